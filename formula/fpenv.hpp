@@ -1,0 +1,197 @@
+#pragma once
+// The floating-point environment: 80-bit extended arithmetic with the hardware
+// exceptions masked, and the three faults (invalid operation, division by zero,
+// overflow) read from the sticky x87 status flags and thrown as FloatingPointError.
+
+#include <cstdint>
+#include <exception>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VESKORAD_X87 1
+#else
+#include <cfenv>
+#include <cmath>
+#endif
+
+using Extended = long double;  // x87 80-bit on x86-64
+
+enum class TFpFault : unsigned char { InvalidOperation, DivisionByZero, Overflow };
+
+class FloatingPointError : public std::exception {
+public:
+    explicit FloatingPointError(TFpFault fault) noexcept : fault_(fault) {}
+    const char* what() const noexcept override;
+    TFpFault Fault() const noexcept { return fault_; }
+
+private:
+    TFpFault fault_;
+};
+
+// Bits of the status word that count as faults; denormal, underflow and inexact pass silently.
+#ifdef VESKORAD_X87
+inline constexpr unsigned FpInvalidBit = 0x01;
+inline constexpr unsigned FpZeroDivideBit = 0x04;
+inline constexpr unsigned FpOverflowBit = 0x08;
+#else
+inline constexpr unsigned FpInvalidBit = FE_INVALID;
+inline constexpr unsigned FpZeroDivideBit = FE_DIVBYZERO;
+inline constexpr unsigned FpOverflowBit = FE_OVERFLOW;
+#endif
+inline constexpr unsigned FpFaultBits = FpInvalidBit | FpZeroDivideBit | FpOverflowBit;
+
+// Throws the fault that the raised bits name; invalid wins over division by zero over overflow.
+[[noreturn]] void RaiseFpFault(unsigned faultBits);
+[[noreturn]] inline void RaiseFpFault(TFpFault fault) { throw FloatingPointError(fault); }
+
+// Starts a computation: forgets every fault raised before.
+inline void FpClear() noexcept {
+#ifdef VESKORAD_X87
+    asm volatile("fnclex" ::: "memory");
+#else
+    std::feclearexcept(FE_ALL_EXCEPT);
+#endif
+}
+
+// The fault bits raised since the last FpClear. The operand only pins the read after
+// the computation of `after`, so the compiler cannot move that computation past it.
+template <typename T>
+inline unsigned FpFaultsAfter(const T& after) noexcept {
+#ifdef VESKORAD_X87
+    unsigned short sw;
+    asm volatile("fnstsw %0" : "=a"(sw) : "m"(after) : "memory");
+    return sw & FpFaultBits;
+#else
+    asm volatile("" ::"m"(after) : "memory");
+    return static_cast<unsigned>(std::fetestexcept(FpFaultBits));
+#endif
+}
+
+inline unsigned FpFaults() noexcept {
+    const int none = 0;
+    return FpFaultsAfter(none);
+}
+
+// Throws if a fault has been raised since the last FpClear.
+template <typename T>
+inline void FpCheck(const T& after) {
+    if (const unsigned bits = FpFaultsAfter(after)) RaiseFpFault(bits);
+}
+
+// Rounds an extended value to double (nearest even) and throws on any fault raised so far,
+// which includes the overflow of this very store.
+inline double StoreDouble(Extended x) {
+    volatile double d = static_cast<double>(x);
+    const double result = d;
+    FpCheck(result);
+    return result;
+}
+
+// Rounds to a 32-bit integer, ties to even, in the current rounding mode.
+// Returns false when the rounded value lies outside the 32-bit range.
+inline bool TryRoundInt32(Extended x, std::int32_t& out) noexcept {
+#ifdef VESKORAD_X87
+    long long wide;
+    asm("fistpll %0" : "=m"(wide) : "t"(x) : "st");
+    // fistpll yields 0x8000000000000000 for values beyond 64 bits (with the invalid flag).
+#else
+    const long long wide = std::llrint(x);
+#endif
+    if (wide < INT32_MIN || wide > INT32_MAX) return false;
+    out = static_cast<std::int32_t>(wide);
+    return true;
+}
+
+inline std::int32_t RoundInt32(Extended x) {
+    std::int32_t k;
+    if (!TryRoundInt32(x, k)) RaiseFpFault(TFpFault::InvalidOperation);
+    return k;
+}
+
+// The functions, computed the way the x87 computes them.
+Extended FpSin(Extended x) noexcept;     // 0 for |x| >= 2^63
+Extended FpCos(Extended x) noexcept;     // 0 for |x| >= 2^63
+void FpSinCos(Extended x, Extended& s, Extended& c) noexcept;  // both 0 for |x| >= 2^63
+Extended FpArcTan(Extended x) noexcept;  // the angle of the point (1, x)
+Extended FpLn(Extended x) noexcept;      // ln 2 * log2 x
+Extended FpSqrt(Extended x) noexcept;
+Extended FpExp(Extended x) noexcept;     // 2^f scaled by 2^n, with t = x log2 e = n + f, |f| <= 1/2
+
+inline constexpr Extended ExtPi = 3.14159265358979323846264338327950288L;
+inline constexpr Extended ExtHalfPi = 1.57079632679489661923132169163975144L;
+
+#ifdef VESKORAD_X87
+inline Extended FpSqrt(Extended x) noexcept {
+    Extended r;
+    asm("fsqrt" : "=t"(r) : "0"(x));
+    return r;
+}
+
+inline Extended FpArcTan(Extended x) noexcept {
+    Extended r;
+    asm("fld1\n\tfpatan" : "=t"(r) : "0"(x));
+    return r;
+}
+
+inline Extended FpLn(Extended x) noexcept {
+    Extended r;
+    asm("fldln2\n\tfxch\n\tfyl2x" : "=t"(r) : "0"(x));
+    return r;
+}
+
+inline constexpr Extended FpTrigLimit = 9223372036854775808.0L;  // 2^63
+
+inline Extended FpSin(Extended x) noexcept {
+    if (!(x < FpTrigLimit && x > -FpTrigLimit)) return 0;
+    Extended r;
+    asm("fsin" : "=t"(r) : "0"(x));
+    return r;
+}
+
+inline Extended FpCos(Extended x) noexcept {
+    if (!(x < FpTrigLimit && x > -FpTrigLimit)) return 0;
+    Extended r;
+    asm("fcos" : "=t"(r) : "0"(x));
+    return r;
+}
+
+inline void FpSinCos(Extended x, Extended& s, Extended& c) noexcept {
+    if (!(x < FpTrigLimit && x > -FpTrigLimit)) {
+        s = 0;
+        c = 0;
+        return;
+    }
+    Extended cs, sn;
+    asm("fsincos" : "=t"(cs), "=u"(sn) : "0"(x));
+    s = sn;
+    c = cs;
+}
+
+inline Extended FpExp(Extended x) noexcept {
+    Extended t;
+    asm("fldl2e\n\tfmulp" : "=t"(t) : "0"(x));
+    Extended n;
+    asm("frndint" : "=t"(n) : "0"(t));
+    const Extended f = t - n;
+    Extended p;
+    asm("f2xm1" : "=t"(p) : "0"(f));
+    p += 1;
+    Extended r;
+    asm("fscale" : "=t"(r) : "0"(p), "u"(n));
+    return r;
+}
+#else
+inline Extended FpSqrt(Extended x) noexcept { return sqrtl(x); }
+inline Extended FpArcTan(Extended x) noexcept { return atan2l(x, 1.0L); }
+inline Extended FpLn(Extended x) noexcept { return 0.693147180559945309417232121458176568L * log2l(x); }
+inline Extended FpSin(Extended x) noexcept { return fabsl(x) >= 0x1p63L ? 0 : sinl(x); }
+inline Extended FpCos(Extended x) noexcept { return fabsl(x) >= 0x1p63L ? 0 : cosl(x); }
+inline void FpSinCos(Extended x, Extended& s, Extended& c) noexcept {
+    s = FpSin(x);
+    c = FpCos(x);
+}
+inline Extended FpExp(Extended x) noexcept {
+    const Extended t = x * 1.44269504088896340735992468100189214L;
+    const Extended n = rintl(t);
+    return scalbnl(exp2l(t - n), static_cast<int>(fmaxl(fminl(n, 1e6L), -1e6L)));
+}
+#endif
