@@ -1,0 +1,45 @@
+#pragma once
+// The control panel: the fields of a plot and the buttons Start and Exit.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include "app/plot.hpp"
+
+class TDraw3D;
+
+class TControl_Panel : public QWidget {
+public:
+    // Creates the view window (SetDraw3D) before the panel itself is complete.
+    explicit TControl_Panel(const TPanelTexts& texts = {});
+
+    void Plocha();   // Start: one plot from the fields
+    void Exit();     // hides the view and ends the program at once
+    void SetY2();    // the upper edge from the view's proportions
+    void SetDraw3D();
+
+    TPanelTexts Texts() const;
+
+    QPushButton *Start_Button, *Exit_Button;
+    QLabel *StaticText14, *StaticText15, *StaticText16;
+    QLineEdit *EditX1, *EditX2, *EditY1, *EditY2;
+    QLabel* StaticText1;
+    QLineEdit *EditR1, *EditR2, *EditS1, *EditS2;
+    QLabel *StaticText2, *StaticText3, *StaticText4;
+    QLineEdit *EditRovX, *EditRovY, *EditRovZ;
+    QLabel *StaticText5, *StaticText6, *StaticText10;
+    QLineEdit *EditAlfa, *EditBeta;
+    QLabel *StaticText7, *StaticText8, *StaticText9;
+    QLineEdit* EditD;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+extern TControl_Panel* Control_Panel;
+extern TDraw3D* Draw3D;
+
+// The hooks that a plot from the panel uses: show the view, repaint and pump, the error box.
+TPlotHooks WindowPlotHooks();

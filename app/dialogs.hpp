@@ -1,0 +1,18 @@
+#pragma once
+// The program's modal boxes go through this one interface, so that window tests can
+// record them instead of waiting for a user.
+
+#include <string>
+
+class TDialogs {
+public:
+    virtual ~TDialogs() = default;
+    // A formula error that ends a plot: caption "Error", error icon, one button "OK".
+    virtual void PlotError(const std::string& text) = 0;
+    // A floating-point fault: caption the application title, stop icon, one button OK.
+    virtual void FpError(const std::string& title, const std::string& text) = 0;
+};
+
+// The boxes shown to the user; tests swap in a recorder with SetDialogs.
+TDialogs& Dialogs();
+void SetDialogs(TDialogs* dialogs);  // nullptr restores the real boxes
