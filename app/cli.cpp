@@ -113,7 +113,7 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
             texts.EditY2 = ComputeY2(view, texts.EditX1, texts.EditX2, texts.EditY1, RenderWidth, RenderHeight);
         TPlotHooks hooks;
         hooks.ShowView = [] {};
-        hooks.AfterCurve = [] {};
+        hooks.AfterCurve = [](int) {};
         hooks.ShowError = [&message](const std::string& text) { message = text; };
         RunPlot(view, texts, hooks);
     } catch (const FloatingPointError& error) {

@@ -129,7 +129,7 @@ TPanelTexts TControl_Panel::Texts() const {
 TPlotHooks WindowPlotHooks() {
     TPlotHooks hooks;
     hooks.ShowView = [] { Draw3D->setVisible(true); };
-    hooks.AfterCurve = [] {
+    hooks.AfterCurve = [](int) {
         Draw3D->Image->repaint();
         QApplication::processEvents();
     };

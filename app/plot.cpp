@@ -98,7 +98,7 @@ TPlotEnd RunPlot(TViewState& view, const TPanelTexts& texts, const TPlotHooks& h
             } while (!innerStuck && k < CurveCapacity && !(inner > view.*innerHigh));
             DrawPolyline(view, view.Curve, static_cast<std::uint16_t>(k), view.Red, view.Green, view.Blue);
             outer = Advance(outer, view.*outerStep, outerStuck);
-            hooks.AfterCurve();
+            hooks.AfterCurve(k);
         } while (!outerStuck && !(outer > view.*outerHigh));
         return true;
     };

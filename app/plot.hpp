@@ -16,7 +16,7 @@ struct TPanelTexts {
 
 struct TPlotHooks {
     std::function<void()> ShowView;                      // after the fields are read
-    std::function<void()> AfterCurve;                    // repaint the image, run pending messages
+    std::function<void(int samples)> AfterCurve;         // repaint the image, run pending messages
     std::function<void(const std::string&)> ShowError;   // the error box; returns when it is closed
 };
 

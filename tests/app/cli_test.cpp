@@ -1,0 +1,124 @@
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "app/cli.hpp"
+#include "app_fixture.hpp"
+
+namespace {
+
+struct RunResult {
+    int status;
+    std::string out, err;
+};
+
+RunResult RunProgram(const QStringList& args) {
+    QProcess process;
+    process.start(QStringLiteral(VESKORAD_EXE), args);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
+            process.readAllStandardError().toStdString()};
+}
+
+class CommandLine : public ::testing::Test {
+protected:
+    QString Png(const char* name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+TEST_F(CommandLine, ExitStatusAndMessageTellHowThePlotEnded) {
+    struct Case {
+        const char* name;
+        QStringList args;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"default picture", {}, 0, ""},
+        {"compile error box", {"--x", "sin x"}, 1, "Chybny vyraz\n"},
+        {"evaluation error box in UTF-8", {"--z", "1/(s-s)"}, 1, "Dělení nulou\n"},
+        {"floating-point fault", {"--alpha", "0"}, 1, "Floating point division by zero.\n"},
+        {"empty numeric field counts as 0", {"--x1=", "--x2", "0"}, 1, "Floating point division by zero.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString png = Png("out.png");
+        QFile::remove(png);
+        const RunResult r = RunProgram(QStringList(c.args) << "--render" << png);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(r.out.empty());
+        const QImage image(png);
+        EXPECT_EQ(image.size(), QSize(600, 400));
+    }
+}
+
+TEST_F(CommandLine, BadUsageExitsWithTwoAndOneLine) {
+    const QStringList cases[] = {
+        {"--frobnicate"},
+        {"--x1"},
+        {"--render"},
+        {"--render", "/nonexistent-folder/x.png"},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const RunResult r = RunProgram(args);
+        EXPECT_EQ(r.status, 2);
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    }
+}
+
+TEST_F(CommandLine, HelpAndVersion) {
+    const RunResult help = RunProgram({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--render FILE.png"), std::string::npos);
+    const RunResult version = RunProgram({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("veskorad ", 0), 0u);
+}
+
+TEST_F(CommandLine, ErrorKeepsTheCurvesDrawnBefore) {
+    const RunResult r = RunProgram({"--x", "sqrt(0.45-r)", "--render", Png("part.png")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Záporný argument odmocniny\n");
+    const QImage part(Png("part.png"));
+    RunProgram({"--render", Png("full.png")});
+    const QImage full(Png("full.png"));
+    EXPECT_GT(AppTest::NonWhitePixels(part.convertToFormat(QImage::Format_BGR888)), 0);
+    EXPECT_NE(part, full);
+}
+
+TEST(CommandLineParsing, OptionsSetTheFieldsTexts) {
+    TCommandLine cl;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({"--x1", "-3", "--z=r*s", "--y2", "auto", "--alpha", "45", "--render", "a.png"},
+                                 cl, error));
+    EXPECT_EQ(cl.Texts.EditX1, "-3");
+    EXPECT_EQ(cl.Texts.EditRovZ, "r*s");
+    EXPECT_EQ(cl.Texts.EditAlfa, "45");
+    EXPECT_EQ(cl.Texts.EditBeta, "35");
+    EXPECT_TRUE(cl.AutoY2);
+    EXPECT_EQ(cl.RenderPath, "a.png");
+    EXPECT_FALSE(ParseCommandLine({"--x9", "1"}, cl, error));
+    EXPECT_EQ(error, "unknown option '--x9'");
+}
+
+// The file is the window's bitmap after one press of Start with the same fields.
+TEST_F(AppTest, RenderedFileEqualsTheWindowsBitmap) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath("same.png");
+    Panel->EditAlfa->setText("50");
+    Panel->EditRovZ->setText("sin(r*s)");
+    Panel->EditX1->setText("-9");
+    Panel->SetY2();
+    Panel->Plocha();
+    const RunResult r =
+        RunProgram({"--alpha", "50", "--z", "sin(r*s)", "--x1", "-9", "--y2", "auto", "--render", png});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const QImage file(png);
+    EXPECT_EQ(file.convertToFormat(QImage::Format_BGR888), Draw3D->State.Image);
+}
+
+}  // namespace

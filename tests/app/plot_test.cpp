@@ -1,0 +1,173 @@
+#include <QApplication>
+
+#include "app/plot.hpp"
+#include "app_fixture.hpp"
+#include "formula/fpenv.hpp"
+#include "view/canvas.hpp"
+
+namespace {
+
+// A plot without windows that records the samples of every curve and every error box.
+struct RecordedPlot {
+    explicit RecordedPlot(TPanelTexts fields) : texts(std::move(fields)) {
+        SetImageSize(view, 600, 400);
+        FillImage(view, 255, 255, 255);
+        hooks.ShowView = [] {};
+        hooks.AfterCurve = [this](int samples) { curves.push_back(samples); };
+        hooks.ShowError = [this](const std::string& text) { errors.push_back(text); };
+    }
+    TPlotEnd Run() { return RunPlot(view, texts, hooks); }
+
+    TPanelTexts texts;
+    TViewState view;
+    TPlotHooks hooks;
+    std::vector<int> curves;
+    std::vector<std::string> errors;
+};
+
+std::vector<int> Curves(int count, int samples) { return std::vector<int>(count, samples); }
+
+std::vector<int> Join(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct SweepCase {
+    const char* name;
+    const char *r1, *r2, *s1, *s2;
+    std::vector<int> curves;
+};
+
+TEST(PlotDriver, SamplesBothFamiliesByRepeatedAddition) {
+    const SweepCase cases[] = {
+        {"defaults: the 51st s lies above its limit, the 51st r does not", "0", "6.29", "3.15", "6.29",
+         Join(Curves(51, 50), Curves(50, 51))},
+        {"reversed r: the single curve r = R1", "6.29", "0", "3.15", "6.29", Join({50}, Curves(50, 1))},
+        {"reversed s: the single curve s = S1", "0", "6.29", "6.29", "3.15", Join(Curves(51, 1), {51})},
+        {"both reversed: one sample in each family", "6.29", "0", "6.29", "3.15", {1, 1}},
+        {"r from 0 to 100 samples the upper limit", "0", "100", "3.15", "6.29",
+         Join(Curves(51, 50), Curves(50, 51))},
+        {"an empty field counts as 0; the 51st r lies above 1", "", "1", "3.15", "6.29",
+         Join(Curves(50, 50), Curves(50, 50))},
+        {"equal limits draw one curve, not an endless loop", "1", "1", "3.15", "6.29",
+         Join({50}, Curves(50, 1))},
+        {"a step too small to move r stops its loop", "1e16", "1.00000000000000002e16", "0", "1",
+         Join({51}, Curves(51, 1))},
+    };
+    for (const SweepCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPanelTexts texts;
+        texts.EditR1 = c.r1;
+        texts.EditR2 = c.r2;
+        texts.EditS1 = c.s1;
+        texts.EditS2 = c.s2;
+        texts.EditRovX = "0";
+        texts.EditRovY = "0";
+        texts.EditRovZ = "0";
+        RecordedPlot plot(texts);
+        EXPECT_EQ(plot.Run(), TPlotEnd::Finished);
+        EXPECT_EQ(plot.curves, c.curves);
+        EXPECT_TRUE(plot.errors.empty());
+    }
+}
+
+TEST(PlotDriver, DefaultPictureIsDrawnAndEveryFieldIsStored) {
+    RecordedPlot plot{TPanelTexts{}};
+    ASSERT_EQ(plot.Run(), TPlotEnd::Finished);
+    const TViewState& v = plot.view;
+    EXPECT_EQ(v.Y2, 3.7);  // the form's text, not the 3.67 that leaving a field would compute
+    EXPECT_EQ(v.X1, -8);
+    EXPECT_EQ(v.Distance, 15);
+    EXPECT_EQ((std::array<int, 3>{v.Red, v.Green, v.Blue}), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_GT(v.Vars.R, v.R2);
+    EXPECT_GT(v.Vars.S, v.S2);
+    EXPECT_GT(AppTest::NonWhitePixels(v.Image), 1000);
+}
+
+struct ErrorCase {
+    const char* name;
+    const char *x, *y, *z;
+    const char* message;
+    int curvesDrawn;
+};
+
+TEST(PlotDriver, FirstErrorTextEndsThePlotAndKeepsTheCurvesBefore) {
+    const ErrorCase cases[] = {
+        {"x fails to compile", "sin(", "0", "0", "Chybny vyraz", 0},
+        {"x and z fail: the last failure's message", "1..2", "0", "x+*y", "Chybny vyraz", 0},
+        {"z's bad number wins over x's bad formula", "sin x", "0", "1.2.3", "Chybne cislo", 0},
+        // r of the fifth curve is 4 * 0.1258, past the root's domain; the first four stay
+        {"evaluation fails in the fifth curve", "sqrt(0.45-r)", "0", "0", "Záporný argument odmocniny", 4},
+        {"y fails at the first sample", "0", "ln(0)", "0", "Nepřípustný argument logaritmu", 0},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPanelTexts texts;
+        texts.EditRovX = c.x;
+        texts.EditRovY = c.y;
+        texts.EditRovZ = c.z;
+        RecordedPlot plot(texts);
+        EXPECT_EQ(plot.Run(), TPlotEnd::ErrorShown);
+        EXPECT_EQ(plot.errors, std::vector<std::string>{c.message});
+        EXPECT_EQ(plot.curves.size(), static_cast<std::size_t>(c.curvesDrawn));
+        if (c.curvesDrawn == 0) EXPECT_EQ(AppTest::NonWhitePixels(plot.view.Image), 0);
+    }
+}
+
+TEST(PlotDriver, FaultsPassThroughToTheCaller) {
+    const std::pair<const char*, TPanelTexts> cases[] = {
+        {"Floating point division by zero", [] { TPanelTexts t; t.EditX2 = "-8"; return t; }()},
+        {"Floating point division by zero", [] { TPanelTexts t; t.EditBeta = "0"; return t; }()},
+        {"Floating point overflow", [] { TPanelTexts t; t.EditR2 = "1e309"; return t; }()},
+        {"Floating point overflow", [] { TPanelTexts t; t.EditRovZ = "exp(1000)"; return t; }()},
+    };
+    for (const auto& [message, texts] : cases) {
+        SCOPED_TRACE(message);
+        RecordedPlot plot(texts);
+        try {
+            plot.Run();
+            ADD_FAILURE() << "no fault";
+        } catch (const FloatingPointError& e) {
+            EXPECT_STREQ(e.what(), message);
+        }
+    }
+}
+
+// A Start pressed during a plot runs a whole nested plot; the interrupted one then goes on
+// from the sweep state that the nested one left: past both limits, so it leaves the first
+// family and draws a second family.
+TEST(PlotDriver, NestedPlotLeavesItsSweepStateToTheInterruptedOne) {
+    RecordedPlot plot{TPanelTexts{}};
+    bool nested = false;
+    plot.hooks.AfterCurve = [&](int samples) {
+        plot.curves.push_back(samples);
+        if (!nested) {
+            nested = true;
+            EXPECT_EQ(RunPlot(plot.view, plot.texts, plot.hooks), TPlotEnd::Finished);
+        }
+    };
+    EXPECT_EQ(plot.Run(), TPlotEnd::Finished);
+    EXPECT_EQ(plot.curves.size(), 1u + 101u + 50u);
+}
+
+TEST_F(AppTest, CompileErrorFromStartShowsTheErrorBoxAndDrawsNothing) {
+    Panel->EditRovX->setText("2 pi");
+    Panel->Plocha();
+    EXPECT_EQ(Boxes.PlotErrors, std::vector<std::string>{"Chybny vyraz"});
+    EXPECT_EQ(NonWhitePixels(Draw3D->State.Image), 0);
+}
+
+TEST_F(AppTest, SecondStartRedrawsOnAClearedImage) {
+    Panel->Plocha();
+    const QImage first = Draw3D->State.Image.copy();
+    Panel->EditAlfa->setText("60");
+    Panel->Plocha();
+    const QImage second = Draw3D->State.Image.copy();
+    EXPECT_NE(first, second);
+    Panel->EditAlfa->setText("30");
+    Panel->Plocha();
+    EXPECT_EQ(Draw3D->State.Image, first);
+    EXPECT_TRUE(Boxes.PlotErrors.empty());
+}
+
+}  // namespace
