@@ -1,0 +1,98 @@
+#include "view/render.hpp"
+
+#include <cmath>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "formula/fpenv.hpp"
+#include "image_probe.hpp"
+#include "view/camera.hpp"
+#include "view/canvas.hpp"
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+
+// The default picture's set-up: the plane origin lands on pixel (300, 138) and the image of
+// (0, 0, 2), at plane (0, 1.773972), on (300, 72).
+struct RenderTest : ::testing::Test {
+    TViewState view;
+    void SetUp() override {
+        SetImageSize(view, 600, 400);
+        FillImage(view, 255, 255, 255);
+        SetWindow(view, -8, 8, -7, 3.7);
+        SetPerspective(view, view.Centre, 30, 35, 15);
+    }
+    PixelSet Red() const { return PaintedPixels(view.Image, 255, 0, 0); }
+    static PixelSet Column(int x, int fromRow, int toRow) {
+        PixelSet pixels;
+        for (int y = fromRow; y <= toRow; ++y) pixels.insert({x, y});
+        return pixels;
+    }
+    static PixelSet Row(int y, int fromColumn, int toColumn) {
+        PixelSet pixels;
+        for (int x = fromColumn; x <= toColumn; ++x) pixels.insert({x, y});
+        return pixels;
+    }
+};
+
+TEST_F(RenderTest, PolylineDrawsCountMinusOneSegments) {
+    view.Curve[0] = {0, 0, 0};
+    view.Curve[1] = {0, 0, 2};
+    view.Curve[2] = {0, 0, 1};
+    DrawPolyline(view, view.Curve, 0, 255, 0, 0);
+    DrawPolyline(view, view.Curve, 1, 255, 0, 0);
+    EXPECT_TRUE(Red().empty()) << "fewer than two points draw nothing";
+    DrawPolyline(view, view.Curve, 2, 255, 0, 0);
+    EXPECT_EQ(Red(), Column(300, 72, 138)) << "two points draw the one segment between them";
+
+    view.Curve[1] = view.Curve[0];
+    FillImage(view, 255, 255, 255);
+    DrawPolyline(view, view.Curve, 2, 255, 0, 0);
+    EXPECT_EQ(Red(), PixelSet({{300, 138}})) << "two equal points draw their one pixel";
+}
+
+// Points along the plane's horizontal axis project onto themselves: point i at plane x = -4 + 0.4 i
+// lands on column 150 + 15 i of row 138, inside the image up to point 29 (column 585) and at
+// column 600 from point 30 on.
+TEST_F(RenderTest, CurveCrossingTheRightEdgeLosesTheSegmentsWithAnEndOutside) {
+    const double a = 30 * Pi / 180;
+    for (int i = 0; i < 51; ++i) {
+        const double t = -4 + 0.4 * i;
+        view.Curve[i] = {-std::sin(a) * t, std::cos(a) * t, 0};
+    }
+    DrawPolyline(view, view.Curve, 51, 255, 0, 0);
+    EXPECT_EQ(Red(), Row(138, 150, 585));
+
+    for (int i = 0; i < 51; ++i) {
+        view.Curve[i].x -= 30 * std::sin(a);
+        view.Curve[i].y += 30 * std::cos(a);
+    }
+    FillImage(view, 255, 255, 255);
+    EXPECT_NO_THROW(DrawPolyline(view, view.Curve, 51, 255, 0, 0));
+    EXPECT_TRUE(Red().empty()) << "a curve wholly outside the image draws nothing and reports nothing";
+}
+
+TEST_F(RenderTest, FaultEndsTheCurveAndKeepsTheSegmentsBeforeIt) {
+    view.Curve[0] = {0, 0, 0};
+    view.Curve[1] = {0, 0, 2};
+    view.Curve[2] = view.Centre;
+    view.Curve[3] = {0, 0, 0};
+    try {
+        DrawPolyline(view, view.Curve, 4, 255, 0, 0);
+        ADD_FAILURE() << "a point on the centre's plane must fault";
+    } catch (const FloatingPointError& e) {
+        EXPECT_STREQ(e.what(), "Floating point division by zero");
+    }
+    EXPECT_EQ(Red(), Column(300, 72, 138));
+}
+
+TEST_F(RenderTest, CountBeyondTheBufferDrawsTheWholeBufferOnly) {
+    auto curve = std::make_unique<TCurve>();
+    for (int i = 0; i < CurveCapacity; ++i) (*curve)[i] = {0, 0, (i % 2) * 2.0};
+    DrawPolyline(view, *curve, 65535, 255, 0, 0);
+    EXPECT_EQ(Red(), Column(300, 72, 138));
+}
+
+}  // namespace

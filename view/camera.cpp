@@ -1,0 +1,128 @@
+#include "view/camera.hpp"
+
+#include <array>
+
+#include "formula/fpenv.hpp"
+
+namespace {
+
+Extended Radians(double degrees) { return static_cast<Extended>(degrees) * ExtPi / 180; }
+
+// The cosine of the angle between u and v, each length divided out in turn.
+double Cosine(const TViewState& view, const TPoint3D& u, const TPoint3D& v) {
+    const double dot = DotProduct(view, u, v);
+    const double lu = VecLength(view, u);
+    const double lv = VecLength(view, v);
+    return StoreDouble(static_cast<Extended>(dot) / lu / lv);
+}
+
+// A cosine can only leave [-1, 1] through rounding, so its sine is 0 there instead of a fault.
+Extended SineFromCosine(double c) {
+    const Extended square = 1 - static_cast<Extended>(c) * c;
+    return square > 0 ? FpSqrt(square) : 0;
+}
+
+TPoint3D Normal(Extended a, Extended b) {
+    const Extended cb = FpCos(b);
+    return {StoreDouble(FpCos(a) * cb), StoreDouble(FpSin(a) * cb), StoreDouble(FpSin(b))};
+}
+
+}  // namespace
+
+void SetPerspective(TViewState& view, TPoint3D& centre, double alpha, double beta, double d) {
+    FpClear();
+    const Extended a = Radians(alpha);
+    const Extended b = Radians(beta);
+    centre.x = StoreDouble(FpCos(a) * d * FpCos(b));
+    centre.y = StoreDouble(FpSin(a) * d * FpCos(b));
+    centre.z = StoreDouble(FpSin(b) * d);
+
+    double reduced = alpha;
+    int turns = 0;
+    for (int i = 0; i < 2 && reduced > 90; ++i, ++turns) reduced = StoreDouble(static_cast<Extended>(reduced) - 90);
+
+    const TPoint3D n = Normal(Radians(reduced), b);
+    view.Normal = n;
+
+    const TPoint3D origin{};
+    const TPoint3D ax{StoreDouble(1 / static_cast<Extended>(n.x)), 0, 0};
+    const TPoint3D ay{0, StoreDouble(1 / static_cast<Extended>(n.y)), 0};
+    const TPoint3D az{0, 0, StoreDouble(1 / static_cast<Extended>(n.z))};
+
+    TPoint3D u, v;
+    VecDiff(view, n, ax, u);
+    VecDiff(view, n, az, v);
+    const double c1 = Cosine(view, u, v);
+    VecDiff(view, n, ay, u);
+    const double c2 = Cosine(view, u, v);
+    VecDiff(view, ax, origin, u);
+    VecDiff(view, ax, n, v);
+    const double c3 = Cosine(view, u, v);
+    VecDiff(view, ay, origin, u);
+    VecDiff(view, ay, n, v);
+    const double c4 = Cosine(view, u, v);
+
+    std::array<double, 6> m{
+        StoreDouble(-static_cast<Extended>(c3) * SineFromCosine(c1)), StoreDouble(static_cast<Extended>(c3) * c1),
+        StoreDouble(static_cast<Extended>(c4) * SineFromCosine(c2)),  StoreDouble(static_cast<Extended>(c4) * c2),
+        0,                                                             StoreDouble(FpCos(b))};
+
+    if (alpha > 90) {
+        view.Normal = Normal(a, b);
+        if (alpha >= 270) {
+            m[0] = -m[0];
+            m[3] = -m[3];
+        } else {
+            for (int i = 0; i < turns; ++i) {
+                const double xx = m[0], xy = m[1];
+                m[0] = -m[2];
+                m[2] = xx;
+                m[1] = -m[3];
+                m[3] = xy;
+            }
+        }
+    }
+    view.PlaneMatrix = m;
+}
+
+void CentralProjection(const TViewState& view, const TPoint3D& p, TPoint3D& q) {
+    FpClear();
+    const TPoint3D& e = view.Centre;
+    const TPoint3D& n = view.Normal;
+    const double u = StoreDouble((-static_cast<Extended>(n.x) * e.x - static_cast<Extended>(n.y) * e.y) -
+                                 static_cast<Extended>(n.z) * e.z);
+    const Extended ex = static_cast<Extended>(p.x) - e.x;
+    const Extended ey = static_cast<Extended>(p.y) - e.y;
+    const Extended ez = static_cast<Extended>(p.z) - e.z;
+    const double w = StoreDouble((ex * n.x + ey * n.y) + ez * n.z);
+    const double t = StoreDouble(static_cast<Extended>(u) / w);
+    const TPoint3D image{StoreDouble(ex * t + e.x), StoreDouble(ey * t + e.y), StoreDouble(ez * t + e.z)};
+    q = image;
+}
+
+void PlaneCoords(const TViewState& view, const TPoint3D& q, TPoint2D& f) {
+    FpClear();
+    const std::array<double, 6>& m = view.PlaneMatrix;
+    const Extended x = q.x, y = q.y, z = q.z;
+    const TPoint2D plane{StoreDouble((x * m[0] + y * m[2]) + z * m[4]), StoreDouble((x * m[1] + y * m[3]) + z * m[5])};
+    f = plane;
+}
+
+void VecDiff(const TViewState&, const TPoint3D& a, const TPoint3D& b, TPoint3D& v) {
+    FpClear();
+    const TPoint3D diff{StoreDouble(static_cast<Extended>(b.x) - a.x), StoreDouble(static_cast<Extended>(b.y) - a.y),
+                        StoreDouble(static_cast<Extended>(b.z) - a.z)};
+    v = diff;
+}
+
+double DotProduct(const TViewState&, const TPoint3D& a, const TPoint3D& b) {
+    FpClear();
+    const Extended ax = a.x, ay = a.y, az = a.z;
+    return StoreDouble((ax * b.x + ay * b.y) + az * b.z);
+}
+
+double VecLength(const TViewState&, const TPoint3D& a) {
+    FpClear();
+    const Extended x = a.x, y = a.y, z = a.z;
+    return StoreDouble(FpSqrt((x * x + y * y) + z * z));
+}
