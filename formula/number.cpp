@@ -1,7 +1,10 @@
 #include "formula/number.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -99,4 +102,114 @@ Extended ParseReal(std::string_view text, std::int32_t& errorPos) {
     FpCheck(value);
     errorPos = 0;
     return value;
+}
+
+namespace {
+
+// With these bounds every text fits in 255 characters: at most 37 integer digits, a sign
+// and a point leave room for 216 decimals.
+constexpr int MaxWidth = 255;
+constexpr int MaxDecimals = 216;
+// The significant digits that one extended-precision value yields: G has 18 of them.
+constexpr int GDigits = 18;
+constexpr std::int64_t TenPow18 = 1'000'000'000'000'000'000LL;
+// E reaches this exactly from 2^120 on.
+constexpr int ScientificFrom = 36;
+
+// Adds one at digits[last], carrying left through '9's; returns true on a carry out of digits[0].
+bool IncrementDigits(std::string& digits, std::size_t last) {
+    for (std::size_t i = last + 1; i-- > 0;) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return false;
+        }
+        digits[i] = '0';
+    }
+    return true;
+}
+
+std::string PadLeft(std::string text, int width) {
+    const int w = width > MaxWidth ? MaxWidth : width;
+    if (static_cast<int>(text.size()) < w) text.insert(0, static_cast<std::size_t>(w) - text.size(), ' ');
+    return text;
+}
+
+}  // namespace
+
+std::string FormatFixed(double number, int width, int decimals) {
+    const bool negative = std::signbit(number);
+    if (!std::isfinite(number)) return PadLeft(std::isnan(number) ? "NaN" : negative ? "-Inf" : "Inf", width);
+    if (decimals < 0) decimals = 0;
+    if (decimals > MaxDecimals) decimals = MaxDecimals;
+
+    // 1 <= V < 16 with M = V * 10^E, or E = 0 and V = M below 10.
+    Extended v = std::fabs(static_cast<Extended>(number));
+    int e = 0;
+    if (v >= 10) {
+        for (;;) {
+            const int e2 = std::ilogb(v);
+            const int q = e2 * 19728 / 65536;
+            if (q == 0) break;
+            v = ScaleByPowerOfTen(v, -q);
+            e += q;
+        }
+    }
+
+    // G is below 16 * 10^17, well inside the 64-bit range.
+    std::int64_t g = std::llrint(v * 1e17L);
+    char lead = '0';
+    if (g >= TenPow18) {
+        lead = '1';
+        g -= TenPow18;
+    }
+    // digits[0] is the lead digit, digits[1..18] the digits of G.
+    std::string digits(1 + GDigits, '0');
+    digits[0] = lead;
+    for (int i = GDigits; i >= 1; --i) {
+        digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + g % 10);
+        g /= 10;
+    }
+
+    if (e >= ScientificFrom) {
+        const int p = std::clamp(width - 8, 2, GDigits);
+        std::string significant = lead == '0' ? digits.substr(1) : digits;
+        int exponent = lead == '0' ? e : e + 1;
+        if (static_cast<int>(significant.size()) > p && significant[static_cast<std::size_t>(p)] >= '5' &&
+            IncrementDigits(significant, static_cast<std::size_t>(p - 1))) {
+            significant.insert(significant.begin(), '1');
+            ++exponent;
+        }
+        std::string text(1, negative ? '-' : ' ');
+        text += significant[0];
+        text += '.';
+        text.append(significant, 1, static_cast<std::size_t>(p - 1));
+        text += 'E';
+        text += exponent < 0 ? '-' : '+';
+        const std::string magnitude = std::to_string(exponent < 0 ? -exponent : exponent);
+        if (magnitude.size() < 4) text.append(4 - magnitude.size(), '0');
+        text += magnitude;
+        return PadLeft(std::move(text), width);
+    }
+
+    int n = e + 1;
+    const int kept = n + decimals;
+    if (kept < GDigits) {
+        if (digits[static_cast<std::size_t>(kept) + 1] >= '5') IncrementDigits(digits, static_cast<std::size_t>(kept));
+    } else {
+        digits.resize(static_cast<std::size_t>(kept) + 1, '0');
+    }
+    std::size_t first = 1;
+    if (digits[0] != '0') {
+        first = 0;
+        ++n;
+    }
+
+    std::string text;
+    if (negative) text += '-';
+    text.append(digits, first, static_cast<std::size_t>(n));
+    if (decimals > 0) {
+        text += '.';
+        text.append(digits, first + static_cast<std::size_t>(n), static_cast<std::size_t>(decimals));
+    }
+    return PadLeft(std::move(text), width);
 }
