@@ -77,11 +77,22 @@ inline void FpCheck(const T& after) {
     if (const unsigned bits = FpFaultsAfter(after)) RaiseFpFault(bits);
 }
 
-// Rounds an extended value to double (nearest even) and throws on any fault raised so far,
-// which includes the overflow of this very store.
-inline double StoreDouble(Extended x) {
+// Rounds an extended value to double (nearest even); an overflow raises the flag only.
+inline double RoundToDouble(Extended x) noexcept {
+#ifdef VESKORAD_X87
+    // One fstpl at run time: a conversion the compiler folds would raise no flag.
+    double d;
+    asm volatile("fstpl %0" : "=m"(d) : "t"(x) : "st");
+    return d;
+#else
     volatile double d = static_cast<double>(x);
-    const double result = d;
+    return d;
+#endif
+}
+
+// Rounds to double and throws on any fault raised since FpClear, this store's overflow included.
+inline double StoreDouble(Extended x) {
+    const double result = RoundToDouble(x);
     FpCheck(result);
     return result;
 }
