@@ -21,6 +21,9 @@ public:
 
 // A freshly started program: the panel, the view it creates, and recorded boxes.
 class AppTest : public ::testing::Test {
+public:
+    static int NonWhitePixels(const QImage& image);
+
 protected:
     void SetUp() override {
         SetDialogs(&Boxes);
@@ -38,8 +41,6 @@ protected:
     // Clicks a button the way a user's click arrives: as an event through the application,
     // so that faults reach the application's handler.
     static void ClickLater(QPushButton* button);
-
-    static int NonWhitePixels(const QImage& image);
 
     TRecordedDialogs Boxes;
     TControl_Panel* Panel = nullptr;

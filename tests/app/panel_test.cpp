@@ -5,6 +5,7 @@
 
 #include "app/application.hpp"
 #include "app_fixture.hpp"
+#include "formula/fpenv.hpp"
 
 namespace {
 
@@ -169,15 +170,15 @@ TEST_F(AppTest, ExitDuringAPlotEndsTheProgramAtOnce) {
         {
             ClickLater(Panel->Exit_Button);
             TPlotHooks hooks = WindowPlotHooks();
-            hooks.AfterCurve = [](int) {
-                std::fputs("curve\n", stderr);
+            hooks.AfterCurve = [curves = 0](int) mutable {
+                std::fprintf(stderr, "curve %d\n", ++curves);
                 QApplication::processEvents();
             };
             RunPlot(Draw3D->State, Panel->Texts(), hooks);
             std::fputs("plot finished\n", stderr);
             std::exit(3);
         },
-        ::testing::ExitedWithCode(0), "^curve\n$");
+        ::testing::ExitedWithCode(0), "curve 1\n$");
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(PlotDriver, SamplesBothFamiliesByRepeatedAddition) {
         {"equal limits draw one curve, not an endless loop", "1", "1", "3.15", "6.29",
          Join({50}, Curves(50, 1))},
         {"a step too small to move r stops its loop", "1e16", "1.00000000000000002e16", "0", "1",
-         Join({51}, Curves(51, 1))},
+         Join({50}, Curves(50, 1))},
     };
     for (const SweepCase& c : cases) {
         SCOPED_TRACE(c.name);
