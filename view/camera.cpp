@@ -3,12 +3,13 @@
 #include <array>
 
 #include "formula/fpenv.hpp"
+#include "view/projection.hpp"
 
 namespace {
 
 Extended Radians(double degrees) { return static_cast<Extended>(degrees) * ExtPi / 180; }
 
-// The cosine of the angle between u and v, each length divided out in turn.
+// The cosine of the angle between u and v; neither may be the zero vector.
 double Cosine(const TViewState& view, const TPoint3D& u, const TPoint3D& v) {
     const double dot = DotProduct(view, u, v);
     const double lu = VecLength(view, u);
@@ -87,25 +88,12 @@ void SetPerspective(TViewState& view, TPoint3D& centre, double alpha, double bet
 
 void CentralProjection(const TViewState& view, const TPoint3D& p, TPoint3D& q) {
     FpClear();
-    const TPoint3D& e = view.Centre;
-    const TPoint3D& n = view.Normal;
-    const double u = StoreDouble((-static_cast<Extended>(n.x) * e.x - static_cast<Extended>(n.y) * e.y) -
-                                 static_cast<Extended>(n.z) * e.z);
-    const Extended ex = static_cast<Extended>(p.x) - e.x;
-    const Extended ey = static_cast<Extended>(p.y) - e.y;
-    const Extended ez = static_cast<Extended>(p.z) - e.z;
-    const double w = StoreDouble((ex * n.x + ey * n.y) + ez * n.z);
-    const double t = StoreDouble(static_cast<Extended>(u) / w);
-    const TPoint3D image{StoreDouble(ex * t + e.x), StoreDouble(ey * t + e.y), StoreDouble(ez * t + e.z)};
-    q = image;
+    ProjectCentrally<true>(view, p, q);
 }
 
 void PlaneCoords(const TViewState& view, const TPoint3D& q, TPoint2D& f) {
     FpClear();
-    const std::array<double, 6>& m = view.PlaneMatrix;
-    const Extended x = q.x, y = q.y, z = q.z;
-    const TPoint2D plane{StoreDouble((x * m[0] + y * m[2]) + z * m[4]), StoreDouble((x * m[1] + y * m[3]) + z * m[5])};
-    f = plane;
+    ToPlaneCoords<true>(view, q, f);
 }
 
 void VecDiff(const TViewState&, const TPoint3D& a, const TPoint3D& b, TPoint3D& v) {

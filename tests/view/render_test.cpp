@@ -88,6 +88,30 @@ TEST_F(RenderTest, FaultEndsTheCurveAndKeepsTheSegmentsBeforeIt) {
     EXPECT_EQ(Red(), Column(300, 72, 138));
 }
 
+// Looking along -x from (15, 0, 0): a point a hair off the centre's plane but far out along y
+// projects beyond the double range, and the infinity would then give 0 * infinity in the plane
+// coordinates. The overflow comes first and is the fault reported.
+TEST_F(RenderTest, FaultIsTheFirstThatArisesNotALaterOne) {
+    view.Centre = {15, 0, 0};
+    view.Normal = {1, 0, 0};
+    view.PlaneMatrix = {0, 0, 1, 0, 0, 1};
+    const TPoint3D offPlane{15 + 0x1p-49, 1e300, 0};
+    TPoint3D q;
+    for (int way = 0; way < 3; ++way) {
+        try {
+            if (way == 0) CentralProjection(view, offPlane, q);
+            if (way == 1) DrawSegment(view, {0, 0, 0}, offPlane, 255, 0, 0);
+            if (way == 2) {
+                view.Curve[0] = offPlane;
+                DrawPolyline(view, view.Curve, 2, 255, 0, 0);
+            }
+            ADD_FAILURE() << "no fault, way " << way;
+        } catch (const FloatingPointError& e) {
+            EXPECT_STREQ(e.what(), "Floating point overflow") << "way " << way;
+        }
+    }
+}
+
 TEST_F(RenderTest, CountBeyondTheBufferDrawsTheWholeBufferOnly) {
     auto curve = std::make_unique<TCurve>();
     for (int i = 0; i < CurveCapacity; ++i) (*curve)[i] = {0, 0, (i % 2) * 2.0};

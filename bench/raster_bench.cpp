@@ -1,0 +1,104 @@
+// Drawing speed of the 3-D view: segments per second through projection, mapping and
+// rasterisation, and one whole default picture. The torus is sampled here with the C library,
+// so the figures do not depend on the formula engine.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "formula/fpenv.hpp"
+#include "view/camera.hpp"
+#include "view/canvas.hpp"
+#include "view/render.hpp"
+
+namespace {
+
+using Curves = std::vector<std::vector<TPoint3D>>;
+
+TPoint3D Torus(double r, double s) {
+    const Extended ring = 4 + 2 * cosl(s);
+    return {static_cast<double>(sinl(r) * ring), static_cast<double>(cosl(r) * ring),
+            static_cast<double>(2 * sinl(s))};
+}
+
+// The default sweep: curves of constant r (s running), then of constant s (r running), each
+// parameter advanced by repeated addition of a fiftieth of its range while it stays within it.
+Curves DefaultTorus() {
+    const double r1 = 0, r2 = 6.29, s1 = 3.15, s2 = 6.29;
+    const double stepR = static_cast<double>((static_cast<Extended>(r2) - r1) * 0.02L);
+    const double stepS = static_cast<double>((static_cast<Extended>(s2) - s1) * 0.02L);
+    Curves curves;
+    for (double r = r1; r <= r2; r = static_cast<double>(static_cast<Extended>(r) + stepR)) {
+        curves.emplace_back();
+        for (double s = s1; s <= s2; s = static_cast<double>(static_cast<Extended>(s) + stepS))
+            curves.back().push_back(Torus(r, s));
+    }
+    for (double s = s1; s <= s2; s = static_cast<double>(static_cast<Extended>(s) + stepS)) {
+        curves.emplace_back();
+        for (double r = r1; r <= r2; r = static_cast<double>(static_cast<Extended>(r) + stepR))
+            curves.back().push_back(Torus(r, s));
+    }
+    return curves;
+}
+
+std::size_t SegmentCount(const Curves& curves) {
+    std::size_t n = 0;
+    for (const auto& c : curves) n += c.size() - 1;
+    return n;
+}
+
+void DefaultView(TViewState& view) {
+    SetImageSize(view, 600, 400);
+    FillImage(view, 255, 255, 255);
+    SetWindow(view, -8, 8, -7, 3.7);
+    SetPerspective(view, view.Centre, 30, 35, 15);
+}
+
+void BM_DrawSegment(benchmark::State& state) {
+    const Curves curves = DefaultTorus();
+    TViewState view;
+    DefaultView(view);
+    for (auto _ : state)
+        for (const auto& c : curves)
+            for (std::size_t i = 0; i + 1 < c.size(); ++i) DrawSegment(view, c[i], c[i + 1], 255, 0, 0);
+    const auto segments = static_cast<std::int64_t>(SegmentCount(curves));
+    state.SetItemsProcessed(state.iterations() * segments);
+    state.counters["segments"] = static_cast<double>(segments);
+    state.counters["curves"] = static_cast<double>(curves.size());
+}
+BENCHMARK(BM_DrawSegment)->Unit(benchmark::kMicrosecond);
+
+void BM_DefaultPicture(benchmark::State& state) {
+    const Curves curves = DefaultTorus();
+    TViewState view;
+    SetImageSize(view, 600, 400);
+    for (auto _ : state) {
+        FillImage(view, 255, 255, 255);
+        SetWindow(view, -8, 8, -7, 3.7);
+        SetPerspective(view, view.Centre, 30, 35, 15);
+        view.Red = 255;
+        for (const auto& c : curves) {
+            for (std::size_t i = 0; i < c.size(); ++i) view.Curve[i] = c[i];
+            DrawPolyline(view, view.Curve, static_cast<std::uint16_t>(c.size()), view.Red, view.Green, view.Blue);
+        }
+        benchmark::DoNotOptimize(view.Image.constBits());
+    }
+}
+BENCHMARK(BM_DefaultPicture)->Unit(benchmark::kMicrosecond);
+
+void BM_FillImage(benchmark::State& state) {
+    TViewState view;
+    SetImageSize(view, 600, 400);
+    for (auto _ : state) {
+        FillImage(view, 255, 255, 255);
+        benchmark::DoNotOptimize(view.Image.constBits());
+    }
+}
+BENCHMARK(BM_FillImage)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,43 @@
+#pragma once
+// The arithmetic of CentralProjection and PlaneCoords, shared by those operations and the curve
+// renderer. Checked stores throw at the first fault; unchecked ones only round and leave the
+// fault flags raised, for a caller that reads them once and then repeats the work checked.
+// Neither clears the flags: that is the caller's first step.
+
+#include "formula/fpenv.hpp"
+#include "view/state.hpp"
+
+template <bool Checked>
+inline double StoreProjected(Extended x) {
+    if constexpr (Checked)
+        return StoreDouble(x);
+    else
+        return RoundToDouble(x);
+}
+
+// q, written last, may be p itself.
+template <bool Checked>
+inline void ProjectCentrally(const TViewState& view, const TPoint3D& p, TPoint3D& q) {
+    const TPoint3D& e = view.Centre;
+    const TPoint3D& n = view.Normal;
+    const double u = StoreProjected<Checked>((-static_cast<Extended>(n.x) * e.x - static_cast<Extended>(n.y) * e.y) -
+                                             static_cast<Extended>(n.z) * e.z);
+    const Extended ex = static_cast<Extended>(p.x) - e.x;
+    const Extended ey = static_cast<Extended>(p.y) - e.y;
+    const Extended ez = static_cast<Extended>(p.z) - e.z;
+    const double w = StoreProjected<Checked>((ex * n.x + ey * n.y) + ez * n.z);
+    const double t = StoreProjected<Checked>(static_cast<Extended>(u) / w);
+    const double x = StoreProjected<Checked>(ex * t + e.x);
+    const double y = StoreProjected<Checked>(ey * t + e.y);
+    const double z = StoreProjected<Checked>(ez * t + e.z);
+    q = {x, y, z};
+}
+
+template <bool Checked>
+inline void ToPlaneCoords(const TViewState& view, const TPoint3D& q, TPoint2D& f) {
+    const std::array<double, 6>& m = view.PlaneMatrix;
+    const Extended x = q.x, y = q.y, z = q.z;
+    const double fx = StoreProjected<Checked>((x * m[0] + y * m[2]) + z * m[4]);
+    const double fy = StoreProjected<Checked>((x * m[1] + y * m[3]) + z * m[5]);
+    f = {fx, fy};
+}
