@@ -86,6 +86,7 @@ void BM_DefaultPicture(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(view.Image.constBits());
     }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(SegmentCount(curves)));
 }
 BENCHMARK(BM_DefaultPicture)->Unit(benchmark::kMicrosecond);
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "formula/fpenv.hpp"
 
@@ -37,10 +38,8 @@ void FillImage(TViewState& view, unsigned char red, unsigned char green, unsigne
     if (w <= 0 || h <= 0) return;
     unsigned char* const bits = view.Image.bits();
     const std::ptrdiff_t stride = view.Image.bytesPerLine();
-    for (int y = 0; y < h; ++y) {
-        unsigned char* row = bits + y * stride;
-        for (int x = 0; x < w; ++x) PutPixel(row, x, red, green, blue);
-    }
+    for (int x = 0; x < w; ++x) PutPixel(bits, x, red, green, blue);
+    for (int y = 1; y < h; ++y) std::memcpy(bits + y * stride, bits, 3 * static_cast<std::size_t>(w));
 }
 
 void SetWindow(TViewState& view, double x1, double x2, double y1, double y2) {
