@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
-#include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -169,18 +167,21 @@ PixelSet ReferenceLine(TPixelPoint a, TPixelPoint b) {
 TEST(Canvas, RandomLinesAgreeWithTheClosedForm) {
     TViewState view;
     SetImageSize(view, 61, 47);
-    std::mt19937 random(20240601);
+    std::mt19937 rng(20240601);
     std::uniform_int_distribution<int> column(0, 60), row(0, 46);
     for (int n = 0; n < 3000; ++n) {
-        const TPixelPoint a{column(random), row(random)};
-        const TPixelPoint b = n % 4 == 0 ? TPixelPoint{a.x + (n % 8 == 0 ? 0 : 3), row(random)}
-                                         : TPixelPoint{column(random), row(random)};
+        const TPixelPoint a{column(rng), row(rng)};
+        const TPixelPoint b = n % 4 == 0 ? TPixelPoint{a.x + (n % 8 == 0 ? 0 : 3), row(rng)}
+                                         : TPixelPoint{column(rng), row(rng)};
         if (b.x > 60) continue;
         FillImage(view, 255, 255, 255);
         DrawLine(view, a, b, 255, 0, 0);
         const PixelSet drawn = PaintedPixels(view.Image, 255, 0, 0);
         ASSERT_EQ(drawn, ReferenceLine(a, b)) << "(" << a.x << ", " << a.y << ") - (" << b.x << ", " << b.y << ")";
         ASSERT_EQ(drawn.size(), std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) + 1u);
+        FillImage(view, 255, 255, 255);
+        DrawLine(view, b, a, 255, 0, 0);
+        ASSERT_EQ(PaintedPixels(view.Image, 255, 0, 0), drawn) << "ends exchanged";
     }
 }
 
