@@ -1,0 +1,163 @@
+// The evaluator against muparser on the panel's three default formulas over the default
+// 51 x 51 grid of r and s. Prints ns per evaluation for each and the ratio ours/muparser.
+
+#include <benchmark/benchmark.h>
+#include <muParser.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "formula/compile.hpp"
+#include "formula/eval.hpp"
+#include "formula/fpenv.hpp"
+
+namespace {
+
+const char* const Formulas[] = {"sin(r)*(4+2*cos(s))", "cos(r)*(4+2*cos(s))", "2*sin(s)"};
+constexpr int GridSize = 51;
+
+struct TGridPoint {
+    double R, S;
+};
+
+std::vector<TGridPoint> MakeGrid() {
+    const Extended r1 = 0, r2 = 6.29L, s1 = 3.15L, s2 = 6.29L;
+    const double stepR = StoreDouble((r2 - r1) * 0.02L), stepS = StoreDouble((s2 - s1) * 0.02L);
+    std::vector<TGridPoint> grid;
+    for (int i = 0; i < GridSize; ++i)
+        for (int j = 0; j < GridSize; ++j)
+            grid.push_back({StoreDouble(r1 + Extended(i) * stepR), StoreDouble(s1 + Extended(j) * stepS)});
+    return grid;
+}
+
+const std::vector<TGridPoint> Grid = MakeGrid();
+
+void SetPerEvaluation(benchmark::State& state, int formulas) {
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(Grid.size()) * formulas);
+    state.counters["ns_per_eval"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * static_cast<double>(Grid.size()) * formulas,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+std::vector<int> Selection(int which) {
+    if (which < 3) return {which};
+    return {0, 1, 2};
+}
+
+void BM_Ours(benchmark::State& state) {
+    const auto selected = Selection(static_cast<int>(state.range(0)));
+    std::vector<TPostfixCode> programs;
+    for (const int f : selected) {
+        std::string error;
+        TPostfixCode code;
+        CompileFormula(Formulas[f], error, code);
+        if (!error.empty()) {
+            state.SkipWithError("formula does not compile");
+            return;
+        }
+        programs.push_back(code);
+    }
+    TFormulaVariables vars;
+    std::string error;
+    for (auto _ : state) {
+        for (const TGridPoint& p : Grid) {
+            vars.R = p.R;
+            vars.S = p.S;
+            for (const TPostfixCode& code : programs) benchmark::DoNotOptimize(EvalFormula(vars, code, error));
+        }
+    }
+    if (!error.empty()) state.SkipWithError("evaluation failed");
+    SetPerEvaluation(state, static_cast<int>(programs.size()));
+}
+
+void BM_MuParser(benchmark::State& state) {
+    const auto selected = Selection(static_cast<int>(state.range(0)));
+    double r = 0, s = 0;
+    std::vector<mu::Parser> parsers(selected.size());
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+        parsers[i].DefineVar("r", &r);
+        parsers[i].DefineVar("s", &s);
+        parsers[i].SetExpr(Formulas[selected[i]]);
+        parsers[i].Eval();
+    }
+    for (auto _ : state) {
+        for (const TGridPoint& p : Grid) {
+            r = p.R;
+            s = p.S;
+            for (const mu::Parser& parser : parsers) benchmark::DoNotOptimize(parser.Eval());
+        }
+    }
+    SetPerEvaluation(state, static_cast<int>(parsers.size()));
+}
+
+// Both engines must compute the same surface, or the comparison means nothing.
+bool EnginesAgree() {
+    double r = 0, s = 0;
+    for (const char* formula : Formulas) {
+        mu::Parser parser;
+        parser.DefineVar("r", &r);
+        parser.DefineVar("s", &s);
+        parser.SetExpr(formula);
+        std::string error;
+        TPostfixCode code;
+        CompileFormula(formula, error, code);
+        for (const TGridPoint& p : Grid) {
+            r = p.R;
+            s = p.S;
+            const double ours = EvalFormula({p.R, p.S}, code, error);
+            if (!error.empty() || std::fabs(ours - parser.Eval()) > 1e-12) {
+                std::fprintf(stderr, "engines disagree on %s at r=%g s=%g\n", formula, p.R, p.S);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Collects ns per evaluation by benchmark name, for the ratio printed after the run.
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            const auto it = run.counters.find("ns_per_eval");
+            if (it != run.counters.end()) nsPerEval_[run.benchmark_name()] = it->second.value * 1e9;
+        }
+    }
+
+    void PrintRatios() const {
+        static const char* const Names[] = {"sin(r)*(4+2*cos(s))", "cos(r)*(4+2*cos(s))", "2*sin(s)",
+                                            "all three"};
+        std::printf("\n%-22s %12s %12s %16s\n", "formula", "ours ns", "muparser ns", "ours/muparser");
+        for (int i = 0; i < 4; ++i) {
+            const auto ours = nsPerEval_.find("BM_Ours/" + std::to_string(i));
+            const auto mu = nsPerEval_.find("BM_MuParser/" + std::to_string(i));
+            if (ours == nsPerEval_.end() || mu == nsPerEval_.end()) continue;
+            std::printf("%-22s %12.2f %12.2f %16.2f\n", Names[i], ours->second, mu->second,
+                        ours->second / mu->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> nsPerEval_;
+};
+
+}  // namespace
+
+BENCHMARK(BM_Ours)->DenseRange(0, 3);
+BENCHMARK(BM_MuParser)->DenseRange(0, 3);
+
+int main(int argc, char** argv) {
+    if (!EnginesAgree()) return 1;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,425 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "formula/compile.hpp"
+#include "formula/eval.hpp"
+#include "formula/fpenv.hpp"
+
+// Counts the heap allocations of the whole test binary, so a test can see that evaluation makes none.
+namespace {
+long Allocations = 0;
+[[gnu::noinline]] void* Acquire(std::size_t size) { return std::malloc(size ? size : 1); }
+[[gnu::noinline]] void Release(void* p) { std::free(p); }
+}  // namespace
+
+void* operator new(std::size_t size) {
+    ++Allocations;
+    if (void* p = Acquire(size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+
+namespace {
+
+constexpr const char* BadFormula = "Chybný výraz";
+
+TPostfixCode Compile(const std::string& formula) {
+    std::string error;
+    TPostfixCode code;
+    CompileFormula(formula, error, code);
+    EXPECT_EQ(error, "") << formula;
+    return code;
+}
+
+struct TOutcome {
+    double Value;
+    std::string Error;
+};
+
+TOutcome Eval(const std::string& formula, double r = 0, double s = 0) {
+    TOutcome out;
+    out.Value = EvalFormula({r, s}, Compile(formula), out.Error);
+    return out;
+}
+
+std::string Digits(const char* head, int zeros) { return head + std::string(zeros, '0'); }
+
+// The double that an extended value gives when stored.
+double Stored(long double v) { return static_cast<double>(v); }
+
+struct TValue {
+    const char* Behaviour;
+    std::string Formula;
+    double Expected;
+};
+
+class EvalYields : public testing::TestWithParam<TValue> {};
+
+TEST_P(EvalYields, TheValue) {
+    const TValue& c = GetParam();
+    const TOutcome out = Eval(c.Formula, 2, 3);
+    EXPECT_EQ(out.Error, "") << c.Behaviour;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(out.Value), std::bit_cast<std::uint64_t>(c.Expected))
+        << c.Behaviour << ": " << out.Value << " instead of " << c.Expected;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Evaluator, EvalYields,
+    testing::Values(
+        TValue{"sum of the variables", "R+S", 5}, TValue{"difference", "R-S", -1},
+        TValue{"quotient rounded from extended", "R/S", Stored(2.0L / 3.0L)},
+        TValue{"integral exponent", "R^S", 8},
+        TValue{"real exponent by exp(b ln a)", "2^0.5", Stored(FpExp(0.5L * FpLn(2)))},
+        TValue{"negative base, odd exponent", "(-2)^3", -8}, TValue{"zero to the zero", "0^0", 1},
+        TValue{"power is left-associative", "2^3^2", 64},
+        TValue{"divisor at the double nearest 1e-15", "1/0.000000000000001", Stored(1.0L / 1e-15)},
+        TValue{"logarithm just above the threshold", "LN(0.000000000000001)", Stored(FpLn(1e-15))},
+        TValue{"logarithm of one", "LN(1)", 0}, TValue{"tangent of zero", "TAN(0)", 0},
+        TValue{"square root of zero", "SQRT(0)", 0},
+        TValue{"square root of minus zero", "SQRT(-0)", -0.0},
+        TValue{"unary minus of zero", "-0", -0.0},
+        TValue{"arcsine of one", "ARCSIN(1)", std::bit_cast<double>(0x3FF921FB54442D18ULL)},
+        TValue{"arcsine of minus one", "ARCSIN(-1)", std::bit_cast<double>(0xBFF921FB54442D18ULL)},
+        TValue{"arccosine of minus one", "ARCCOS(-1)", std::bit_cast<double>(0x400921FB54442D18ULL)},
+        TValue{"arccosine of one", "ARCCOS(1)", 0},
+        TValue{"arcsine inside", "ARCSIN(0.5)", Stored(FpArcTan(0.5L / FpSqrt(1 - 0.25L)))},
+        TValue{"arccosine inside", "ARCCOS(0.5)", Stored(ExtHalfPi - FpArcTan(0.5L / FpSqrt(1 - 0.25L)))},
+        TValue{"arctangent", "ARCTAN(R)", Stored(FpArcTan(2))},
+        TValue{"exponential", "EXP(S)", Stored(FpExp(3))}, TValue{"absolute value", "ABS(-R)", 2},
+        TValue{"square", "SQR(S)", 9}, TValue{"factorial", "FA(5)", 120}, TValue{"factorial of zero", "FA(0)", 1},
+        TValue{"factorial of twelve", "FA(12)", 479001600},
+        TValue{"factorial wraps", "FA(13)", 1932053504}, TValue{"factorial holds 2^32", "FA(34)", 0},
+        TValue{"large factorial", "FA(100000)", 0}, TValue{"X reads 0", "X", 0}, TValue{"Y reads 0", "Y", 0},
+        TValue{"Z reads 0", "Z", 0}, TValue{"K reads 0", "K", 0}, TValue{"T reads 0", "T", 0},
+        TValue{"N reads 0", "N", 0},
+        TValue{"sine beyond 2^63", "SIN(10000000000000000000)", 0},
+        TValue{"cosine beyond 2^63", "COS(10000000000000000000)", 0},
+        TValue{"sine of minus zero", "SIN(-0)", -0.0}, TValue{"cosine of zero", "COS(0)", 1},
+        TValue{"sine of a large argument", "SIN(100000)", Stored(FpSin(100000))},
+        TValue{"deep stack", "1+(2+(3+(4+(5+(6+(7+(8+(9+10))))))))", 55},
+        TValue{"the stack below the top two", "R*(S-(R+(S*(R-S))))", 2 * (3 - (2 + (3 * (2 - 3))))}));
+
+struct TMessage {
+    const char* Behaviour;
+    std::string Formula;
+    const char* Message;
+};
+
+class EvalEndsWith : public testing::TestWithParam<TMessage> {};
+
+TEST_P(EvalEndsWith, TheMessage) {
+    const TMessage& c = GetParam();
+    EXPECT_EQ(Eval(c.Formula, 2, 3).Error, c.Message) << c.Behaviour;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Evaluator, EvalEndsWith,
+    testing::Values(TMessage{"negative base, real exponent", "(-2)^0.5", "Nepřípustný základ reálné mocniny"},
+                    TMessage{"zero base, real exponent", "0^0.5", "Nepřípustný základ reálné mocniny"},
+                    TMessage{"division by zero", "1/0", "Dělení nulou"},
+                    TMessage{"division by 1e-16", "1/0.0000000000000001", "Dělení nulou"},
+                    TMessage{"division by minus 1e-16", "1/(-0.0000000000000001)", "Dělení nulou"},
+                    TMessage{"logarithm of zero", "LN(0)", "Nepřípustný argument logaritmu"},
+                    TMessage{"logarithm below the threshold", "LN(0.0000000000000009)",
+                             "Nepřípustný argument logaritmu"},
+                    TMessage{"tangent at pi/2", "TAN(PI/2)", "Nedefinovaný tangens"},
+                    TMessage{"tangent beyond 2^63", "TAN(10000000000000000000)", "Nedefinovaný tangens"},
+                    TMessage{"square root of minus one", "SQRT(-1)", "Záporný argument odmocniny"},
+                    TMessage{"arcsine beyond one", "ARCSIN(1.0000001)", "Nepřípustný argument arcsin"},
+                    TMessage{"arccosine beyond one", "ARCCOS(-1.0000001)", "Nepřípustný argument arccos"},
+                    TMessage{"factorial of a fraction", "FA(2.5)", "Nepřípustný argument faktoriálu"},
+                    TMessage{"factorial of a negative number", "FA(-1)", "Nepřípustný argument faktoriálu"},
+                    TMessage{"two values left", "2(3)", BadFormula},
+                    TMessage{"two functions side by side", "SIN(X)COS(X)", BadFormula},
+                    TMessage{"operator without a right operand", "X+", BadFormula},
+                    TMessage{"operator without a left operand", "*X", BadFormula},
+                    TMessage{"minus without an operand", "-", BadFormula},
+                    TMessage{"function without an argument", "SIN()", BadFormula},
+                    TMessage{"nothing at all", "()", BadFormula},
+                    TMessage{"the first error wins", "LN(0)+1/0", "Nepřípustný argument logaritmu"}));
+
+struct TFault {
+    const char* Behaviour;
+    std::string Formula;
+    TFpFault Fault;
+};
+
+class EvalRaises : public testing::TestWithParam<TFault> {};
+
+TEST_P(EvalRaises, TheFloatingPointError) {
+    const TFault& c = GetParam();
+    const TPostfixCode code = Compile(c.Formula);
+    std::string error;
+    try {
+        EvalFormula({2, 3}, code, error);
+        ADD_FAILURE() << c.Behaviour << ": no error";
+    } catch (const FloatingPointError& e) {
+        EXPECT_EQ(e.Fault(), c.Fault) << c.Behaviour << ": " << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Evaluator, EvalRaises,
+    testing::Values(
+        TFault{"zero to a negative power", "0^(-1)", TFpFault::DivisionByZero},
+        TFault{"the product is formed before its reciprocal", "2^(-2000)", TFpFault::Overflow},
+        TFault{"a product that underflows to 0", "0.5^(-1100)", TFpFault::DivisionByZero},
+        TFault{"exponent beyond 32 bits", "2^3000000000", TFpFault::InvalidOperation},
+        TFault{"exponent far beyond 32 bits", "2^10000000000", TFpFault::InvalidOperation},
+        TFault{"factorial beyond 32 bits", "FA(3000000000)", TFpFault::InvalidOperation},
+        TFault{"exponential", "EXP(710)", TFpFault::Overflow},
+        TFault{"square", "SQR(" + Digits("135", 152) + ")", TFpFault::Overflow},
+        TFault{"product", Digits("1", 300) + "*" + Digits("1", 10), TFpFault::Overflow},
+        TFault{"sum", Digits("17", 307) + "+" + Digits("17", 307), TFpFault::Overflow},
+        TFault{"quotient", Digits("1", 300) + "/0.000000001", TFpFault::Overflow},
+        TFault{"real power", "10^(400.5)", TFpFault::Overflow},
+        TFault{"overflow wins over the square root's message", "SQRT(-EXP(1000))", TFpFault::Overflow},
+        TFault{"overflow wins over the invalid exponent", "2^EXP(1000)", TFpFault::Overflow},
+        TFault{"overflow wins over the division message", "1/(EXP(1000)*0)", TFpFault::Overflow},
+        TFault{"overflow hidden by a later sine", "SIN(EXP(1000))", TFpFault::Overflow},
+        TFault{"overflow hidden by a power of zero", "EXP(1000)^0", TFpFault::Overflow},
+        TFault{"overflow hidden by a reciprocal", "1/EXP(1000)", TFpFault::Overflow}));
+
+TEST(Eval, CompileMessagesPassThrough) {
+    const TPostfixCode code = Compile("R+1");
+    for (const std::string message : {"Chybny vyraz", "Chybne cislo"}) {
+        std::string error = message;
+        EvalFormula({1, 0}, code, error);
+        EXPECT_EQ(error, message);
+    }
+    std::string error = "Dělení nulou";
+    EXPECT_EQ(EvalFormula({1, 0}, code, error), 2);
+    EXPECT_EQ(error, "");
+}
+
+TEST(Eval, TwoValuesReturnTheTop) {
+    const TOutcome out = Eval("2(3)");
+    EXPECT_EQ(out.Error, BadFormula);
+    EXPECT_EQ(out.Value, 3);
+}
+
+TEST(Eval, ProgramsWithoutEndOrWithForeignKinds) {
+    TPostfixCode full;
+    for (TPostfixItem& item : full) item = {'$', 1};
+    std::string error;
+    EXPECT_EQ(EvalFormula({}, full, error), 1);
+    EXPECT_EQ(error, BadFormula) << "256 values";
+
+    for (TPostfixItem& item : full) item = {'+', 0};
+    EvalFormula({}, full, error);
+    EXPECT_EQ(error, BadFormula) << "256 operators";
+
+    TPostfixCode foreign = Compile("1");
+    foreign[1] = {'#', 0};
+    EvalFormula({}, foreign, error);
+    EXPECT_EQ(error, BadFormula) << "an unknown kind";
+}
+
+// Pairs of formulas that the compiler turns into different programs with the same value.
+TEST(Eval, EquivalentFormulasAgree) {
+    const std::pair<const char*, const char*> pairs[] = {
+        {"-r^2", "-(r^2)"},         {"2^3^2", "(2^3)^2"},      {"sqr(r)", "r*r"},
+        {"r-s", "r+(-s)"},          {"-r*s", "-(r*s)"},         {"-r+s", "(-r)+s"},
+        {"abs(-r)", "abs(r)"},      {"r^(-2)", "1/(r*r)"},      {"r^3", "r*r*r"},
+        {"sin(r)^2", "sqr(sin(r))"}, {"pi*r", "3.141592653589793*r"}};
+    for (const auto& [a, b] : pairs) {
+        const TPostfixCode ca = Compile(a), cb = Compile(b);
+        for (double r = -3; r <= 3; r += 0.37) {
+            std::string ea, eb;
+            const double va = EvalFormula({r, 0.5}, ca, ea), vb = EvalFormula({r, 0.5}, cb, eb);
+            EXPECT_EQ(ea, eb) << a << " at " << r;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(va), std::bit_cast<std::uint64_t>(vb)) << a << " vs " << b << " at " << r;
+        }
+    }
+}
+
+// Whether a correctly computed extended value could round to either of two doubles, given an
+// error of a few extended ulps in the library's value.
+bool NearDoubleMidpoint(long double v) {
+    const double d = Stored(v);
+    const long double ulp = std::nextafter(std::fabs(d), INFINITY) - std::fabs(d);
+    const long double offset = std::fabs(std::fabs(v) - std::fabs(d));
+    return std::fabs(offset - ulp / 2) <= 8 * std::ldexp(std::fabs(v), -64);
+}
+
+// The panel's formula over its default grid against the C library's long double functions,
+// each value rounded to double as the evaluator stores it.
+TEST(Eval, PanelFormulaMatchesTheCLibrary) {
+    const TPostfixCode x = Compile("sin(r)*(4+2*cos(s))"), y = Compile("cos(r)*(4+2*cos(s))"),
+                       z = Compile("2*sin(s)");
+    int checked = 0;
+    for (int i = 0; i <= 50; ++i) {
+        for (int j = 0; j <= 50; ++j) {
+            const double r = Stored(i * Stored(6.29L * 0.02L)), s = Stored(3.15L + j * Stored(3.14L * 0.02L));
+            const long double sr = sinl(r), cr = cosl(r), cs = cosl(s), ss = sinl(s);
+            const long double ring = Stored(4.0L + Stored(2.0L * Stored(cs)));
+            std::string error;
+            if (!NearDoubleMidpoint(sr) && !NearDoubleMidpoint(cs)) {
+                EXPECT_EQ(EvalFormula({r, s}, x, error), Stored(Stored(sr) * ring)) << r << " " << s;
+                ++checked;
+            }
+            if (!NearDoubleMidpoint(cr) && !NearDoubleMidpoint(cs)) {
+                EXPECT_EQ(EvalFormula({r, s}, y, error), Stored(Stored(cr) * ring)) << r << " " << s;
+                ++checked;
+            }
+            if (!NearDoubleMidpoint(ss)) {
+                EXPECT_EQ(EvalFormula({r, s}, z, error), Stored(2.0L * Stored(ss))) << s;
+                ++checked;
+            }
+            EXPECT_EQ(error, "");
+        }
+    }
+    EXPECT_GT(checked, 3 * 51 * 51 - 200);
+}
+
+TEST(Eval, SineCosineAndTangentMatchTheCLibrary) {
+    const TPostfixCode sine = Compile("sin(r)"), cosine = Compile("cos(r)"), tangent = Compile("tan(r)");
+    std::mt19937_64 random(5);
+    int checked = 0;
+    for (const double range : {1e-3, 1.0, 7.0, 100.0, 65000.0}) {
+        std::uniform_real_distribution<double> pick(-range, range);
+        for (int i = 0; i < 2000; ++i) {
+            const double r = pick(random);
+            const long double sr = sinl(r), cr = cosl(r), tr = sr / cr;
+            if (NearDoubleMidpoint(sr) || NearDoubleMidpoint(cr) || NearDoubleMidpoint(tr)) continue;
+            std::string error;
+            EXPECT_EQ(EvalFormula({r, 0}, sine, error), Stored(sr)) << r;
+            EXPECT_EQ(EvalFormula({r, 0}, cosine, error), Stored(cr)) << r;
+            EXPECT_EQ(EvalFormula({r, 0}, tangent, error), Stored(tr)) << r;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 9500);
+}
+
+// Random operands, many of them at the few places where rounding the exact result first to
+// extended and then to double differs from rounding it to double at once.
+TEST(Eval, ArithmeticRoundsThroughExtended) {
+    const TPostfixCode sum = Compile("r+s"), difference = Compile("r-s"), product = Compile("r*s"),
+                       quotient = Compile("r/s"), square = Compile("sqr(r)");
+    std::mt19937_64 random(11);
+    std::uniform_int_distribution<int> shift(-70, 70);
+    std::uniform_real_distribution<double> mantissa(1, 2);
+    int doubleRoundings = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const double r = std::ldexp(mantissa(random), shift(random) / 10);
+        const double s = (i & 1 ? -1 : 1) * std::ldexp(mantissa(random), shift(random) / 2);
+        const long double er = r, es = s;
+        const double expected[] = {Stored(er + es), Stored(er - es), Stored(er * es), Stored(er / es), Stored(er * er)};
+        const TPostfixCode* programs[] = {&sum, &difference, &product, &quotient, &square};
+        for (int k = 0; k < 5; ++k) {
+            std::string error;
+            const double got = EvalFormula({r, s}, *programs[k], error);
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected[k]))
+                << k << ": " << r << " " << s;
+        }
+        if (expected[0] != r + s || expected[2] != r * s || expected[3] != r / s) ++doubleRoundings;
+    }
+    EXPECT_GT(doubleRoundings, 50) << "the operands should reach the double-rounding cases";
+    std::string error;
+    EXPECT_EQ(EvalFormula({1, 0x1p-53 + 0x1p-105}, sum, error), 1) << "extended rounding first";
+}
+
+// A fast evaluation and the careful one that follows an error must compute the same values:
+// the value of a formula and the top value of "(1)(formula)", which ends with a message.
+TEST(Eval, CarefulRunComputesTheSameValues) {
+    for (const char* formula : {"sin(r)*(4+2*cos(s))", "r/s+s*s-r", "exp(r)^s/ln(s+7)", "tan(r)+arcsin(s/7)"}) {
+        const TPostfixCode plain = Compile(formula), fenced = Compile(std::string("(1)(") + formula + ")");
+        for (double r = -3; r <= 3; r += 0.29) {
+            for (double s = -3; s <= 3; s += 0.31) {
+                std::string error1, error2;
+                const double v1 = EvalFormula({r, s}, plain, error1), v2 = EvalFormula({r, s}, fenced, error2);
+                ASSERT_EQ(error2, BadFormula);
+                if (error1.empty()) {
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(v1), std::bit_cast<std::uint64_t>(v2)) << formula;
+                }
+            }
+        }
+    }
+}
+
+TEST(Eval, AllocatesNothing) {
+    const TPostfixCode code = Compile("sin(r)*(4+2*cos(s))+fa(3)-2^0.5/ln(s)");
+    std::string error;
+    error.reserve(64);
+    const long before = Allocations;
+    double sum = 0;
+    for (int i = 0; i < 1000; ++i) sum += EvalFormula({i * 0.01, 3.5}, code, error);
+    EXPECT_EQ(Allocations, before);
+    EXPECT_EQ(error, "");
+    EXPECT_NE(sum, 0);
+}
+
+TEST(Factorial, WrapsModulo2To32) {
+    const std::pair<std::int32_t, std::int32_t> cases[] = {
+        {-5, 1}, {0, 1}, {1, 1}, {5, 120}, {12, 479001600}, {13, 1932053504}, {17, -288522240},
+        {32, INT32_MIN}, {33, INT32_MIN}, {34, 0}, {INT32_MAX, 0}};
+    for (const auto& [n, expected] : cases) EXPECT_EQ(Factorial(n), expected) << n;
+}
+
+double StepwisePower(double base, int n) {
+    double p = 1;
+    for (int i = 0; i < n; ++i) p = StoreDouble(static_cast<long double>(p) * base);
+    return p;
+}
+
+TEST(IntPower, MultipliesFactorByFactor) {
+    EXPECT_EQ(IntPower(2, 10), 1024);
+    EXPECT_EQ(IntPower(-2, 3), -8);
+    EXPECT_EQ(IntPower(0, 0), 1);
+    EXPECT_EQ(IntPower(-1, INT32_MIN), 1);
+    EXPECT_EQ(IntPower(-1, INT32_MAX), -1);
+    EXPECT_EQ(IntPower(0.5, 1100), 0);
+    EXPECT_EQ(IntPower(1.1, 1000), StepwisePower(1.1, 1000));
+    EXPECT_EQ(IntPower(1.1, -1000), Stored(1.0L / StepwisePower(1.1, 1000)));
+}
+
+TEST(IntPower, LargeExponentsStayCloseToTheStepwiseProduct) {
+    for (const double base : {1.1, 0.97, -1.0001, 1.0000001}) {
+        for (const int n : {1025, 3000, 7000}) {
+            const double stepwise = StepwisePower(base, n);
+            EXPECT_NEAR(IntPower(base, n), stepwise, std::fabs(stepwise) * 1e-12) << base << "^" << n;
+        }
+    }
+}
+
+TEST(IntPower, HugeExponentsFinishFastWithTheStepwiseFaults) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto fault = [](double base, std::int32_t exponent) {
+        try {
+            IntPower(base, exponent);
+        } catch (const FloatingPointError& e) {
+            return e.Fault();
+        }
+        ADD_FAILURE() << base << "^" << exponent << ": no error";
+        return TFpFault::InvalidOperation;
+    };
+    EXPECT_EQ(fault(2, INT32_MAX), TFpFault::Overflow);
+    EXPECT_EQ(fault(2, INT32_MIN), TFpFault::Overflow);
+    EXPECT_EQ(fault(0, INT32_MIN), TFpFault::DivisionByZero);
+    EXPECT_EQ(fault(0.4, -2000000), TFpFault::DivisionByZero);
+    // Factor by factor, a base between 1/2 and 1 sticks at a subnormal product, never 0.
+    EXPECT_EQ(fault(0.75, -3000), TFpFault::Overflow);
+    EXPECT_EQ(fault(-0.999, INT32_MIN), TFpFault::Overflow);
+
+    const double up = IntPower(1.0000001, INT32_MAX), down = IntPower(1.0000001, INT32_MIN);
+    const long double logBase = log1pl(1e-7L);
+    EXPECT_NEAR(up, expl(INT32_MAX * logBase), expl(INT32_MAX * logBase) * 1e-6);
+    EXPECT_NEAR(down, expl(INT32_MIN * logBase), expl(INT32_MIN * logBase) * 1e-6);
+    EXPECT_EQ(IntPower(0.75, 3000), std::numeric_limits<double>::denorm_min());
+    EXPECT_EQ(IntPower(-1.0000001, INT32_MAX), -up);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+}
+
+}  // namespace
