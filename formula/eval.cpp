@@ -1,5 +1,6 @@
 #include "formula/eval.hpp"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -39,22 +40,29 @@ constexpr std::uint32_t StepwiseLimit = 1024;
 
 enum class TStatus : unsigned char { Ok, Message, Redo };
 
+// The extended operations behind the fast double ones, out of line: they run once in thousands.
+[[gnu::noinline, gnu::cold]] double ExtendedSum(double a, double b) { return static_cast<double>(Extended(a) + b); }
+[[gnu::noinline, gnu::cold]] double ExtendedProduct(double a, double b) { return static_cast<double>(Extended(a) * b); }
+[[gnu::noinline, gnu::cold]] double ExtendedQuotient(double a, double b) { return static_cast<double>(Extended(a) / b); }
+[[gnu::noinline, gnu::cold]] double ExtendedValue(double hi, double lo) { return static_cast<double>(Extended(hi) + lo); }
+
+
 // Whether the extended rounding of s + e, then rounded to double, gives s, where s is the
 // double nearest to s + e. The double rounding moves off s only when s + e lies within half an
 // extended ulp of a midpoint between s and a neighbour without being that midpoint: for u half
 // a double ulp of s, when u (1 - 2^-11) <= |e| < u, or, below a power of two, where the ulp
-// halves, when u/2 (1 - 2^-11) <= |e| < u/2. On the bit patterns of positive doubles these are
-// two ranges of 2^42 values each, 2^52 apart. A zero s is exact or lies below half the least
-// subnormal either way; other subnormal, infinite and NaN values are left to the extended
-// arithmetic.
+// halves, when u/2 (1 - 2^-11) <= |e| < u/2. These are the magnitudes |e| whose exponent and
+// top ten significand bits (bits 42 up of the pattern) take one of two values. A zero s is
+// exact or lies below half the least subnormal either way; other subnormal, infinite and NaN
+// values are left to the extended arithmetic.
 [[gnu::always_inline]] inline bool ExtendedRoundsTo(double s, double e) {
-    const std::uint64_t magnitude = std::bit_cast<std::uint64_t>(s) & 0x7FFFFFFFFFFFFFFFULL;
-    const std::uint64_t exponent = magnitude & 0x7FF0000000000000ULL;
-    const std::uint64_t size = std::bit_cast<std::uint64_t>(e) & 0x7FFFFFFFFFFFFFFFULL;
-    const std::uint64_t lowerZone = exponent - (54ULL << 52) - (1ULL << 42);
-    const bool nearMidpoint = ((size - lowerZone) & ~(1ULL << 52)) < (1ULL << 42);
-    const bool ordinary = exponent - (64ULL << 52) < ((0x7FFULL - 64) << 52);
-    return (ordinary & !nearMidpoint) | (magnitude == 0);
+    const std::uint64_t sBits = std::bit_cast<std::uint64_t>(s) << 1, eBits = std::bit_cast<std::uint64_t>(e) << 1;
+    const std::uint64_t exponent = sBits >> 53;
+    // 0 for the zone below a power of two, 1024 for the zone of s's own binade.
+    const std::uint64_t zone = (eBits >> 43) - (((exponent - 54) << 10) - 1);
+    const bool nearMidpoint = (zone & ~std::uint64_t{1024}) == 0;
+    const bool ordinary = exponent - 64 < 0x7FF - 64;
+    return (ordinary & !nearMidpoint) | (sBits == 0);
 }
 
 // One evaluation. Every value is the double that extended arithmetic and a store would give.
@@ -84,12 +92,18 @@ private:
         return d;
     }
 
+    double Finite(double d) {
+        finite_ &= std::fabs(d) <= std::numeric_limits<double>::max();
+        return d;
+    }
+
     [[gnu::always_inline]] double Add(double a, double b) {
         if constexpr (!Precise) {
             double s, e;
             sincos_detail::TwoSum(a, b, s, e);
             if (ExtendedRoundsTo(s, e)) [[likely]]
                 return s;
+            return Finite(ExtendedSum(a, b));
         }
         return Store(Extended(a) + b);
     }
@@ -99,6 +113,7 @@ private:
             const double p = a * b;
             if (ExtendedRoundsTo(p, std::fma(a, b, -p))) [[likely]]
                 return p;
+            return Finite(ExtendedProduct(a, b));
         }
         return Store(Extended(a) * b);
     }
@@ -112,8 +127,9 @@ private:
             const double e = std::fma(-q, b, a) / b;
             const std::uint64_t bits = std::bit_cast<std::uint64_t>(e) & 0x7FFFFFFFFFFFFFFFULL;
             if (ExtendedRoundsTo(q, std::bit_cast<double>(bits + 4)) &
-                ExtendedRoundsTo(q, std::bit_cast<double>(bits - 4)) & (std::fabs(a) > 0x1p-900)) [[likely]]
+                ExtendedRoundsTo(q, std::bit_cast<double>(bits - 4)) & ((std::fabs(a) > 0x1p-900) | (a == 0))) [[likely]]
                 return q;
+            return Finite(ExtendedQuotient(a, b));
         }
         return Store(Extended(a) / b);
     }
@@ -121,8 +137,7 @@ private:
     // The double-double value rounded to extended, then to double.
     [[gnu::always_inline]] double Round(sincos_detail::TDoubleDouble v) {
         if constexpr (!Precise)
-            if (ExtendedRoundsTo(v.Hi, v.Lo)) [[likely]]
-                return v.Hi;
+            return ExtendedRoundsTo(v.Hi, v.Lo) ? v.Hi : ExtendedValue(v.Hi, v.Lo);
         return Store(Extended(v.Hi) + v.Lo);
     }
 
@@ -190,6 +205,24 @@ double TMachine<Precise, Fma>::Power(double base, std::int32_t exponent) {
     return Store(1.0L / product);
 }
 
+// What an item does, indexed by its kind through ItemSlots.
+enum TSlot : unsigned char {
+    SlotForeign, SlotEnd, SlotNumber, SlotR, SlotS, SlotX, SlotY, SlotZ, SlotK, SlotT, SlotN, SlotAdd, SlotSubtract,
+    SlotMultiply, SlotDivide, SlotPower, SlotNegate, SlotSin, SlotCos, SlotExp, SlotLn, SlotArcTan, SlotTan, SlotSqr,
+    SlotSqrt, SlotAbs, SlotArcSin, SlotArcCos, SlotFa
+};
+
+constexpr std::array<TSlot, 256> MakeItemSlots() {
+    std::array<TSlot, 256> slots{};
+    const unsigned char kinds[] = {KindEnd, KindNumber, 'R', 'S', 'X', 'Y', 'Z', 'K', 'T', 'N', '+', '-', '*', '/', '^',
+                                   CodeUnaryMinus, CodeSin, CodeCos, CodeExp, CodeLn, CodeArcTan, CodeTan, CodeSqr,
+                                   CodeSqrt, CodeAbs, CodeArcSin, CodeArcCos, CodeFa};
+    for (std::size_t k = 0; k < sizeof kinds; ++k) slots[kinds[k]] = static_cast<TSlot>(k + 1);
+    return slots;
+}
+
+constexpr std::array<TSlot, 256> ItemSlots = MakeItemSlots();
+
 // Fast mode answers Redo wherever the precise mode could answer otherwise.
 template <bool Precise, bool Fma>
 [[gnu::always_inline]] inline TStatus TMachine<Precise, Fma>::Run(const TFormulaVariables& vars,
@@ -219,37 +252,44 @@ template <bool Precise, bool Fma>
         y = stack[depth];
         return true;
     };
-    for (const TPostfixItem& item : code) {
+    // A program whose last slot holds the end marker ends within the array; the fast run
+    // counts on that and leaves any other program to the precise one, which counts the slots.
+    if constexpr (!Precise)
+        if (code.back().Kind != KindEnd) return TStatus::Redo;
+    const TPostfixItem* const last = code.data() + code.size();
+    for (const TPostfixItem* item = code.data();; ++item) {
+        if constexpr (Precise)
+            if (item == last) break;
         double b;
-        switch (item.Kind) {
-        case KindEnd: goto end;
-        case KindNumber: push(item.Value); break;
-        case 'R': push(vars.R); break;
-        case 'S': push(vars.S); break;
-        case 'X': push(vars.X); break;
-        case 'Y': push(vars.Y); break;
-        case 'Z': push(vars.Z); break;
-        case 'K': push(vars.K); break;
-        case 'T': push(vars.T); break;
-        case 'N': push(vars.N); break;
-        case '+':
+        switch (ItemSlots[item->Kind]) {
+        case SlotEnd: goto end;
+        case SlotNumber: push(item->Value); break;
+        case SlotR: push(vars.R); break;
+        case SlotS: push(vars.S); break;
+        case SlotX: push(vars.X); break;
+        case SlotY: push(vars.Y); break;
+        case SlotZ: push(vars.Z); break;
+        case SlotK: push(vars.K); break;
+        case SlotT: push(vars.T); break;
+        case SlotN: push(vars.N); break;
+        case SlotAdd:
             if (!binary(b)) return fail(MsgBadFormula);
             x = Add(x, b);
             break;
-        case '-':
+        case SlotSubtract:
             if (!binary(b)) return fail(MsgBadFormula);
             x = Add(x, -b);
             break;
-        case '*':
+        case SlotMultiply:
             if (!binary(b)) return fail(MsgBadFormula);
             x = Multiply(x, b);
             break;
-        case '/':
+        case SlotDivide:
             if (!binary(b)) return fail(MsgBadFormula);
             if (std::fabs(b) < EpsilonAbove) return fail(MsgDivisionByZero);
             x = Divide(x, b);
             break;
-        case '^': {
+        case SlotPower: {
             if (!binary(b)) return fail(MsgBadFormula);
             std::int32_t k;
             if (!RoundToInt32(b, k)) return TStatus::Redo;
@@ -261,65 +301,89 @@ template <bool Precise, bool Fma>
             }
             break;
         }
-        default:
+        case SlotNegate:
             if (depth < 1) return fail(MsgBadFormula);
-            switch (item.Kind) {
-            case CodeUnaryMinus: x = -x; break;
-            case CodeSin: x = Sin(x); break;
-            case CodeCos: x = Cos(x); break;
-            case CodeExp: x = Store(FpExp(x)); break;
-            case CodeLn:
-                if (x < EpsilonAbove) return fail(MsgLogarithm);
-                x = Store(FpLn(x));
-                break;
-            case CodeArcTan: x = Store(FpArcTan(x)); break;
-            case CodeTan: {
-                Extended sine, cosine;
-                SinCos(x, sine, cosine);
-                if ((cosine < 0 ? -cosine : cosine) <= Epsilon) return fail(MsgTangent);
-                x = Store(sine / cosine);
-                break;
+            x = -x;
+            break;
+        case SlotSin:
+            if (depth < 1) return fail(MsgBadFormula);
+            x = Sin(x);
+            break;
+        case SlotCos:
+            if (depth < 1) return fail(MsgBadFormula);
+            x = Cos(x);
+            break;
+        case SlotExp:
+            if (depth < 1) return fail(MsgBadFormula);
+            x = Store(FpExp(x));
+            break;
+        case SlotLn:
+            if (depth < 1) return fail(MsgBadFormula);
+            if (x < EpsilonAbove) return fail(MsgLogarithm);
+            x = Store(FpLn(x));
+            break;
+        case SlotArcTan:
+            if (depth < 1) return fail(MsgBadFormula);
+            x = Store(FpArcTan(x));
+            break;
+        case SlotTan: {
+            if (depth < 1) return fail(MsgBadFormula);
+            Extended sine, cosine;
+            SinCos(x, sine, cosine);
+            if ((cosine < 0 ? -cosine : cosine) <= Epsilon) return fail(MsgTangent);
+            x = Store(sine / cosine);
+            break;
+        }
+        case SlotSqr:
+            if (depth < 1) return fail(MsgBadFormula);
+            x = Multiply(x, x);
+            break;
+        case SlotSqrt:
+            if (depth < 1) return fail(MsgBadFormula);
+            if (x < 0) return fail(MsgSquareRoot);
+            x = Store(FpSqrt(x));
+            break;
+        case SlotAbs:
+            if (depth < 1) return fail(MsgBadFormula);
+            x = std::fabs(x);
+            break;
+        case SlotArcSin:
+            if (depth < 1) return fail(MsgBadFormula);
+            if (x > -1 && x < 1) {
+                const Extended e = x;
+                x = Store(FpArcTan(e / FpSqrt(1 - e * e)));
+            } else if (x == -1) {
+                x = StoredMinusHalfPi;
+            } else if (x == 1) {
+                x = StoredHalfPi;
+            } else {
+                return fail(MsgArcSin);
             }
-            case CodeSqr: x = Multiply(x, x); break;
-            case CodeSqrt:
-                if (x < 0) return fail(MsgSquareRoot);
-                x = Store(FpSqrt(x));
-                break;
-            case CodeAbs: x = std::fabs(x); break;
-            case CodeArcSin:
-                if (x > -1 && x < 1) {
-                    const Extended e = x;
-                    x = Store(FpArcTan(e / FpSqrt(1 - e * e)));
-                } else if (x == -1) {
-                    x = StoredMinusHalfPi;
-                } else if (x == 1) {
-                    x = StoredHalfPi;
-                } else {
-                    return fail(MsgArcSin);
-                }
-                break;
-            case CodeArcCos:
-                if (x > -1 && x < 1) {
-                    const Extended e = x;
-                    x = Store(ExtHalfPi - FpArcTan(e / FpSqrt(1 - e * e)));
-                } else if (x == -1) {
-                    x = StoredPi;
-                } else if (x == 1) {
-                    x = 0;
-                } else {
-                    return fail(MsgArcCos);
-                }
-                break;
-            case CodeFa: {
-                if (x < 0) return fail(MsgFactorial);
-                std::int32_t k;
-                if (!RoundToInt32(x, k)) return TStatus::Redo;
-                if (k != x) return fail(MsgFactorial);
-                x = Factorial(k);
-                break;
+            break;
+        case SlotArcCos:
+            if (depth < 1) return fail(MsgBadFormula);
+            if (x > -1 && x < 1) {
+                const Extended e = x;
+                x = Store(ExtHalfPi - FpArcTan(e / FpSqrt(1 - e * e)));
+            } else if (x == -1) {
+                x = StoredPi;
+            } else if (x == 1) {
+                x = 0;
+            } else {
+                return fail(MsgArcCos);
             }
-            default: return fail(MsgBadFormula);
-            }
+            break;
+        case SlotFa: {
+            if (depth < 1) return fail(MsgBadFormula);
+            if (x < 0) return fail(MsgFactorial);
+            std::int32_t k;
+            if (!RoundToInt32(x, k)) return TStatus::Redo;
+            if (k != x) return fail(MsgFactorial);
+            x = Factorial(k);
+            break;
+        }
+        case SlotForeign: return fail(MsgBadFormula);
+        default: __builtin_unreachable();
         }
     }
 end:
@@ -329,59 +393,68 @@ end:
     return depth == 1 ? TStatus::Ok : fail(MsgBadFormula);
 }
 
-TStatus RunFast(const TFormulaVariables& vars, const TPostfixCode& code, double& result, const char*& message) {
-    return TMachine<false, false>().Run(vars, code, result, message);
-}
-
-TStatus RunPrecise(const TFormulaVariables& vars, const TPostfixCode& code, double& result, const char*& message) {
+TStatus RunPrecisely(const TFormulaVariables& vars, const TPostfixCode& code, double& result, const char*& message) {
     return TMachine<true, false>().Run(vars, code, result, message);
 }
 
-// The fast and the precise run of one processor share their sine and cosine to the last bit.
-struct TRunners {
-    TStatus (*Fast)(const TFormulaVariables&, const TPostfixCode&, double&, const char*&);
-    TStatus (*Precise)(const TFormulaVariables&, const TPostfixCode&, double&, const char*&);
-};
-
 #if defined(__x86_64__) && defined(__GNUC__)
-[[gnu::target("fma")]] TStatus RunFastFma(const TFormulaVariables& vars, const TPostfixCode& code, double& result,
-                                          const char*& message) {
-    return TMachine<false, true>().Run(vars, code, result, message);
-}
-
-[[gnu::target("fma")]] TStatus RunPreciseFma(const TFormulaVariables& vars, const TPostfixCode& code,
-                                             double& result, const char*& message) {
+#define VESKORAD_FMA_DISPATCH 1
+[[gnu::target("fma")]] TStatus RunPreciselyFma(const TFormulaVariables& vars, const TPostfixCode& code,
+                                               double& result, const char*& message) {
     return TMachine<true, true>().Run(vars, code, result, message);
 }
-
-const TRunners Runners = __builtin_cpu_supports("fma") ? TRunners{RunFastFma, RunPreciseFma}
-                                                        : TRunners{RunFast, RunPrecise};
-#else
-const TRunners Runners{RunFast, RunPrecise};
 #endif
 
-// Runs after a fast run that did not succeed; kept out of line so that the common path stays small.
+// The precise run after a fast run that could not answer, with the same sine and cosine to the
+// last bit; kept out of line so that the common path stays small.
+template <bool Fma>
 [[gnu::noinline, gnu::cold]] double EvalPrecisely(const TFormulaVariables& vars, const TPostfixCode& code,
                                                    std::string& errorText) {
     double result = 0;
     const char* message = nullptr;
     FpClear();
-    if (Runners.Precise(vars, code, result, message) == TStatus::Message) errorText = message;
+    TStatus status;
+#ifdef VESKORAD_FMA_DISPATCH
+    if constexpr (Fma)
+        status = RunPreciselyFma(vars, code, result, message);
+    else
+#endif
+        status = RunPrecisely(vars, code, result, message);
+    if (status == TStatus::Message) errorText = message;
     return result;
 }
+
+double Evaluate(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText) {
+    double result;
+    const char* message;
+    if (TMachine<false, false>().Run(vars, code, result, message) == TStatus::Ok) [[likely]]
+        return result;
+    return EvalPrecisely<false>(vars, code, errorText);
+}
+
+#ifdef VESKORAD_FMA_DISPATCH
+[[gnu::target("fma")]] double EvaluateFma(const TFormulaVariables& vars, const TPostfixCode& code,
+                                          std::string& errorText) {
+    double result;
+    const char* message;
+    if (TMachine<false, true>().Run(vars, code, result, message) == TStatus::Ok) [[likely]]
+        return result;
+    return EvalPrecisely<true>(vars, code, errorText);
+}
+
+const auto Evaluator = __builtin_cpu_supports("fma") ? EvaluateFma : Evaluate;
+#else
+const auto Evaluator = Evaluate;
+#endif
 
 }  // namespace
 
 double EvalFormula(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText) {
-    if (!errorText.empty()) {
+    if (!errorText.empty()) [[unlikely]] {
         if (errorText == CompileBadFormula || errorText == CompileBadNumber) return 0;
         errorText.clear();
     }
-    double result = 0;
-    const char* message = nullptr;
-    if (Runners.Fast(vars, code, result, message) == TStatus::Ok) [[likely]]
-        return result;
-    return EvalPrecisely(vars, code, errorText);
+    return Evaluator(vars, code, errorText);
 }
 
 double IntPower(double base, std::int32_t exponent) {

@@ -170,11 +170,12 @@ template <bool Fma>
     TwoSum(x - k * Step1, -(k * Step2), s1, e1);
     TwoSum(s1, -(k * Step3), rHi, e2);
     const double rLo = (e1 + e2) - k * Step4;
-    const double z = rHi * rHi;
+    // Estrin's scheme keeps the polynomials short in latency.
+    const double z = rHi * rHi, z2 = z * z;
     const double sinPoly =
-        MulAdd<Fma>(z, MulAdd<Fma>(z, MulAdd<Fma>(z, 1.0 / 362880, -1.0 / 5040), 1.0 / 120), -1.0 / 6);
-    const double cosPoly = MulAdd<Fma>(z, MulAdd<Fma>(z, 1.0 / 40320, -1.0 / 720), 1.0 / 24);
-    return {&Sectors[sector], rHi, rLo, rHi * z * sinPoly, MulAdd<Fma>(z * z, cosPoly, -(rHi * rLo))};
+        MulAdd<Fma>(z2, MulAdd<Fma>(z, 1.0 / 362880, -1.0 / 5040), MulAdd<Fma>(z, 1.0 / 120, -1.0 / 6));
+    const double cosPoly = MulAdd<Fma>(z2, 1.0 / 40320, MulAdd<Fma>(z, -1.0 / 720, 1.0 / 24));
+    return {&Sectors[sector], rHi, rLo, (rHi * z) * sinPoly, MulAdd<Fma>(z2, cosPoly, -(rHi * rLo))};
 }
 
 // lead + slope r - level r^2/2 + tail, with the terms of the size of r and r^2 formed exactly.
@@ -189,7 +190,8 @@ template <bool Fma>
     // twice the largest |slope r|; in those two sectors lead and level are 0.
     FastTwoSum(lead, y1, a1, a2);
     FastTwoSum(a1, w1, b1, b2);
-    FastTwoSum(b1, (((tail + y2) + MulAdd<Fma>(-0.5 * level, z2, w2)) + a2) + b2, hi, lo);
+    // The tail, which waits for the polynomials, comes in last.
+    FastTwoSum(b1, (((y2 + MulAdd<Fma>(-0.5 * level, z2, w2)) + a2) + b2) + tail, hi, lo);
     return {hi, lo};
 }
 
