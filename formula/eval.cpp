@@ -447,13 +447,19 @@ const auto Evaluator = __builtin_cpu_supports("fma") ? EvaluateFma : Evaluate;
 const auto Evaluator = Evaluate;
 #endif
 
+// A text on entry: a compile message stops the evaluation, anything else is cleared first.
+[[gnu::noinline]] double EvalAfterText(const TFormulaVariables& vars, const TPostfixCode& code,
+                                       std::string& errorText) {
+    if (errorText == CompileBadFormula || errorText == CompileBadNumber) return 0;
+    errorText.clear();
+    return Evaluator(vars, code, errorText);
+}
+
 }  // namespace
 
 double EvalFormula(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText) {
-    if (!errorText.empty()) [[unlikely]] {
-        if (errorText == CompileBadFormula || errorText == CompileBadNumber) return 0;
-        errorText.clear();
-    }
+    if (!errorText.empty()) [[unlikely]]
+        return EvalAfterText(vars, code, errorText);
     return Evaluator(vars, code, errorText);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Sine and cosine as double-double values, for arguments below 2^16 in magnitude: far faster
 // than the x87 fsin and fcos and more accurate (the error lies below 2^-70 of the result).
-// The argument is reduced exactly by a 146-bit pi/128 to |r| <= pi/256; the sine and cosine of
+// The argument is reduced exactly by a 142-bit pi/128 to |r| <= pi/256; the sine and cosine of
 // the sector come from a table of double-double pairs; the terms of the size of r and r^2 are
 // formed without error, the short polynomials for the rest in double. With Fma the same sums are
 // formed with fused multiply-adds, so the last bits of the low part depend on it.
@@ -109,12 +109,11 @@ constexpr std::array<TSector, 256> MakeSectors() {
 inline constexpr std::array<TSector, 256> Sectors = MakeSectors();
 
 inline constexpr double InvStep = 0x1.45f306dc9c883p+5;  // 128/pi
-// pi/128 = Step1 + Step2 + Step3 + Step4; the first three have 31 bits, so k Stepi is exact
-// for every k of 22 bits.
+// pi/128 = Step1 + Step2 + Step3 to 142 bits. Step1 has 31 bits, so k Step1 is exact for every
+// k of 22 bits, and x - k Step1 is exact as well.
 inline constexpr double Step1 = 0x1.921fb54400000p-6;
-inline constexpr double Step2 = 0x1.0b4611a400000p-40;
-inline constexpr double Step3 = 0x1.13198a2c00000p-71;
-inline constexpr double Step4 = 0x1.01b839a25204ap-102;
+inline constexpr double Step2 = 0x1.0b4611a626331p-40;
+inline constexpr double Step3 = 0x1.1701b839a2520p-94;
 inline constexpr double RoundMagic = 0x1.8p52;
 
 // s + e = a + b exactly.
@@ -166,10 +165,11 @@ template <bool Fma>
     const double shifted = x * InvStep + RoundMagic;
     const double k = shifted - RoundMagic;
     const auto sector = static_cast<unsigned>(std::bit_cast<std::uint64_t>(shifted)) & 255u;
-    double s1, e1, rHi, e2;
-    TwoSum(x - k * Step1, -(k * Step2), s1, e1);
-    TwoSum(s1, -(k * Step3), rHi, e2);
-    const double rLo = (e1 + e2) - k * Step4;
+    // The error of k Step2 enters RLo, which so stays within an ulp of RHi.
+    double p2, e2, rHi, e1;
+    TwoProd<Fma>(k, Step2, p2, e2);
+    TwoSum(x - k * Step1, -p2, rHi, e1);
+    const double rLo = (e1 - e2) - k * Step3;
     // Estrin's scheme keeps the polynomials short in latency.
     const double z = rHi * rHi, z2 = z * z;
     const double sinPoly =
