@@ -1,12 +1,14 @@
 #include "formula/eval.hpp"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "formula/check.hpp"
+#include "formula/eval_portable.hpp"
 #include "formula/fpenv.hpp"
 #include "formula/sincos.hpp"
 
@@ -45,7 +47,6 @@ enum class TStatus : unsigned char { Ok, Message, Redo };
 [[gnu::noinline, gnu::cold]] double ExtendedProduct(double a, double b) { return static_cast<double>(Extended(a) * b); }
 [[gnu::noinline, gnu::cold]] double ExtendedQuotient(double a, double b) { return static_cast<double>(Extended(a) / b); }
 [[gnu::noinline, gnu::cold]] double ExtendedValue(double hi, double lo) { return static_cast<double>(Extended(hi) + lo); }
-
 
 // Whether the extended rounding of s + e, then rounded to double, gives s, where s is the
 // double nearest to s + e. The double rounding moves off s only when s + e lies within half an
@@ -126,8 +127,9 @@ private:
             const double q = a / b;
             const double e = std::fma(-q, b, a) / b;
             const std::uint64_t bits = std::bit_cast<std::uint64_t>(e) & 0x7FFFFFFFFFFFFFFFULL;
-            if (ExtendedRoundsTo(q, std::bit_cast<double>(bits + 4)) &
-                ExtendedRoundsTo(q, std::bit_cast<double>(bits - 4)) & ((std::fabs(a) > 0x1p-900) | (a == 0))) [[likely]]
+            const std::uint64_t below = bits > 4 ? bits - 4 : 0;
+            if (ExtendedRoundsTo(q, std::bit_cast<double>(bits + 4)) & ExtendedRoundsTo(q, std::bit_cast<double>(below)) &
+                ((std::fabs(a) > 0x1p-900) | (a == 0))) [[likely]]
                 return q;
             return Finite(ExtendedQuotient(a, b));
         }
@@ -441,18 +443,31 @@ double Evaluate(const TFormulaVariables& vars, const TPostfixCode& code, std::st
         return result;
     return EvalPrecisely<true>(vars, code, errorText);
 }
-
-const auto Evaluator = __builtin_cpu_supports("fma") ? EvaluateFma : Evaluate;
-#else
-const auto Evaluator = Evaluate;
 #endif
+
+using TEvaluate = double (*)(const TFormulaVariables&, const TPostfixCode&, std::string&);
+
+double ChooseEvaluator(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText);
+
+// Starts at the chooser, a constant, so that an evaluation during static initialisation works too.
+std::atomic<TEvaluate> Evaluator{ChooseEvaluator};
+
+double ChooseEvaluator(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText) {
+    TEvaluate chosen = Evaluate;
+#ifdef VESKORAD_FMA_DISPATCH
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("fma")) chosen = EvaluateFma;
+#endif
+    Evaluator.store(chosen, std::memory_order_relaxed);
+    return chosen(vars, code, errorText);
+}
 
 // A text on entry: a compile message stops the evaluation, anything else is cleared first.
 [[gnu::noinline]] double EvalAfterText(const TFormulaVariables& vars, const TPostfixCode& code,
                                        std::string& errorText) {
     if (errorText == CompileBadFormula || errorText == CompileBadNumber) return 0;
     errorText.clear();
-    return Evaluator(vars, code, errorText);
+    return Evaluator.load(std::memory_order_relaxed)(vars, code, errorText);
 }
 
 }  // namespace
@@ -460,7 +475,15 @@ const auto Evaluator = Evaluate;
 double EvalFormula(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText) {
     if (!errorText.empty()) [[unlikely]]
         return EvalAfterText(vars, code, errorText);
-    return Evaluator(vars, code, errorText);
+    return Evaluator.load(std::memory_order_relaxed)(vars, code, errorText);
+}
+
+double EvalFormulaPortable(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText) {
+    if (!errorText.empty()) {
+        if (errorText == CompileBadFormula || errorText == CompileBadNumber) return 0;
+        errorText.clear();
+    }
+    return Evaluate(vars, code, errorText);
 }
 
 double IntPower(double base, std::int32_t exponent) {

@@ -12,6 +12,7 @@
 
 #include "formula/compile.hpp"
 #include "formula/eval.hpp"
+#include "formula/eval_portable.hpp"
 #include "formula/fpenv.hpp"
 
 // Counts the heap allocations of the whole test binary, so a test can see that evaluation makes none.
@@ -320,8 +321,11 @@ TEST(Eval, ArithmeticRoundsThroughExtended) {
         for (int k = 0; k < 5; ++k) {
             std::string error;
             const double got = EvalFormula({r, s}, *programs[k], error);
+            const double portable = EvalFormulaPortable({r, s}, *programs[k], error);
             EXPECT_EQ(error, "");
             EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected[k]))
+                << k << ": " << r << " " << s;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(portable), std::bit_cast<std::uint64_t>(expected[k]))
                 << k << ": " << r << " " << s;
         }
         if (expected[0] != r + s || expected[2] != r * s || expected[3] != r / s) ++doubleRoundings;
@@ -343,6 +347,40 @@ TEST(Eval, CarefulRunComputesTheSameValues) {
                 ASSERT_EQ(error2, BadFormula);
                 if (error1.empty()) {
                     EXPECT_EQ(std::bit_cast<std::uint64_t>(v1), std::bit_cast<std::uint64_t>(v2)) << formula;
+                }
+            }
+        }
+    }
+}
+
+// The evaluator for processors without fused multiply-add must give the same values, messages and
+// faults as the one this processor runs.
+TEST(Eval, PortableEvaluatorAgrees) {
+    const char* formulas[] = {"sin(r)*(4+2*cos(s))", "cos(r)*(4+2*cos(s))", "2*sin(s)", "tan(r*s)",
+                              "r/s-s*s+sqr(r)", "exp(r)^s/ln(abs(s)+2)", "arcsin(s/7)+arccos(r/4)+arctan(r)",
+                              "sqrt(abs(r))^fa(3)", "1/(r-s)", "(-r)^0.5", "ln(r)", "exp(r*300)"};
+    for (const char* formula : formulas) {
+        const TPostfixCode code = Compile(formula);
+        for (double r = -3.3; r <= 3.3; r += 0.23) {
+            for (double s = -3.1; s <= 3.1; s += 0.27) {
+                std::string e1, e2;
+                bool f1 = false, f2 = false;
+                double v1 = 0, v2 = 0;
+                try {
+                    v1 = EvalFormula({r, s}, code, e1);
+                } catch (const FloatingPointError&) {
+                    f1 = true;
+                }
+                try {
+                    v2 = EvalFormulaPortable({r, s}, code, e2);
+                } catch (const FloatingPointError&) {
+                    f2 = true;
+                }
+                EXPECT_EQ(f1, f2) << formula << " at " << r << ", " << s;
+                EXPECT_EQ(e1, e2) << formula << " at " << r << ", " << s;
+                if (!f1 && e1.empty()) {
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(v1), std::bit_cast<std::uint64_t>(v2))
+                        << formula << " at " << r << ", " << s;
                 }
             }
         }
