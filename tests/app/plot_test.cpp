@@ -110,7 +110,9 @@ TEST(PlotDriver, FirstErrorTextEndsThePlotAndKeepsTheCurvesBefore) {
         EXPECT_EQ(plot.Run(), TPlotEnd::ErrorShown);
         EXPECT_EQ(plot.errors, std::vector<std::string>{c.message});
         EXPECT_EQ(plot.curves.size(), static_cast<std::size_t>(c.curvesDrawn));
-        if (c.curvesDrawn == 0) EXPECT_EQ(AppTest::NonWhitePixels(plot.view.Image), 0);
+        if (c.curvesDrawn == 0) {
+            EXPECT_EQ(AppTest::NonWhitePixels(plot.view.Image), 0);
+        }
     }
 }
 
