@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes through the whole formula engine. A floating-point error is an expected
 // outcome; anything else that breaks a contract traps, so that the fuzzer reports it.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@
 #include "formula/check.hpp"
 #include "formula/compile.hpp"
 #include "formula/eval.hpp"
+#include "formula/eval_portable.hpp"
 #include "formula/fpenv.hpp"
 #include "formula/number.hpp"
 
@@ -45,16 +47,40 @@ void CheckProgram(const TPostfixCode& code) {
     for (std::size_t i = end; i < code.size(); ++i) Require(code[i].Kind == KindEnd && code[i].Value == 0);
 }
 
+struct TOutcome {
+    bool Raised = false;
+    TFpFault Fault = TFpFault::Overflow;
+    std::string Error;
+    double Value = 0;
+};
+
+template <typename TEvaluator>
+TOutcome Run(TEvaluator evaluate, const TFormulaVariables& vars, const TPostfixCode& code, const std::string& entry) {
+    TOutcome out;
+    out.Error = entry;
+    try {
+        out.Value = evaluate(vars, code, out.Error);
+    } catch (const FloatingPointError& e) {
+        out.Raised = true;
+        out.Fault = e.Fault();
+    }
+    return out;
+}
+
+// Both evaluators must end the same way, and with the same value when they succeed.
 void Evaluate(const TPostfixCode& code, const std::string& compileError) {
     for (const TFormulaVariables& vars : {TFormulaVariables{0, 0}, TFormulaVariables{0.5, -3.75},
                                           TFormulaVariables{6.29, 3.15}, TFormulaVariables{-1e300, 1e-300}}) {
-        std::string error = compileError;
-        try {
-            EvalFormula(vars, code, error);
-        } catch (const FloatingPointError&) {
+        const TOutcome chosen = Run(EvalFormula, vars, code, compileError);
+        const TOutcome portable = Run(EvalFormulaPortable, vars, code, compileError);
+        Require(chosen.Raised == portable.Raised && chosen.Error == portable.Error);
+        if (chosen.Raised) {
+            Require(chosen.Fault == portable.Fault);
             continue;
         }
-        Require(compileError.empty() ? IsEvalText(error) : error == compileError);
+        Require(compileError.empty() ? IsEvalText(chosen.Error) : chosen.Error == compileError);
+        if (chosen.Error.empty())
+            Require(std::bit_cast<std::uint64_t>(chosen.Value) == std::bit_cast<std::uint64_t>(portable.Value));
     }
 }
 
