@@ -1,9 +1,12 @@
 // The evaluator against muparser on the panel's three default formulas over the default
 // 51 x 51 grid of r and s. Prints ns per evaluation for each and the ratio ours/muparser.
+// Each benchmark runs five times, interleaved with the others, and the ratio uses the fastest
+// run of each, so that other load on the machine skews it least.
 
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -123,9 +126,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            if (run.error_occurred || run.run_type != Run::RT_Aggregate || run.aggregate_name != "min") continue;
             const auto it = run.counters.find("ns_per_eval");
-            if (it != run.counters.end()) nsPerEval_[run.benchmark_name()] = it->second.value * 1e9;
+            if (it != run.counters.end()) nsPerEval_[run.run_name.function_name + "/" + run.run_name.args] = it->second.value * 1e9;
         }
     }
 
@@ -148,13 +151,20 @@ private:
 
 }  // namespace
 
-BENCHMARK(BM_Ours)->DenseRange(0, 3);
-BENCHMARK(BM_MuParser)->DenseRange(0, 3);
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_Ours)->DenseRange(0, 3)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_MuParser)->DenseRange(0, 3)->Repetitions(5)->ComputeStatistics("min", Fastest);
 
 int main(int argc, char** argv) {
     if (!EnginesAgree()) return 1;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {interleave, aggregates});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
