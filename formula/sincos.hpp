@@ -1,6 +1,6 @@
 #pragma once
 // Sine and cosine as double-double values, for arguments below 2^16 in magnitude: far faster
-// than the x87 fsin and fcos and more accurate (the error lies below 2^-70 of the result).
+// than the x87 fsin and fcos and more accurate (the error stays below 2^-65 of the result).
 // The argument is reduced exactly by a 142-bit pi/128 to |r| <= pi/256; the sine and cosine of
 // the sector come from a table of double-double pairs; the terms of the size of r and r^2 are
 // formed without error, the short polynomials for the rest in double. With Fma the same sums are
@@ -133,6 +133,10 @@ inline constexpr double RoundMagic = 0x1.8p52;
 template <bool Fma>
 [[gnu::always_inline]] inline void TwoProd(double a, double b, double& p, double& e) {
     p = a * b;
+#if defined(__x86_64__) && defined(__GNUC__)
+    // The sums that p enters are exact only with the rounded p: no fusing it into them.
+    asm("" : "+x"(p));
+#endif
     if constexpr (Fma) {
         e = std::fma(a, b, -p);
     } else {
