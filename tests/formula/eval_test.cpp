@@ -203,6 +203,21 @@ TEST(Eval, CompileMessagesPassThrough) {
     EXPECT_EQ(error, "");
 }
 
+// The threshold is the extended value nearest 1e-15; the double nearest 1e-15 lies above it and
+// the next double below lies below it.
+TEST(Eval, ThresholdSitsBetweenTwoDoubles) {
+    const double above = 1e-15, below = std::nextafter(above, 0.0);
+    ASSERT_GT(static_cast<long double>(above), 1e-15L);
+    ASSERT_LT(static_cast<long double>(below), 1e-15L);
+    const std::pair<std::string, const char*> checks[] = {
+        {"1/r", "Dělení nulou"}, {"1/(-r)", "Dělení nulou"}, {"ln(r)", "Nepřípustný argument logaritmu"},
+        {"r^0.5", "Nepřípustný základ reálné mocniny"}};
+    for (const auto& [formula, message] : checks) {
+        EXPECT_EQ(Eval(formula, below).Error, message) << formula;
+        EXPECT_EQ(Eval(formula, above).Error, "") << formula;
+    }
+}
+
 TEST(Eval, TwoValuesReturnTheTop) {
     const TOutcome out = Eval("2(3)");
     EXPECT_EQ(out.Error, BadFormula);
