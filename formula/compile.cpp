@@ -90,7 +90,7 @@ TOutcome Translate(const std::string& encoded, TCompiler& compiler) {
         bool ok = true;
         switch (kind) {
         case KindNumber:
-            ok = compiler.Append(KindNumber, value);
+            if (!compiler.Append(KindNumber, value)) return TOutcome::BadFormula;
             pos += len;
             continue;
         case KindBadNumber: return TOutcome::BadNumber;

@@ -118,6 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TFailed{"closing parenthesis first", ")x(", "Chybny vyraz"},
                     TFailed{"rejected by the validator", "x y", "Chybny vyraz"},
                     TFailed{"256 program items", SumOfOnes(129), "Chybny vyraz"},
+                    TFailed{"256 values side by side", Repeat("(1)", 256), "Chybny vyraz"},
                     TFailed{"256 nested parentheses", Repeat("(", 256) + "x" + Repeat(")", 256), "Chybny vyraz"},
                     TFailed{"nested functions beyond the stack", Repeat("sin(", 128) + "x" + Repeat(")", 128),
                             "Chybny vyraz"}));
@@ -130,6 +131,14 @@ TEST(Compile, FillsAllButTheLastSlot) {
     EXPECT_EQ(Program(code).size(), 255u);
     EXPECT_EQ(code[254].Kind, '+');
     EXPECT_EQ(code[255].Kind, '%');
+}
+
+TEST(Compile, FillsAllButTheLastSlotWithValues) {
+    std::string error;
+    TPostfixCode code;
+    CompileFormula(Repeat("(2)", 255), error, code);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(Program(code), TItems(255, Num(2)));
 }
 
 TEST(Compile, FillsTheOperatorStack) {
