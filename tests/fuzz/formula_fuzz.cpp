@@ -29,6 +29,23 @@ bool IsEvalText(const std::string& text) {
     return false;
 }
 
+bool IsDigitOrPoint(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+
+// Every token but a parenthesis becomes one program item: a run of digits and points, a
+// variable, PI, an operator, a function or the unary minus.
+std::size_t ItemsOf(const std::string& encoded) {
+    std::size_t items = 0;
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (IsDigitOrPoint(encoded[i])) {
+            while (i + 1 < encoded.size() && IsDigitOrPoint(encoded[i + 1])) ++i;
+            ++items;
+        } else if (encoded[i] != '(' && encoded[i] != ')') {
+            ++items;
+        }
+    }
+    return items;
+}
+
 void CheckEncoding(const std::string& text) {
     const std::string encoded = CheckFormula(text);
     if (encoded == CompileBadFormula) return;
@@ -40,10 +57,11 @@ void CheckEncoding(const std::string& text) {
     }
 }
 
-void CheckProgram(const TPostfixCode& code) {
+void CheckProgram(const TPostfixCode& code, const std::string& text) {
     std::size_t end = 0;
     while (end < code.size() && code[end].Kind != KindEnd) ++end;
     Require(end < code.size());
+    Require(end == ItemsOf(CheckFormula(text)));
     for (std::size_t i = end; i < code.size(); ++i) Require(code[i].Kind == KindEnd && code[i].Value == 0);
 }
 
@@ -96,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         CompileFormula(text, error, code);
         Require(error.empty() || error == CompileBadFormula || error == CompileBadNumber);
-        CheckProgram(code);
+        if (error.empty()) CheckProgram(code, text);
         Evaluate(code, error);
     } catch (const FloatingPointError&) {
     }
