@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fault_expect.hpp"
+
 #include "formula/fpenv.hpp"
 
 namespace {
@@ -15,16 +17,6 @@ void ExpectNear(const TPoint3D& got, double x, double y, double z, double tolera
     EXPECT_NEAR(got.x, x, tolerance) << what << ".x";
     EXPECT_NEAR(got.y, y, tolerance) << what << ".y";
     EXPECT_NEAR(got.z, z, tolerance) << what << ".z";
-}
-
-void ExpectFault(TFpFault fault, const char* text, auto&& action) {
-    try {
-        action();
-        ADD_FAILURE() << "no fault, expected " << text;
-    } catch (const FloatingPointError& e) {
-        EXPECT_EQ(e.Fault(), fault);
-        EXPECT_STREQ(e.what(), text);
-    }
 }
 
 TEST(Camera, DefaultCameraMatchesTheWorkedExample) {

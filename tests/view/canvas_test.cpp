@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fault_expect.hpp"
+
 #include "formula/fpenv.hpp"
 #include "image_probe.hpp"
 
@@ -24,16 +26,6 @@ struct CanvasTest : ::testing::Test {
         return PaintedPixels(view.Image, 10, 20, 30);
     }
 };
-
-void ExpectFault(TFpFault fault, const char* text, auto&& action) {
-    try {
-        action();
-        ADD_FAILURE() << "no fault, expected " << text;
-    } catch (const FloatingPointError& e) {
-        EXPECT_EQ(e.Fault(), fault);
-        EXPECT_STREQ(e.what(), text);
-    }
-}
 
 TEST(Canvas, ImageIsSizedAs24BitBgrAndFilledInThatByteOrder) {
     TViewState view;
