@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QTimer>
+#include <QtTest/QTest>
 #include <QRect>
 #include <cstdio>
 #include <cstdlib>
@@ -132,6 +134,22 @@ TEST_F(AppTest, LeavingAnEdgeFieldRecomputesTheUpperEdge) {
     EXPECT_EQ(Draw3D->State.Y2, 4.0);
 }
 
+// A click on Start takes the focus from the field first, so the plot draws with the new edge.
+TEST_F(AppTest, ClickingStartFromAnEdgeFieldRecomputesTheUpperEdgeBeforeThePlot) {
+    Panel->activateWindow();
+    QApplication::setActiveWindow(Panel);
+    Panel->EditX1->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    Panel->EditX1->setText("0");
+    Panel->EditX2->setText("6");
+    Panel->EditY1->setText("0");
+    QTest::mouseClick(Panel->Start_Button, Qt::LeftButton);
+    EXPECT_EQ(Panel->EditY2->text(), "4.00");
+    EXPECT_EQ(Draw3D->State.Y2, 4.0);
+    EXPECT_EQ(Draw3D->State.Ky, 100.0);  // 400 rows for the 4 units from 0 to 4.00
+    EXPECT_GT(NonWhitePixels(Draw3D->State.Image), 1000);
+}
+
 TEST_F(AppTest, FloatingPointFaultShowsTheApplicationBoxAndTheProgramGoesOn) {
     Panel->EditAlfa->setText("0");
     ClickLater(Panel->Start_Button);
@@ -179,6 +197,39 @@ TEST_F(AppTest, ExitDuringAPlotEndsTheProgramAtOnce) {
             std::exit(3);
         },
         ::testing::ExitedWithCode(0), "curve 1\n$");
+}
+
+// The view is the main window: closing it ends the program once the event loop has
+// control again, so a plot under way is drawn to its end first.
+TEST_F(AppTest, ClosingTheViewEndsTheProgramAfterTheRunningPlot) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QTimer::singleShot(0, Panel->Start_Button, &QPushButton::click);
+            QTimer::singleShot(0, Draw3D, &QWidget::close);
+            const int status = QApplication::exec();
+            const TViewState& v = Draw3D->State;
+            const bool plotFinished = v.Vars.R > v.R2 && v.Vars.S > v.S2;
+            std::fprintf(stderr, "status %d, plot finished %d\n", status, plotFinished);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "status 0, plot finished 1");
+}
+
+TEST_F(AppTest, ClosingThePanelOnlyHidesIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Panel->close();
+            QTimer::singleShot(0, [] {
+                std::fprintf(stderr, "panel visible %d, view visible %d\n", Control_Panel->isVisible(),
+                             Draw3D->isVisible());
+                Draw3D->close();
+            });
+            std::fprintf(stderr, "status %d\n", QApplication::exec());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "panel visible 0, view visible 1\nstatus 0\n");
 }
 
 }  // namespace
