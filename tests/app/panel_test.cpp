@@ -119,14 +119,19 @@ TEST_F(AppTest, UpperEdgeFollowsTheViewsProportions) {
     }
 }
 
-TEST_F(AppTest, LeavingAnEdgeFieldRecomputesTheUpperEdge) {
-    Panel->activateWindow();
-    QApplication::setActiveWindow(Panel);
-    Panel->EditX1->setFocus(Qt::OtherFocusReason);
+// The user has the focus in EditX1 and types the three edges of the drawing window.
+void TypeEdgesWithFocusInEditX1(const char* x1, const char* x2, const char* y1) {
+    Control_Panel->activateWindow();
+    QApplication::setActiveWindow(Control_Panel);
+    Control_Panel->EditX1->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
-    Panel->EditX1->setText("0");
-    Panel->EditX2->setText("6");
-    Panel->EditY1->setText("0");
+    Control_Panel->EditX1->setText(x1);
+    Control_Panel->EditX2->setText(x2);
+    Control_Panel->EditY1->setText(y1);
+}
+
+TEST_F(AppTest, LeavingAnEdgeFieldRecomputesTheUpperEdge) {
+    TypeEdgesWithFocusInEditX1("0", "6", "0");
     EXPECT_EQ(Panel->EditY2->text(), "3.7");
     Panel->EditR1->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
@@ -136,13 +141,7 @@ TEST_F(AppTest, LeavingAnEdgeFieldRecomputesTheUpperEdge) {
 
 // A click on Start takes the focus from the field first, so the plot draws with the new edge.
 TEST_F(AppTest, ClickingStartFromAnEdgeFieldRecomputesTheUpperEdgeBeforeThePlot) {
-    Panel->activateWindow();
-    QApplication::setActiveWindow(Panel);
-    Panel->EditX1->setFocus(Qt::OtherFocusReason);
-    QApplication::processEvents();
-    Panel->EditX1->setText("0");
-    Panel->EditX2->setText("6");
-    Panel->EditY1->setText("0");
+    TypeEdgesWithFocusInEditX1("0", "6", "0");
     QTest::mouseClick(Panel->Start_Button, Qt::LeftButton);
     EXPECT_EQ(Panel->EditY2->text(), "4.00");
     EXPECT_EQ(Draw3D->State.Y2, 4.0);
