@@ -20,9 +20,9 @@ struct TPrograms {
 };
 
 // Next value of a sweep parameter; `stuck` tells that the step no longer moves it, which
-// would otherwise keep a loop from ever passing its upper limit.
+// would otherwise keep a loop from ever passing its upper limit. Faults raise their flags only
+// on the way to an exception, so the flags are clear here.
 double Advance(double value, double step, bool& stuck) {
-    FpClear();
     const double next = StoreDouble(static_cast<Extended>(value) + step);
     stuck = next == value;
     return next;
@@ -99,6 +99,8 @@ TPlotEnd RunPlot(TViewState& view, const TPanelTexts& texts, const TPlotHooks& h
             DrawPolyline(view, view.Curve, static_cast<std::uint16_t>(k), view.Red, view.Green, view.Blue);
             outer = Advance(outer, view.*outerStep, outerStuck);
             hooks.AfterCurve(k);
+            // A fault caught while the messages ran leaves its flags behind.
+            FpClear();
         } while (!outerStuck && !(outer > view.*outerHigh));
         return true;
     };
