@@ -3,7 +3,6 @@
 #include <cctype>
 
 #include "app/dialogs.hpp"
-#include "formula/fpenv.hpp"
 
 std::string ApplicationTitle(std::string_view executablePath) {
     const auto slash = executablePath.find_last_of("/\\");
@@ -26,13 +25,10 @@ TApplication::TApplication(int& argc, char** argv)
     setQuitOnLastWindowClosed(false);
 }
 
+void TApplication::ShowFpError(const std::string& text) const { Dialogs().FpError(Title, text); }
+
 bool TApplication::notify(QObject* receiver, QEvent* event) {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const FloatingPointError& error) {
-        // The fault's flags are sticky; the next computation must not see them.
-        FpClear();
-        Dialogs().FpError(Title, FpErrorText(error.what()));
-        return true;
-    }
+    bool handled = true;
+    RunHandler([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
 }

@@ -1,12 +1,15 @@
 #include "app/cli.hpp"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QFile>
 #include <QImage>
 #include <array>
 #include <utility>
 
 #include "app/application.hpp"
-#include "formula/fpenv.hpp"
+#include "app/bitmap_image.hpp"
+#include "plot/driver.hpp"
 #include "view/canvas.hpp"
 
 namespace {
@@ -103,26 +106,36 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
         return 2;
     }
 
-    TViewState view;
-    SetImageSize(view, RenderWidth, RenderHeight);
-    FillImage(view, 255, 255, 255);
+    TPlotState plot;
+    SetImageSize(plot.View.Canvas, RenderWidth, RenderHeight);
+    FillImage(plot.View.Canvas, 255, 255, 255);
     TPanelTexts texts = commandLine.Texts;
     std::string message;
-    try {
+    const std::string fault = CatchFpFault([&] {
         if (commandLine.AutoY2)
-            texts.EditY2 = ComputeY2(view, texts.EditX1, texts.EditX2, texts.EditY1, RenderWidth, RenderHeight);
+            texts.EditY2 =
+                ComputeY2(plot.View.Mapping, texts.EditX1, texts.EditX2, texts.EditY1, RenderWidth, RenderHeight);
         TPlotHooks hooks;
-        hooks.ShowView = [] {};
-        hooks.AfterCurve = [](int) {};
         hooks.ShowError = [&message](const std::string& text) { message = text; };
-        RunPlot(view, texts, hooks);
-    } catch (const FloatingPointError& error) {
-        FpClear();
-        message = FpErrorText(error.what());
-    }
+        RunPlot(plot, texts, hooks);
+    });
+    if (!fault.empty()) message = fault;
 
-    if (!view.Image.save(&file, "PNG")) {
-        err << program << ": cannot write '" << commandLine.RenderPath << "'\n";
+    // Encoded in memory first, so that a write error is the file's to report; a full disk shows
+    // only when the buffered bytes reach the file, at the flush or the close.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    const bool encoded = ImageOf(plot.View.Canvas.Bitmap).save(&buffer, "PNG");
+    bool written = encoded && file.write(png) == png.size() && file.flush();
+    QString reason = file.errorString();
+    file.close();
+    if (written && file.error() != QFileDevice::NoError) {
+        written = false;
+        reason = file.errorString();
+    }
+    if (!written) {
+        err << program << ": cannot write '" << commandLine.RenderPath << "': " << reason.toStdString() << '\n';
         return 2;
     }
     if (!message.empty()) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/plot.hpp"
+#include "plot/texts.hpp"
 
 struct TCommandLine {
     TPanelTexts Texts;

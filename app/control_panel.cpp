@@ -7,10 +7,6 @@
 
 #include "app/dialogs.hpp"
 #include "view/canvas.hpp"
-#include "view/draw3d.hpp"
-
-TControl_Panel* Control_Panel = nullptr;
-TDraw3D* Draw3D = nullptr;
 
 namespace {
 
@@ -27,7 +23,6 @@ std::string FromQ(const QLineEdit* edit) { return edit->text().toStdString(); }
 }  // namespace
 
 TControl_Panel::TControl_Panel(const TPanelTexts& texts) : QWidget(nullptr) {
-    Control_Panel = this;
     setWindowTitle(QStringLiteral("Control panel"));
     setFont(SansSerif(10));
     move(6, 8);
@@ -89,22 +84,27 @@ TControl_Panel::TControl_Panel(const TPanelTexts& texts) : QWidget(nullptr) {
     for (std::size_t i = 0; i + 1 < std::size(focusOrder); ++i) setTabOrder(focusOrder[i], focusOrder[i + 1]);
 
     for (QLineEdit* e : {EditX1, EditX2, EditY1}) e->installEventFilter(this);
-    QObject::connect(Start_Button, &QPushButton::clicked, this, [this] { Plocha(); });
+    QObject::connect(Start_Button, &QPushButton::clicked, this, [this] { PlotFromFields(); });
     QObject::connect(Exit_Button, &QPushButton::clicked, this, [this] { Exit(); });
 
     SetDraw3D();
 }
 
+// The edge fields lose the focus as they are destroyed; by then there is no view to update.
+TControl_Panel::~TControl_Panel() {
+    for (QLineEdit* e : {EditX1, EditX2, EditY1}) e->removeEventFilter(this);
+}
+
 void TControl_Panel::SetDraw3D() {
-    Draw3D = new TDraw3D();
-    Draw3D->setFont(font());
-    Draw3D->show();
-    Draw3D->setWindowTitle(QStringLiteral("Veskorad"));
-    Draw3D->move(300, 10);
-    Draw3D->resize(600, 400);
-    Draw3D->PrepareImage(600, 400);
-    FillImage(Draw3D->State, 255, 255, 255);
-    Draw3D->setVisible(true);
+    view_ = std::make_unique<TDraw3D>();
+    view_->setFont(font());
+    view_->show();
+    view_->setWindowTitle(QStringLiteral("Veskorad"));
+    view_->move(300, 10);
+    view_->resize(600, 400);
+    view_->PrepareImage(600, 400);
+    FillImage(view_->State.View.Canvas, 255, 255, 255);
+    view_->setVisible(true);
 }
 
 TPanelTexts TControl_Panel::Texts() const {
@@ -126,28 +126,29 @@ TPanelTexts TControl_Panel::Texts() const {
     return t;
 }
 
-TPlotHooks WindowPlotHooks() {
+TPlotHooks TControl_Panel::WindowHooks() const {
+    TDraw3D* const view = view_.get();
     TPlotHooks hooks;
-    hooks.ShowView = [] { Draw3D->setVisible(true); };
-    hooks.AfterCurve = [](int) {
-        Draw3D->Image->repaint();
+    hooks.ShowView = [view] { view->setVisible(true); };
+    hooks.AfterCurve = [view](int) {
+        view->Image->repaint();
         QApplication::processEvents();
     };
     hooks.ShowError = [](const std::string& text) { Dialogs().PlotError(text); };
     return hooks;
 }
 
-void TControl_Panel::Plocha() { RunPlot(Draw3D->State, Texts(), WindowPlotHooks()); }
+void TControl_Panel::PlotFromFields() { RunPlot(view_->State, Texts(), WindowHooks()); }
 
 void TControl_Panel::Exit() {
-    Draw3D->hide();
+    view_->hide();
     std::fflush(nullptr);
     std::_Exit(0);
 }
 
 void TControl_Panel::SetY2() {
-    const std::string text =
-        ComputeY2(Draw3D->State, FromQ(EditX1), FromQ(EditX2), FromQ(EditY1), Draw3D->width(), Draw3D->height());
+    const std::string text = ComputeY2(view_->State.View.Mapping, FromQ(EditX1), FromQ(EditX2), FromQ(EditY1),
+                                       view_->width(), view_->height());
     EditY2->setText(ToQ(text));
 }
 

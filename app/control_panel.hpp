@@ -5,22 +5,25 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
+#include <memory>
 
-#include "app/plot.hpp"
-
-class TDraw3D;
+#include "app/view_window.hpp"
+#include "plot/driver.hpp"
 
 class TControl_Panel : public QWidget {
 public:
     // Creates the view window (SetDraw3D) before the panel itself is complete.
     explicit TControl_Panel(const TPanelTexts& texts = {});
+    ~TControl_Panel() override;
 
-    void Plocha();   // Start: one plot from the fields
-    void Exit();     // hides the view and ends the program at once
-    void SetY2();    // the upper edge from the view's proportions
-    void SetDraw3D();
+    void PlotFromFields();  // Start: one plot from the fields
+    void Exit();            // hides the view and ends the program at once
+    void SetY2();           // the upper edge from the view's proportions
 
     TPanelTexts Texts() const;
+    TDraw3D& View() const { return *view_; }
+    // What a plot from the panel does between curves and on an error: repaint and pump, the box.
+    TPlotHooks WindowHooks() const;
 
     QPushButton *Start_Button, *Exit_Button;
     QLabel *StaticText14, *StaticText15, *StaticText16;
@@ -36,10 +39,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void SetDraw3D();
+
+    // A window of its own, not a child: closing it ends the program, the panel only hides.
+    std::unique_ptr<TDraw3D> view_;
 };
-
-extern TControl_Panel* Control_Panel;
-extern TDraw3D* Draw3D;
-
-// The hooks that a plot from the panel uses: show the view, repaint and pump, the error box.
-TPlotHooks WindowPlotHooks();

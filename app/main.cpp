@@ -4,8 +4,6 @@
 #include "app/application.hpp"
 #include "app/cli.hpp"
 #include "app/control_panel.hpp"
-#include "app/dialogs.hpp"
-#include "formula/fpenv.hpp"
 
 int main(int argc, char** argv) {
     const std::string program = ApplicationTitle(argc > 0 ? argv[0] : "veskorad");
@@ -28,13 +26,6 @@ int main(int argc, char** argv) {
     TApplication app(argc, argv);
     TControl_Panel panel(commandLine.Texts);
     panel.show();
-    if (commandLine.AutoY2) {
-        try {
-            panel.SetY2();
-        } catch (const FloatingPointError& fault) {
-            FpClear();
-            Dialogs().FpError(app.Title, FpErrorText(fault.what()));
-        }
-    }
+    if (commandLine.AutoY2) app.RunHandler([&] { panel.SetY2(); });
     return app.exec();
 }

@@ -9,8 +9,8 @@
 
 #include "app/application.hpp"
 #include "app/control_panel.hpp"
+#include "plot/driver.hpp"
 #include "view/canvas.hpp"
-#include "view/draw3d.hpp"
 
 namespace {
 
@@ -39,17 +39,12 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
     });
 
-    TViewState view;
-    SetImageSize(view, 600, 400);
-    TPlotHooks hooks;
-    hooks.ShowView = [] {};
-    hooks.AfterCurve = [](int) {};
-    hooks.ShowError = [](const std::string&) {};
-    const double headless = MedianMilliseconds(21, [&] { RunPlot(view, TPanelTexts{}, hooks); });
+    TPlotState plot;
+    SetImageSize(plot.View.Canvas, 600, 400);
+    const double headless = MedianMilliseconds(21, [&] { RunPlot(plot, TPanelTexts{}); });
 
     std::printf("platform %s\n", qPrintable(QGuiApplication::platformName()));
     std::printf("Start to last curve on screen (default fields): %.2f ms (median of 21)\n", window);
     std::printf("plot without windows (default fields):          %.2f ms (median of 21)\n", headless);
-    delete Draw3D;
     return 0;
 }

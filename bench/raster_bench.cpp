@@ -50,16 +50,16 @@ std::size_t SegmentCount(const Curves& curves) {
     return n;
 }
 
-void DefaultView(TViewState& view) {
-    SetImageSize(view, 600, 400);
-    FillImage(view, 255, 255, 255);
-    SetWindow(view, -8, 8, -7, 3.7);
-    SetPerspective(view, view.Centre, 30, 35, 15);
+void DefaultView(TView& view) {
+    SetImageSize(view.Canvas, 600, 400);
+    FillImage(view.Canvas, 255, 255, 255);
+    SetWindow(view.Mapping, 600, 400, -8, 8, -7, 3.7);
+    SetPerspective(view.Camera, 30, 35, 15);
 }
 
 void BM_DrawSegment(benchmark::State& state) {
     const Curves curves = DefaultTorus();
-    TViewState view;
+    TView view;
     DefaultView(view);
     for (auto _ : state)
         for (const auto& c : curves)
@@ -73,29 +73,31 @@ BENCHMARK(BM_DrawSegment)->Unit(benchmark::kMicrosecond);
 
 void BM_DefaultPicture(benchmark::State& state) {
     const Curves curves = DefaultTorus();
-    TViewState view;
-    SetImageSize(view, 600, 400);
+    TView view;
+    static TCurve curve;
+    SetImageSize(view.Canvas, 600, 400);
     for (auto _ : state) {
-        FillImage(view, 255, 255, 255);
-        SetWindow(view, -8, 8, -7, 3.7);
-        SetPerspective(view, view.Centre, 30, 35, 15);
-        view.Red = 255;
+        FillImage(view.Canvas, 255, 255, 255);
+        SetWindow(view.Mapping, 600, 400, -8, 8, -7, 3.7);
+        SetPerspective(view.Camera, 30, 35, 15);
+        view.Canvas.Red = 255;
         for (const auto& c : curves) {
-            for (std::size_t i = 0; i < c.size(); ++i) view.Curve[i] = c[i];
-            DrawPolyline(view, view.Curve, static_cast<std::uint16_t>(c.size()), view.Red, view.Green, view.Blue);
+            for (std::size_t i = 0; i < c.size(); ++i) curve[i] = c[i];
+            DrawPolyline(view, curve, static_cast<std::uint16_t>(c.size()), view.Canvas.Red, view.Canvas.Green,
+                         view.Canvas.Blue);
         }
-        benchmark::DoNotOptimize(view.Image.constBits());
+        benchmark::DoNotOptimize(view.Canvas.Bitmap.Bytes.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(SegmentCount(curves)));
 }
 BENCHMARK(BM_DefaultPicture)->Unit(benchmark::kMicrosecond);
 
 void BM_FillImage(benchmark::State& state) {
-    TViewState view;
-    SetImageSize(view, 600, 400);
+    TCanvas canvas;
+    SetImageSize(canvas, 600, 400);
     for (auto _ : state) {
-        FillImage(view, 255, 255, 255);
-        benchmark::DoNotOptimize(view.Image.constBits());
+        FillImage(canvas, 255, 255, 255);
+        benchmark::DoNotOptimize(canvas.Bitmap.Bytes.data());
     }
 }
 BENCHMARK(BM_FillImage)->Unit(benchmark::kMicrosecond);

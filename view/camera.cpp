@@ -10,10 +10,10 @@ namespace {
 Extended Radians(double degrees) { return static_cast<Extended>(degrees) * ExtPi / 180; }
 
 // The cosine of the angle between u and v; neither may be the zero vector.
-double Cosine(const TViewState& view, const TPoint3D& u, const TPoint3D& v) {
-    const double dot = DotProduct(view, u, v);
-    const double lu = VecLength(view, u);
-    const double lv = VecLength(view, v);
+double Cosine(const TPoint3D& u, const TPoint3D& v) {
+    const double dot = DotProduct(u, v);
+    const double lu = VecLength(u);
+    const double lv = VecLength(v);
     return StoreDouble(static_cast<Extended>(dot) / lu / lv);
 }
 
@@ -30,8 +30,10 @@ TPoint3D Normal(Extended a, Extended b) {
 
 }  // namespace
 
-void SetPerspective(TViewState& view, TPoint3D& centre, double alpha, double beta, double d) {
+void SetPerspective(TCamera& camera, double alpha, double beta, double d) {
     FpClear();
+    camera.Distance = d;
+    TPoint3D& centre = camera.Centre;
     const Extended a = Radians(alpha);
     const Extended b = Radians(beta);
     centre.x = StoreDouble(FpCos(a) * d * FpCos(b));
@@ -43,7 +45,7 @@ void SetPerspective(TViewState& view, TPoint3D& centre, double alpha, double bet
     for (int i = 0; i < 2 && reduced > 90; ++i, ++turns) reduced = StoreDouble(static_cast<Extended>(reduced) - 90);
 
     const TPoint3D n = Normal(Radians(reduced), b);
-    view.Normal = n;
+    camera.Normal = n;
 
     const TPoint3D origin{};
     const TPoint3D ax{StoreDouble(1 / static_cast<Extended>(n.x)), 0, 0};
@@ -51,17 +53,17 @@ void SetPerspective(TViewState& view, TPoint3D& centre, double alpha, double bet
     const TPoint3D az{0, 0, StoreDouble(1 / static_cast<Extended>(n.z))};
 
     TPoint3D u, v;
-    VecDiff(view, n, ax, u);
-    VecDiff(view, n, az, v);
-    const double c1 = Cosine(view, u, v);
-    VecDiff(view, n, ay, u);
-    const double c2 = Cosine(view, u, v);
-    VecDiff(view, ax, origin, u);
-    VecDiff(view, ax, n, v);
-    const double c3 = Cosine(view, u, v);
-    VecDiff(view, ay, origin, u);
-    VecDiff(view, ay, n, v);
-    const double c4 = Cosine(view, u, v);
+    VecDiff(n, ax, u);
+    VecDiff(n, az, v);
+    const double c1 = Cosine(u, v);
+    VecDiff(n, ay, u);
+    const double c2 = Cosine(u, v);
+    VecDiff(ax, origin, u);
+    VecDiff(ax, n, v);
+    const double c3 = Cosine(u, v);
+    VecDiff(ay, origin, u);
+    VecDiff(ay, n, v);
+    const double c4 = Cosine(u, v);
 
     std::array<double, 6> m{
         StoreDouble(-static_cast<Extended>(c3) * SineFromCosine(c1)), StoreDouble(static_cast<Extended>(c3) * c1),
@@ -69,7 +71,7 @@ void SetPerspective(TViewState& view, TPoint3D& centre, double alpha, double bet
         0,                                                             StoreDouble(FpCos(b))};
 
     if (alpha > 90) {
-        view.Normal = Normal(a, b);
+        camera.Normal = Normal(a, b);
         if (alpha >= 270) {
             m[0] = -m[0];
             m[3] = -m[3];
@@ -83,33 +85,33 @@ void SetPerspective(TViewState& view, TPoint3D& centre, double alpha, double bet
             }
         }
     }
-    view.PlaneMatrix = m;
+    camera.PlaneMatrix = m;
 }
 
-void CentralProjection(const TViewState& view, const TPoint3D& p, TPoint3D& q) {
+void CentralProjection(const TCamera& camera, const TPoint3D& p, TPoint3D& q) {
     FpClear();
-    ProjectCentrally<true>(view, p, q);
+    ProjectCentrally<true>(camera, p, q);
 }
 
-void PlaneCoords(const TViewState& view, const TPoint3D& q, TPoint2D& f) {
+void PlaneCoords(const TCamera& camera, const TPoint3D& q, TPoint2D& f) {
     FpClear();
-    ToPlaneCoords<true>(view, q, f);
+    ToPlaneCoords<true>(camera, q, f);
 }
 
-void VecDiff(const TViewState&, const TPoint3D& a, const TPoint3D& b, TPoint3D& v) {
+void VecDiff(const TPoint3D& a, const TPoint3D& b, TPoint3D& v) {
     FpClear();
     const TPoint3D diff{StoreDouble(static_cast<Extended>(b.x) - a.x), StoreDouble(static_cast<Extended>(b.y) - a.y),
                         StoreDouble(static_cast<Extended>(b.z) - a.z)};
     v = diff;
 }
 
-double DotProduct(const TViewState&, const TPoint3D& a, const TPoint3D& b) {
+double DotProduct(const TPoint3D& a, const TPoint3D& b) {
     FpClear();
     const Extended ax = a.x, ay = a.y, az = a.z;
     return StoreDouble((ax * b.x + ay * b.y) + az * b.z);
 }
 
-double VecLength(const TViewState&, const TPoint3D& a) {
+double VecLength(const TPoint3D& a) {
     FpClear();
     const Extended x = a.x, y = a.y, z = a.z;
     return StoreDouble(FpSqrt((x * x + y * y) + z * z));

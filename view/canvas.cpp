@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "formula/fpenv.hpp"
 
@@ -16,9 +17,7 @@ std::int32_t ToPixel(Extended product, Extended value) {
     return RoundInt32(value);
 }
 
-inline void PutPixel(unsigned char* row, std::int32_t x, unsigned char red, unsigned char green,
-                     unsigned char blue) {
-    unsigned char* pixel = row + 3 * static_cast<std::ptrdiff_t>(x);
+inline void PutPixel(unsigned char* pixel, unsigned char red, unsigned char green, unsigned char blue) {
     pixel[0] = blue;
     pixel[1] = green;
     pixel[2] = red;
@@ -26,128 +25,81 @@ inline void PutPixel(unsigned char* row, std::int32_t x, unsigned char red, unsi
 
 }  // namespace
 
-void SetImageSize(TViewState& view, std::int32_t width, std::int32_t height) {
-    view.Image = QImage(width, height, QImage::Format_BGR888);
-    // A fresh bitmap starts black rather than with whatever the allocator left behind.
-    if (!view.Image.isNull()) view.Image.fill(0);
-}
-
-void FillImage(TViewState& view, unsigned char red, unsigned char green, unsigned char blue) {
-    const int w = view.Image.width();
-    const int h = view.Image.height();
-    if (w <= 0 || h <= 0) return;
-    unsigned char* const bits = view.Image.bits();
-    const std::ptrdiff_t stride = view.Image.bytesPerLine();
-    for (int x = 0; x < w; ++x) PutPixel(bits, x, red, green, blue);
-    for (int y = 1; y < h; ++y) std::memcpy(bits + y * stride, bits, 3 * static_cast<std::size_t>(w));
-}
-
-void SetWindow(TViewState& view, double x1, double x2, double y1, double y2) {
-    FpClear();
-    const Extended w = view.Image.width();
-    const Extended h = view.Image.height();
-    view.Kx = StoreDouble(w / (static_cast<Extended>(x2) - x1));
-    view.Ky = StoreDouble(h / (static_cast<Extended>(y2) - y1));
-    view.Qx = StoreDouble(-static_cast<Extended>(x1) * view.Kx);
-    view.Qy = StoreDouble(static_cast<Extended>(y2) * view.Ky);
-}
-
-std::int32_t ScreenX(const TViewState& view, double x) {
-    const Extended product = static_cast<Extended>(view.Kx) * x;
-    return ToPixel(product, product + view.Qx);
-}
-
-std::int32_t ScreenY(const TViewState& view, double y) {
-    const Extended product = static_cast<Extended>(view.Ky) * y;
-    return ToPixel(product, view.Qy - product);
-}
-
-void DrawLine(TViewState& view, TPixelPoint p1, TPixelPoint p2, unsigned char red, unsigned char green,
-              unsigned char blue) {
-    const std::int32_t w = view.Image.width();
-    const std::int32_t h = view.Image.height();
-    if (p1.x < 0 || p1.x >= w || p1.y < 0 || p1.y >= h || p2.x < 0 || p2.x >= w || p2.y < 0 || p2.y >= h)
+void SetImageSize(TCanvas& canvas, std::int32_t width, std::int32_t height) {
+    TBitmap& b = canvas.Bitmap;
+    if (width <= 0 || height <= 0) {
+        b = TBitmap{};
         return;
-    if (p2.x < p1.x) {
-        const TPixelPoint t = p1;
-        p1 = p2;
-        p2 = t;
     }
-    unsigned char* const bits = view.Image.bits();
-    const std::ptrdiff_t stride = view.Image.bytesPerLine();
-    const auto rowOf = [bits, stride](std::int32_t y) { return bits + y * stride; };
+    b.Width = width;
+    b.Height = height;
+    b.Stride = (3 * static_cast<std::ptrdiff_t>(width) + 3) & ~std::ptrdiff_t{3};
+    // A fresh bitmap starts black rather than with whatever was there before.
+    b.Bytes.assign(static_cast<std::size_t>(b.Stride) * static_cast<std::size_t>(height), 0);
+}
 
-    const std::int32_t x1 = p1.x, y1 = p1.y, x2 = p2.x, y2 = p2.y;
-    const std::int32_t dx = x2 - x1;
-    const std::int32_t dy = y2 - y1;
-    std::int32_t col = x1, row = y1;
-    unsigned char* line = rowOf(row);
-    PutPixel(line, col, red, green, blue);
+void FillImage(TCanvas& canvas, unsigned char red, unsigned char green, unsigned char blue) {
+    TBitmap& b = canvas.Bitmap;
+    if (b.Width <= 0 || b.Height <= 0) return;
+    unsigned char* const first = b.Row(0);
+    for (std::int32_t x = 0; x < b.Width; ++x) PutPixel(first + 3 * static_cast<std::ptrdiff_t>(x), red, green, blue);
+    for (std::int32_t y = 1; y < b.Height; ++y) std::memcpy(b.Row(y), first, 3 * static_cast<std::size_t>(b.Width));
+}
 
-    if (dx == 0) {
-        if (dy > 0) {
-            while (row < y2) PutPixel(rowOf(++row), col, red, green, blue);
+void SetWindow(TWindowMapping& mapping, std::int32_t width, std::int32_t height, double x1, double x2, double y1,
+               double y2) {
+    FpClear();
+    mapping.X1 = x1;
+    mapping.X2 = x2;
+    mapping.Y1 = y1;
+    mapping.Y2 = y2;
+    const Extended w = width;
+    const Extended h = height;
+    mapping.Kx = StoreDouble(w / (static_cast<Extended>(x2) - x1));
+    mapping.Ky = StoreDouble(h / (static_cast<Extended>(y2) - y1));
+    mapping.Qx = StoreDouble(-static_cast<Extended>(x1) * mapping.Kx);
+    mapping.Qy = StoreDouble(static_cast<Extended>(y2) * mapping.Ky);
+}
+
+std::int32_t ScreenX(const TWindowMapping& mapping, double x) {
+    const Extended product = static_cast<Extended>(mapping.Kx) * x;
+    return ToPixel(product, product + mapping.Qx);
+}
+
+std::int32_t ScreenY(const TWindowMapping& mapping, double y) {
+    const Extended product = static_cast<Extended>(mapping.Ky) * y;
+    return ToPixel(product, mapping.Qy - product);
+}
+
+// Bresenham from the left end: one step along the major axis per pixel, and a step along the
+// minor axis as well where the decision value is positive.
+void DrawLine(TCanvas& canvas, TPixelPoint p1, TPixelPoint p2, unsigned char red, unsigned char green,
+              unsigned char blue) {
+    TBitmap& b = canvas.Bitmap;
+    const auto outside = [&b](TPixelPoint p) { return p.x < 0 || p.x >= b.Width || p.y < 0 || p.y >= b.Height; };
+    if (outside(p1) || outside(p2)) return;
+    if (p2.x < p1.x) std::swap(p1, p2);
+
+    // Decision values reach 2 * max(W, H); 64 bits keep them exact for any image size.
+    const std::int64_t dx = std::int64_t{p2.x} - p1.x;
+    const std::int64_t dy = std::int64_t{p2.y} - p1.y;
+    const std::int64_t rise = dy < 0 ? -dy : dy;
+    const bool steep = rise > dx;
+    const std::int64_t major = steep ? rise : dx, minor = steep ? dx : rise;
+    const std::ptrdiff_t rowStep = dy < 0 ? -b.Stride : b.Stride;
+    const std::ptrdiff_t alongMajor = steep ? rowStep : 3, alongMinor = steep ? 3 : rowStep;
+
+    unsigned char* pixel = b.Row(p1.y) + 3 * static_cast<std::ptrdiff_t>(p1.x);
+    PutPixel(pixel, red, green, blue);
+    std::int64_t d = 2 * minor - major;
+    for (std::int64_t i = 0; i < major; ++i) {
+        pixel += alongMajor;
+        if (d > 0) {
+            pixel += alongMinor;
+            d += 2 * (minor - major);
         } else {
-            while (row > y2) PutPixel(rowOf(--row), col, red, green, blue);
+            d += 2 * minor;
         }
-    } else if (dy == 0) {
-        while (col < x2) PutPixel(line, ++col, red, green, blue);
-    } else if (dy == dx) {
-        while (col < x2) PutPixel(rowOf(++row), ++col, red, green, blue);
-    } else if (dy == -dx) {
-        while (col < x2) PutPixel(rowOf(--row), ++col, red, green, blue);
-    } else if (dy > 0 && dy > dx) {
-        // Decision values reach 2 * max(W, H); 64 bits keep them exact for any image size.
-        const std::int64_t m = dx, major = dy;
-        std::int64_t d = 2 * m - major;
-        while (row < y2) {
-            ++row;
-            if (d > 0) {
-                ++col;
-                d += 2 * (m - major);
-            } else {
-                d += 2 * m;
-            }
-            PutPixel(rowOf(row), col, red, green, blue);
-        }
-    } else if (dy > 0) {
-        const std::int64_t m = dy, major = dx;
-        std::int64_t d = 2 * m - major;
-        while (col < x2) {
-            ++col;
-            if (d > 0) {
-                line = rowOf(++row);
-                d += 2 * (m - major);
-            } else {
-                d += 2 * m;
-            }
-            PutPixel(line, col, red, green, blue);
-        }
-    } else if (-dy > dx) {
-        const std::int64_t m = dx, major = -static_cast<std::int64_t>(dy);
-        std::int64_t d = 2 * m - major;
-        while (row > y2) {
-            --row;
-            if (d > 0) {
-                ++col;
-                d += 2 * (m - major);
-            } else {
-                d += 2 * m;
-            }
-            PutPixel(rowOf(row), col, red, green, blue);
-        }
-    } else {
-        const std::int64_t m = -static_cast<std::int64_t>(dy), major = dx;
-        std::int64_t d = 2 * m - major;
-        while (col < x2) {
-            ++col;
-            if (d > 0) {
-                line = rowOf(--row);
-                d += 2 * (m - major);
-            } else {
-                d += 2 * m;
-            }
-            PutPixel(line, col, red, green, blue);
-        }
+        PutPixel(pixel, red, green, blue);
     }
 }

@@ -1,12 +1,43 @@
 #pragma once
+// The raster canvas (a 24-bit bitmap and the drawing colour) and the mapping of the drawing
+// window onto it.
+
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
-#include "view/state.hpp"
+#include "view/geometry.hpp"
 
-void SetImageSize(TViewState& view, std::int32_t width, std::int32_t height);
-void FillImage(TViewState& view, unsigned char red, unsigned char green, unsigned char blue);
-void SetWindow(TViewState& view, double x1, double x2, double y1, double y2);
-std::int32_t ScreenX(const TViewState& view, double x);
-std::int32_t ScreenY(const TViewState& view, double y);
-void DrawLine(TViewState& view, TPixelPoint p1, TPixelPoint p2, unsigned char red, unsigned char green,
+// Three bytes a pixel (blue, green, red), rows top to bottom, each row padded to a multiple of
+// four bytes so that a toolkit image can wrap the bytes as they are.
+struct TBitmap {
+    std::int32_t Width = 0, Height = 0;
+    std::ptrdiff_t Stride = 0;
+    std::vector<unsigned char> Bytes;
+
+    unsigned char* Row(std::int32_t y) { return Bytes.data() + y * Stride; }
+    const unsigned char* Row(std::int32_t y) const { return Bytes.data() + y * Stride; }
+};
+
+struct TCanvas {
+    TBitmap Bitmap;
+    unsigned char Red = 0, Green = 0, Blue = 0;  // drawing colour
+};
+
+struct TWindowMapping {
+    double X1 = 0, X2 = 0, Y1 = 0, Y2 = 0;  // drawing window in plane units
+    double Kx = 0, Ky = 0, Qx = 0, Qy = 0;  // pixels per unit and the pixel of the plane origin
+};
+
+// A new black bitmap of width x height; the previous picture is discarded.
+void SetImageSize(TCanvas& canvas, std::int32_t width, std::int32_t height);
+void FillImage(TCanvas& canvas, unsigned char red, unsigned char green, unsigned char blue);
+
+// Stores the drawing window and maps it onto a bitmap of width x height pixels.
+void SetWindow(TWindowMapping& mapping, std::int32_t width, std::int32_t height, double x1, double x2, double y1,
+               double y2);
+std::int32_t ScreenX(const TWindowMapping& mapping, double x);
+std::int32_t ScreenY(const TWindowMapping& mapping, double y);
+
+void DrawLine(TCanvas& canvas, TPixelPoint p1, TPixelPoint p2, unsigned char red, unsigned char green,
               unsigned char blue);

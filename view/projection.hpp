@@ -5,7 +5,7 @@
 // Neither clears the flags: that is the caller's first step.
 
 #include "formula/fpenv.hpp"
-#include "view/state.hpp"
+#include "view/camera.hpp"
 
 template <bool Checked>
 inline double StoreProjected(Extended x) {
@@ -17,9 +17,9 @@ inline double StoreProjected(Extended x) {
 
 // q, written last, may be p itself.
 template <bool Checked>
-inline void ProjectCentrally(const TViewState& view, const TPoint3D& p, TPoint3D& q) {
-    const TPoint3D& e = view.Centre;
-    const TPoint3D& n = view.Normal;
+inline void ProjectCentrally(const TCamera& camera, const TPoint3D& p, TPoint3D& q) {
+    const TPoint3D& e = camera.Centre;
+    const TPoint3D& n = camera.Normal;
     const double u = StoreProjected<Checked>((-static_cast<Extended>(n.x) * e.x - static_cast<Extended>(n.y) * e.y) -
                                              static_cast<Extended>(n.z) * e.z);
     const Extended ex = static_cast<Extended>(p.x) - e.x;
@@ -34,8 +34,8 @@ inline void ProjectCentrally(const TViewState& view, const TPoint3D& p, TPoint3D
 }
 
 template <bool Checked>
-inline void ToPlaneCoords(const TViewState& view, const TPoint3D& q, TPoint2D& f) {
-    const std::array<double, 6>& m = view.PlaneMatrix;
+inline void ToPlaneCoords(const TCamera& camera, const TPoint3D& q, TPoint2D& f) {
+    const std::array<double, 6>& m = camera.PlaneMatrix;
     const Extended x = q.x, y = q.y, z = q.z;
     const double fx = StoreProjected<Checked>((x * m[0] + y * m[2]) + z * m[4]);
     const double fy = StoreProjected<Checked>((x * m[1] + y * m[3]) + z * m[5]);

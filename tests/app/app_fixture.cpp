@@ -1,6 +1,9 @@
 #include "app_fixture.hpp"
 
 #include <QMetaObject>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/application.hpp"
 
@@ -9,6 +12,8 @@ namespace {
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        // Window tests never need a display, whatever the environment they are started from.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "veskorad";
         static char* argv[] = {name, nullptr};
@@ -29,12 +34,10 @@ void AppTest::ClickLater(QPushButton* button) {
     QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
 }
 
-int AppTest::NonWhitePixels(const QImage& image) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar* row = image.constScanLine(y);
-        for (int x = 0; x < image.width() * 3; x += 3)
-            if (row[x] != 255 || row[x + 1] != 255 || row[x + 2] != 255) ++count;
-    }
-    return count;
+void AppTest::StartWatchdog(int milliseconds) {
+    QTimer::singleShot(milliseconds, [] {
+        std::fputs("watchdog: the event loop did not end in time\n", stderr);
+        std::fflush(stderr);
+        std::_Exit(4);
+    });
 }

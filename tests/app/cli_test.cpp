@@ -21,6 +21,15 @@ RunResult RunProgram(const QStringList& args) {
             process.readAllStandardError().toStdString()};
 }
 
+int NonWhiteOf(const QImage& image) {
+    const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
+    int count = 0;
+    for (int y = 0; y < bgr.height(); ++y)
+        for (int x = 0; x < bgr.width(); ++x)
+            if (bgr.pixel(x, y) != qRgb(255, 255, 255)) ++count;
+    return count;
+}
+
 class CommandLine : public ::testing::Test {
 protected:
     QString Png(const char* name) const { return dir.filePath(name); }
@@ -60,6 +69,7 @@ TEST_F(CommandLine, BadUsageExitsWithTwoAndOneLine) {
         {"--x1"},
         {"--render"},
         {"--render", "/nonexistent-folder/x.png"},
+        {"--render", "/dev/full"},  // opens, but no byte of the picture can be written
     };
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
@@ -84,10 +94,12 @@ TEST_F(CommandLine, ErrorKeepsTheCurvesDrawnBefore) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Záporný argument odmocniny\n");
     const QImage part(Png("part.png"));
-    RunProgram({"--render", Png("full.png")});
+    EXPECT_EQ(RunProgram({"--render", Png("full.png")}).status, 0);
     const QImage full(Png("full.png"));
-    EXPECT_GT(AppTest::NonWhitePixels(part.convertToFormat(QImage::Format_BGR888)), 0);
-    EXPECT_NE(part, full);
+    ASSERT_EQ(full.size(), QSize(600, 400)) << "the full picture was written";
+    ASSERT_EQ(part.size(), QSize(600, 400));
+    EXPECT_GT(NonWhiteOf(part), 0);
+    EXPECT_GT(NonWhiteOf(full), NonWhiteOf(part));
 }
 
 TEST(CommandLineParsing, OptionsSetTheFieldsTexts) {
@@ -105,6 +117,34 @@ TEST(CommandLineParsing, OptionsSetTheFieldsTexts) {
     EXPECT_EQ(error, "unknown option '--x9'");
 }
 
+TEST(CommandLineParsing, LaterOptionsWinAndEmptyValuesAreTold) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool ok;
+        bool autoY2;
+        std::string y2, error;
+    };
+    const Case cases[] = {
+        {"a typed upper edge after auto", {"--y2", "auto", "--y2", "5"}, true, false, "5", ""},
+        {"auto after a typed upper edge", {"--y2=5", "--y2=auto"}, true, true, "5", ""},
+        {"an empty field text is a text", {"--y2="}, true, false, "", ""},
+        {"an empty file name", {"--render="}, false, false, "3.7", "option '--render' needs a file name"},
+        {"a missing value", {"--y2"}, false, false, "3.7", "option '--y2' needs a value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCommandLine cl;
+        std::string error;
+        EXPECT_EQ(ParseCommandLine(c.args, cl, error), c.ok);
+        EXPECT_EQ(error, c.error);
+        if (c.ok) {
+            EXPECT_EQ(cl.AutoY2, c.autoY2);
+            EXPECT_EQ(cl.Texts.EditY2, c.y2);
+        }
+    }
+}
+
 // The file is the window's bitmap after one press of Start with the same fields.
 TEST_F(AppTest, RenderedFileEqualsTheWindowsBitmap) {
     QTemporaryDir dir;
@@ -113,12 +153,12 @@ TEST_F(AppTest, RenderedFileEqualsTheWindowsBitmap) {
     Panel->EditRovZ->setText("sin(r*s)");
     Panel->EditX1->setText("-9");
     Panel->SetY2();
-    Panel->Plocha();
+    Panel->PlotFromFields();
     const RunResult r =
         RunProgram({"--alpha", "50", "--z", "sin(r*s)", "--x1", "-9", "--y2", "auto", "--render", png});
     EXPECT_EQ(r.status, 0) << r.err;
     const QImage file(png);
-    EXPECT_EQ(file.convertToFormat(QImage::Format_BGR888), Draw3D->State.Image);
+    EXPECT_EQ(file.convertToFormat(QImage::Format_BGR888), ImageOf(Bitmap()));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/application.hpp"
 #include "app_fixture.hpp"
 #include "formula/fpenv.hpp"
+#include "plot/driver.hpp"
 
 namespace {
 
@@ -22,16 +23,16 @@ TEST_F(AppTest, StartUpShowsBothWindowsWithTheFormsLayout) {
     EXPECT_EQ(Panel->windowTitle(), "Control panel");
     EXPECT_EQ(Panel->pos(), QPoint(6, 8));
 
-    ASSERT_NE(Draw3D, nullptr);
-    EXPECT_TRUE(Draw3D->isVisible());
-    EXPECT_EQ(Draw3D->windowTitle(), "Veskorad");
-    EXPECT_EQ(Draw3D->pos(), QPoint(300, 10));
-    EXPECT_EQ(Draw3D->size(), QSize(600, 400));
-    EXPECT_EQ(Draw3D->Image->geometry(), QRect(0, 0, 600, 400));
-    const QImage& image = Draw3D->State.Image;
+    EXPECT_TRUE(View().isVisible());
+    EXPECT_EQ(View().windowTitle(), "Veskorad");
+    EXPECT_EQ(View().pos(), QPoint(300, 10));
+    EXPECT_EQ(View().size(), QSize(600, 400));
+    EXPECT_EQ(View().Image->geometry(), QRect(0, 0, 600, 400));
+    const QImage image = ImageOf(Bitmap());
     EXPECT_EQ(image.size(), QSize(600, 400));
     EXPECT_EQ(image.format(), QImage::Format_BGR888);
-    EXPECT_EQ(NonWhitePixels(image), 0);
+    EXPECT_EQ(image.constBits(), Bitmap().Bytes.data()) << "the window shows the engines' bytes, not a copy";
+    EXPECT_EQ(NonWhitePixels(Bitmap()), 0);
 
     const std::vector<std::pair<QWidget*, ControlRow>> controls = {
         {Panel->Start_Button, {"Start_Button", {117, 7, 40, 20}, "Start"}},
@@ -110,7 +111,7 @@ TEST_F(AppTest, UpperEdgeFollowsTheViewsProportions) {
     };
     for (const Y2Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Draw3D->resize(c.client);
+        View().resize(c.client);
         Panel->EditX1->setText(c.x1);
         Panel->EditX2->setText(c.x2);
         Panel->EditY1->setText(c.y1);
@@ -120,33 +121,33 @@ TEST_F(AppTest, UpperEdgeFollowsTheViewsProportions) {
 }
 
 // The user has the focus in EditX1 and types the three edges of the drawing window.
-void TypeEdgesWithFocusInEditX1(const char* x1, const char* x2, const char* y1) {
-    Control_Panel->activateWindow();
-    QApplication::setActiveWindow(Control_Panel);
-    Control_Panel->EditX1->setFocus(Qt::OtherFocusReason);
+void TypeEdgesWithFocusInEditX1(TControl_Panel* panel, const char* x1, const char* x2, const char* y1) {
+    panel->activateWindow();
+    QApplication::setActiveWindow(panel);
+    panel->EditX1->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
-    Control_Panel->EditX1->setText(x1);
-    Control_Panel->EditX2->setText(x2);
-    Control_Panel->EditY1->setText(y1);
+    panel->EditX1->setText(x1);
+    panel->EditX2->setText(x2);
+    panel->EditY1->setText(y1);
 }
 
 TEST_F(AppTest, LeavingAnEdgeFieldRecomputesTheUpperEdge) {
-    TypeEdgesWithFocusInEditX1("0", "6", "0");
+    TypeEdgesWithFocusInEditX1(Panel, "0", "6", "0");
     EXPECT_EQ(Panel->EditY2->text(), "3.7");
     Panel->EditR1->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     EXPECT_EQ(Panel->EditY2->text(), "4.00");
-    EXPECT_EQ(Draw3D->State.Y2, 4.0);
+    EXPECT_EQ(Mapping().Y2, 4.0);
 }
 
 // A click on Start takes the focus from the field first, so the plot draws with the new edge.
 TEST_F(AppTest, ClickingStartFromAnEdgeFieldRecomputesTheUpperEdgeBeforeThePlot) {
-    TypeEdgesWithFocusInEditX1("0", "6", "0");
+    TypeEdgesWithFocusInEditX1(Panel, "0", "6", "0");
     QTest::mouseClick(Panel->Start_Button, Qt::LeftButton);
     EXPECT_EQ(Panel->EditY2->text(), "4.00");
-    EXPECT_EQ(Draw3D->State.Y2, 4.0);
-    EXPECT_EQ(Draw3D->State.Ky, 100.0);  // 400 rows for the 4 units from 0 to 4.00
-    EXPECT_GT(NonWhitePixels(Draw3D->State.Image), 1000);
+    EXPECT_EQ(Mapping().Y2, 4.0);
+    EXPECT_EQ(Mapping().Ky, 100.0);  // 400 rows for the 4 units from 0 to 4.00
+    EXPECT_GT(NonWhitePixels(Bitmap()), 1000);
 }
 
 TEST_F(AppTest, FloatingPointFaultShowsTheApplicationBoxAndTheProgramGoesOn) {
@@ -162,7 +163,7 @@ TEST_F(AppTest, FloatingPointFaultShowsTheApplicationBoxAndTheProgramGoesOn) {
     ClickLater(Panel->Start_Button);
     QApplication::processEvents();
     EXPECT_EQ(Boxes.FpErrors.size(), 1u);
-    EXPECT_GT(NonWhitePixels(Draw3D->State.Image), 1000);
+    EXPECT_GT(NonWhitePixels(Bitmap()), 1000);
 }
 
 TEST_F(AppTest, FaultWhileLeavingAFieldKeepsTheOldUpperEdge) {
@@ -186,12 +187,12 @@ TEST_F(AppTest, ExitDuringAPlotEndsTheProgramAtOnce) {
     EXPECT_EXIT(
         {
             ClickLater(Panel->Exit_Button);
-            TPlotHooks hooks = WindowPlotHooks();
+            TPlotHooks hooks = Panel->WindowHooks();
             hooks.AfterCurve = [curves = 0](int) mutable {
                 std::fprintf(stderr, "curve %d\n", ++curves);
                 QApplication::processEvents();
             };
-            RunPlot(Draw3D->State, Panel->Texts(), hooks);
+            RunPlot(View().State, Panel->Texts(), hooks);
             std::fputs("plot finished\n", stderr);
             std::exit(3);
         },
@@ -204,11 +205,12 @@ TEST_F(AppTest, ClosingTheViewEndsTheProgramAfterTheRunningPlot) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            StartWatchdog();
             QTimer::singleShot(0, Panel->Start_Button, &QPushButton::click);
-            QTimer::singleShot(0, Draw3D, &QWidget::close);
+            QTimer::singleShot(0, &View(), &QWidget::close);
             const int status = QApplication::exec();
-            const TViewState& v = Draw3D->State;
-            const bool plotFinished = v.Vars.R > v.R2 && v.Vars.S > v.S2;
+            const TSweepState& v = View().State.Sweep;
+            const bool plotFinished = v.Vars.R > v.R.High && v.Vars.S > v.S.High;
             std::fprintf(stderr, "status %d, plot finished %d\n", status, plotFinished);
             std::exit(0);
         },
@@ -219,16 +221,36 @@ TEST_F(AppTest, ClosingThePanelOnlyHidesIt) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            StartWatchdog();
             Panel->close();
-            QTimer::singleShot(0, [] {
-                std::fprintf(stderr, "panel visible %d, view visible %d\n", Control_Panel->isVisible(),
-                             Draw3D->isVisible());
-                Draw3D->close();
+            QTimer::singleShot(0, [this] {
+                std::fprintf(stderr, "panel visible %d, view visible %d\n", Panel->isVisible(), View().isVisible());
+                View().close();
             });
             std::fprintf(stderr, "status %d\n", QApplication::exec());
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "panel visible 0, view visible 1\nstatus 0\n");
+}
+
+TEST_F(AppTest, CompileErrorFromStartShowsTheErrorBoxAndDrawsNothing) {
+    Panel->EditRovX->setText("2 pi");
+    Panel->PlotFromFields();
+    EXPECT_EQ(Boxes.PlotErrors, std::vector<std::string>{"Chybny vyraz"});
+    EXPECT_EQ(NonWhitePixels(Bitmap()), 0);
+}
+
+TEST_F(AppTest, SecondStartRedrawsOnAClearedImage) {
+    Panel->PlotFromFields();
+    const QImage first = ImageOf(Bitmap()).copy();
+    Panel->EditAlfa->setText("60");
+    Panel->PlotFromFields();
+    const QImage second = ImageOf(Bitmap()).copy();
+    EXPECT_NE(first, second);
+    Panel->EditAlfa->setText("30");
+    Panel->PlotFromFields();
+    EXPECT_EQ(ImageOf(Bitmap()), first);
+    EXPECT_TRUE(Boxes.PlotErrors.empty());
 }
 
 }  // namespace

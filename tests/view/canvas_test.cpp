@@ -15,46 +15,55 @@
 namespace {
 
 struct CanvasTest : ::testing::Test {
-    TViewState view;
+    TCanvas canvas;
+    TWindowMapping mapping;
     void SetUp() override {
-        SetImageSize(view, 600, 400);
-        FillImage(view, 255, 255, 255);
+        SetImageSize(canvas, 600, 400);
+        FillImage(canvas, 255, 255, 255);
+    }
+    void SetWindow(TWindowMapping& target, double x1, double x2, double y1, double y2) {
+        ::SetWindow(target, canvas.Bitmap.Width, canvas.Bitmap.Height, x1, x2, y1, y2);
     }
     PixelSet Line(TPixelPoint a, TPixelPoint b) {
-        FillImage(view, 255, 255, 255);
-        DrawLine(view, a, b, 10, 20, 30);
-        return PaintedPixels(view.Image, 10, 20, 30);
+        FillImage(canvas, 255, 255, 255);
+        DrawLine(canvas, a, b, 10, 20, 30);
+        return PaintedPixels(canvas.Bitmap, 10, 20, 30);
     }
 };
 
 TEST(Canvas, ImageIsSizedAs24BitBgrAndFilledInThatByteOrder) {
-    TViewState view;
-    SetImageSize(view, 7, 5);  // 21 bytes a row: the rows are padded, so the stride matters
-    EXPECT_EQ(view.Image.width(), 7);
-    EXPECT_EQ(view.Image.height(), 5);
-    EXPECT_EQ(view.Image.format(), QImage::Format_BGR888);
-    FillImage(view, 255, 0, 0);
+    TCanvas canvas;
+    SetImageSize(canvas, 7, 5);  // 21 bytes a row: the rows are padded, so the stride matters
+    const TBitmap& b = canvas.Bitmap;
+    EXPECT_EQ(b.Width, 7);
+    EXPECT_EQ(b.Height, 5);
+    EXPECT_EQ(b.Stride, 24) << "rows padded to whole 32-bit words";
+    EXPECT_EQ(b.Bytes.size(), 24u * 5);
+    FillImage(canvas, 255, 0, 0);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x) {
-            const unsigned char* px = view.Image.constScanLine(y) + 3 * x;
+            const unsigned char* px = b.Row(y) + 3 * x;
             ASSERT_EQ(px[0], 0);
             ASSERT_EQ(px[1], 0);
             ASSERT_EQ(px[2], 255);
         }
-    EXPECT_EQ(view.Image.pixelColor(6, 4), QColor(255, 0, 0));
+    EXPECT_EQ(b.Bytes[4 * 24 + 18 + 2], 255) << "the last pixel's red byte";
 
-    FillImage(view, 1, 2, 3);
-    SetImageSize(view, 3, 2);
-    EXPECT_EQ(view.Image.size(), QSize(3, 2));
-    EXPECT_NE(view.Image.pixelColor(0, 0), QColor(1, 2, 3)) << "the previous picture is discarded";
+    FillImage(canvas, 1, 2, 3);
+    SetImageSize(canvas, 3, 2);
+    EXPECT_EQ(b.Width, 3);
+    EXPECT_EQ(b.Height, 2);
+    EXPECT_EQ(b.Row(0)[2], 0) << "the previous picture is discarded";
 }
 
 TEST_F(CanvasTest, WindowMapsToPixelsWithTiesToEven) {
-    SetWindow(view, -8, 8, -7, 3);
-    EXPECT_EQ(view.Kx, 37.5);
-    EXPECT_EQ(view.Qx, 300);
-    EXPECT_EQ(view.Ky, 40);
-    EXPECT_EQ(view.Qy, 120);
+    SetWindow(mapping, -8, 8, -7, 3);
+    EXPECT_EQ(mapping.X1, -8);
+    EXPECT_EQ(mapping.Y2, 3);
+    EXPECT_EQ(mapping.Kx, 37.5);
+    EXPECT_EQ(mapping.Qx, 300);
+    EXPECT_EQ(mapping.Ky, 40);
+    EXPECT_EQ(mapping.Qy, 120);
     struct Row {
         const char* name;
         double plane;
@@ -68,8 +77,8 @@ TEST_F(CanvasTest, WindowMapsToPixelsWithTiesToEven) {
         {"37.5 goes to the even 38; bottom edge is one past the last row", -7, 38, 400},
     };
     for (const Row& r : rows) {
-        EXPECT_EQ(ScreenX(view, r.plane), r.column) << r.name;
-        EXPECT_EQ(ScreenY(view, r.plane), r.row) << r.name;
+        EXPECT_EQ(ScreenX(mapping, r.plane), r.column) << r.name;
+        EXPECT_EQ(ScreenY(mapping, r.plane), r.row) << r.name;
     }
 }
 
@@ -78,31 +87,31 @@ TEST_F(CanvasTest, WindowCornersLandOnImageCorners) {
         double x1, x2, y1, y2;
     } windows[] = {{-8, 8, -7, 3.7}, {-1e-3, 2e-3, 5, 5.3}, {0.1, 0.7, -0.3, 0.2}, {8, -8, 3, -7}};
     for (const Window& w : windows) {
-        SetWindow(view, w.x1, w.x2, w.y1, w.y2);
-        EXPECT_EQ(ScreenX(view, w.x1), 0) << w.x1;
-        EXPECT_EQ(ScreenY(view, w.y2), 0) << w.y2;
-        EXPECT_EQ(ScreenX(view, w.x2), 600) << w.x2;
-        EXPECT_EQ(ScreenY(view, w.y1), 400) << w.y1;
+        SetWindow(mapping, w.x1, w.x2, w.y1, w.y2);
+        EXPECT_EQ(ScreenX(mapping, w.x1), 0) << w.x1;
+        EXPECT_EQ(ScreenY(mapping, w.y2), 0) << w.y2;
+        EXPECT_EQ(ScreenX(mapping, w.x2), 600) << w.x2;
+        EXPECT_EQ(ScreenY(mapping, w.y1), 400) << w.y1;
     }
 }
 
 TEST_F(CanvasTest, MappingFaults) {
-    ExpectFault(TFpFault::DivisionByZero, "Floating point division by zero", [&] { SetWindow(view, 2, 2, -7, 3); });
-    ExpectFault(TFpFault::DivisionByZero, "Floating point division by zero", [&] { SetWindow(view, -8, 8, 1, 1); });
+    ExpectFault(TFpFault::DivisionByZero, "Floating point division by zero", [&] { SetWindow(mapping, 2, 2, -7, 3); });
+    ExpectFault(TFpFault::DivisionByZero, "Floating point division by zero", [&] { SetWindow(mapping, -8, 8, 1, 1); });
 
-    view.Kx = view.Ky = 1;
-    view.Qx = view.Qy = 0;
-    EXPECT_EQ(ScreenX(view, 2147483647.4), 2147483647);
-    EXPECT_EQ(ScreenX(view, -2147483648.5), INT32_MIN) << "the tie goes to the even end of the range";
-    EXPECT_EQ(ScreenY(view, 2147483648.0), INT32_MIN);
+    mapping.Kx = mapping.Ky = 1;
+    mapping.Qx = mapping.Qy = 0;
+    EXPECT_EQ(ScreenX(mapping, 2147483647.4), 2147483647);
+    EXPECT_EQ(ScreenX(mapping, -2147483648.5), INT32_MIN) << "the tie goes to the even end of the range";
+    EXPECT_EQ(ScreenY(mapping, 2147483648.0), INT32_MIN);
     ExpectFault(TFpFault::InvalidOperation, "Invalid floating point operation",
-                [&] { ScreenX(view, 2147483647.5); });
-    ExpectFault(TFpFault::InvalidOperation, "Invalid floating point operation", [&] { ScreenY(view, -2147483648.0); });
-    ExpectFault(TFpFault::InvalidOperation, "Invalid floating point operation", [&] { ScreenX(view, 1e300); });
+                [&] { ScreenX(mapping, 2147483647.5); });
+    ExpectFault(TFpFault::InvalidOperation, "Invalid floating point operation", [&] { ScreenY(mapping, -2147483648.0); });
+    ExpectFault(TFpFault::InvalidOperation, "Invalid floating point operation", [&] { ScreenX(mapping, 1e300); });
 
-    SetWindow(view, -8, 8, -7, 3);
-    ExpectFault(TFpFault::Overflow, "Floating point overflow", [&] { ScreenX(view, 1e308); });
-    ExpectFault(TFpFault::Overflow, "Floating point overflow", [&] { ScreenY(view, -1e308); });
+    SetWindow(mapping, -8, 8, -7, 3);
+    ExpectFault(TFpFault::Overflow, "Floating point overflow", [&] { ScreenX(mapping, 1e308); });
+    ExpectFault(TFpFault::Overflow, "Floating point overflow", [&] { ScreenY(mapping, -1e308); });
 }
 
 TEST_F(CanvasTest, LineExamplesSetTheSamePixelsInEitherOrder) {
@@ -157,8 +166,8 @@ PixelSet ReferenceLine(TPixelPoint a, TPixelPoint b) {
 }
 
 TEST(Canvas, RandomLinesAgreeWithTheClosedForm) {
-    TViewState view;
-    SetImageSize(view, 61, 47);
+    TCanvas canvas;
+    SetImageSize(canvas, 61, 47);
     std::mt19937 rng(20240601);
     std::uniform_int_distribution<int> column(0, 60), row(0, 46);
     for (int n = 0; n < 3000; ++n) {
@@ -166,14 +175,14 @@ TEST(Canvas, RandomLinesAgreeWithTheClosedForm) {
         const TPixelPoint b = n % 4 == 0 ? TPixelPoint{a.x + (n % 8 == 0 ? 0 : 3), row(rng)}
                                          : TPixelPoint{column(rng), row(rng)};
         if (b.x > 60) continue;
-        FillImage(view, 255, 255, 255);
-        DrawLine(view, a, b, 255, 0, 0);
-        const PixelSet drawn = PaintedPixels(view.Image, 255, 0, 0);
+        FillImage(canvas, 255, 255, 255);
+        DrawLine(canvas, a, b, 255, 0, 0);
+        const PixelSet drawn = PaintedPixels(canvas.Bitmap, 255, 0, 0);
         ASSERT_EQ(drawn, ReferenceLine(a, b)) << "(" << a.x << ", " << a.y << ") - (" << b.x << ", " << b.y << ")";
         ASSERT_EQ(drawn.size(), std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) + 1u);
-        FillImage(view, 255, 255, 255);
-        DrawLine(view, b, a, 255, 0, 0);
-        ASSERT_EQ(PaintedPixels(view.Image, 255, 0, 0), drawn) << "ends exchanged";
+        FillImage(canvas, 255, 255, 255);
+        DrawLine(canvas, b, a, 255, 0, 0);
+        ASSERT_EQ(PaintedPixels(canvas.Bitmap, 255, 0, 0), drawn) << "ends exchanged";
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fault_expect.hpp"
 #include "formula/fpenv.hpp"
 #include "image_probe.hpp"
 #include "view/camera.hpp"
@@ -17,14 +18,15 @@ constexpr double Pi = 3.14159265358979323846;
 // The default picture's set-up: the plane origin lands on pixel (300, 138) and the image of
 // (0, 0, 2), at plane (0, 1.773972), on (300, 72).
 struct RenderTest : ::testing::Test {
-    TViewState view;
+    TView view;
+    TCurve curve{};
     void SetUp() override {
-        SetImageSize(view, 600, 400);
-        FillImage(view, 255, 255, 255);
-        SetWindow(view, -8, 8, -7, 3.7);
-        SetPerspective(view, view.Centre, 30, 35, 15);
+        SetImageSize(view.Canvas, 600, 400);
+        FillImage(view.Canvas, 255, 255, 255);
+        SetWindow(view.Mapping, 600, 400, -8, 8, -7, 3.7);
+        SetPerspective(view.Camera, 30, 35, 15);
     }
-    PixelSet Red() const { return PaintedPixels(view.Image, 255, 0, 0); }
+    PixelSet Red() const { return PaintedPixels(view.Canvas.Bitmap, 255, 0, 0); }
     static PixelSet Column(int x, int fromRow, int toRow) {
         PixelSet pixels;
         for (int y = fromRow; y <= toRow; ++y) pixels.insert({x, y});
@@ -38,18 +40,18 @@ struct RenderTest : ::testing::Test {
 };
 
 TEST_F(RenderTest, PolylineDrawsCountMinusOneSegments) {
-    view.Curve[0] = {0, 0, 0};
-    view.Curve[1] = {0, 0, 2};
-    view.Curve[2] = {0, 0, 1};
-    DrawPolyline(view, view.Curve, 0, 255, 0, 0);
-    DrawPolyline(view, view.Curve, 1, 255, 0, 0);
+    curve[0] = {0, 0, 0};
+    curve[1] = {0, 0, 2};
+    curve[2] = {0, 0, 1};
+    DrawPolyline(view, curve, 0, 255, 0, 0);
+    DrawPolyline(view, curve, 1, 255, 0, 0);
     EXPECT_TRUE(Red().empty()) << "fewer than two points draw nothing";
-    DrawPolyline(view, view.Curve, 2, 255, 0, 0);
+    DrawPolyline(view, curve, 2, 255, 0, 0);
     EXPECT_EQ(Red(), Column(300, 72, 138)) << "two points draw the one segment between them";
 
-    view.Curve[1] = view.Curve[0];
-    FillImage(view, 255, 255, 255);
-    DrawPolyline(view, view.Curve, 2, 255, 0, 0);
+    curve[1] = curve[0];
+    FillImage(view.Canvas, 255, 255, 255);
+    DrawPolyline(view, curve, 2, 255, 0, 0);
     EXPECT_EQ(Red(), PixelSet({{300, 138}})) << "two equal points draw their one pixel";
 }
 
@@ -60,31 +62,27 @@ TEST_F(RenderTest, CurveCrossingTheRightEdgeLosesTheSegmentsWithAnEndOutside) {
     const double a = 30 * Pi / 180;
     for (int i = 0; i < 51; ++i) {
         const double t = -4 + 0.4 * i;
-        view.Curve[i] = {-std::sin(a) * t, std::cos(a) * t, 0};
+        curve[i] = {-std::sin(a) * t, std::cos(a) * t, 0};
     }
-    DrawPolyline(view, view.Curve, 51, 255, 0, 0);
+    DrawPolyline(view, curve, 51, 255, 0, 0);
     EXPECT_EQ(Red(), Row(138, 150, 585));
 
     for (int i = 0; i < 51; ++i) {
-        view.Curve[i].x -= 30 * std::sin(a);
-        view.Curve[i].y += 30 * std::cos(a);
+        curve[i].x -= 30 * std::sin(a);
+        curve[i].y += 30 * std::cos(a);
     }
-    FillImage(view, 255, 255, 255);
-    EXPECT_NO_THROW(DrawPolyline(view, view.Curve, 51, 255, 0, 0));
+    FillImage(view.Canvas, 255, 255, 255);
+    EXPECT_NO_THROW(DrawPolyline(view, curve, 51, 255, 0, 0));
     EXPECT_TRUE(Red().empty()) << "a curve wholly outside the image draws nothing and reports nothing";
 }
 
 TEST_F(RenderTest, FaultEndsTheCurveAndKeepsTheSegmentsBeforeIt) {
-    view.Curve[0] = {0, 0, 0};
-    view.Curve[1] = {0, 0, 2};
-    view.Curve[2] = view.Centre;
-    view.Curve[3] = {0, 0, 0};
-    try {
-        DrawPolyline(view, view.Curve, 4, 255, 0, 0);
-        ADD_FAILURE() << "a point on the centre's plane must fault";
-    } catch (const FloatingPointError& e) {
-        EXPECT_STREQ(e.what(), "Floating point division by zero");
-    }
+    curve[0] = {0, 0, 0};
+    curve[1] = {0, 0, 2};
+    curve[2] = view.Camera.Centre;
+    curve[3] = {0, 0, 0};
+    ExpectFault(TFpFault::DivisionByZero, "Floating point division by zero",
+                [&] { DrawPolyline(view, curve, 4, 255, 0, 0); });
     EXPECT_EQ(Red(), Column(300, 72, 138));
 }
 
@@ -92,24 +90,46 @@ TEST_F(RenderTest, FaultEndsTheCurveAndKeepsTheSegmentsBeforeIt) {
 // projects beyond the double range, and the infinity would then give 0 * infinity in the plane
 // coordinates. The overflow comes first and is the fault reported.
 TEST_F(RenderTest, FaultIsTheFirstThatArisesNotALaterOne) {
-    view.Centre = {15, 0, 0};
-    view.Normal = {1, 0, 0};
-    view.PlaneMatrix = {0, 0, 1, 0, 0, 1};
+    view.Camera.Centre = {15, 0, 0};
+    view.Camera.Normal = {1, 0, 0};
+    view.Camera.PlaneMatrix = {0, 0, 1, 0, 0, 1};
     const TPoint3D offPlane{15 + 0x1p-49, 1e300, 0};
     TPoint3D q;
     for (int way = 0; way < 3; ++way) {
-        try {
-            if (way == 0) CentralProjection(view, offPlane, q);
+        SCOPED_TRACE(way);
+        ExpectFault(TFpFault::Overflow, "Floating point overflow", [&] {
+            if (way == 0) CentralProjection(view.Camera, offPlane, q);
             if (way == 1) DrawSegment(view, {0, 0, 0}, offPlane, 255, 0, 0);
             if (way == 2) {
-                view.Curve[0] = offPlane;
-                DrawPolyline(view, view.Curve, 2, 255, 0, 0);
+                curve[0] = offPlane;
+                DrawPolyline(view, curve, 2, 255, 0, 0);
             }
-            ADD_FAILURE() << "no fault, way " << way;
-        } catch (const FloatingPointError& e) {
-            EXPECT_STREQ(e.what(), "Floating point overflow") << "way " << way;
-        }
+        });
     }
+}
+
+// A point of the plane projects onto itself, finite; only its plane coordinates y + z leave the
+// double range. The unchecked pass must not let the infinity through to the pixel rounding,
+// which would report an invalid operation instead.
+TEST_F(RenderTest, FaultFirstArisingInThePlaneCoordinatesIsThatFault) {
+    view.Camera.Centre = {15, 0, 0};
+    view.Camera.Normal = {1, 0, 0};
+    view.Camera.PlaneMatrix = {0, 0, 1, 0, 1, 1};
+    const TPoint3D inPlane{0, 1.5e308, 1.5e308};
+    TPoint3D q;
+    CentralProjection(view.Camera, inPlane, q);
+    EXPECT_EQ(q.y, inPlane.y);
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way);
+        ExpectFault(TFpFault::Overflow, "Floating point overflow", [&] {
+            if (way == 0) DrawSegment(view, {0, 0, 0}, inPlane, 255, 0, 0);
+            curve[0] = {0, 0, 0};
+            curve[1] = {0, 0, 1};
+            curve[2] = inPlane;
+            if (way == 1) DrawPolyline(view, curve, 3, 255, 0, 0);
+        });
+    }
+    EXPECT_FALSE(Red().empty()) << "the segment before the fault stays";
 }
 
 TEST_F(RenderTest, CountBeyondTheBufferDrawsTheWholeBufferOnly) {

@@ -1,18 +1,19 @@
-#include "view/draw3d.hpp"
+#include "app/view_window.hpp"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPainter>
 
+#include "app/bitmap_image.hpp"
 #include "view/canvas.hpp"
 
-TImageControl::TImageControl(const TViewState& state, QWidget* parent) : QWidget(parent), state_(state) {
+TImageControl::TImageControl(const TBitmap& bitmap, QWidget* parent) : QWidget(parent), bitmap_(bitmap) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TImageControl::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawImage(0, 0, state_.Image);
+    painter.drawImage(0, 0, ImageOf(bitmap_));
 }
 
 TDraw3D::TDraw3D() : QWidget(nullptr) {
@@ -25,13 +26,13 @@ TDraw3D::TDraw3D() : QWidget(nullptr) {
     resize(500, 500);
     Panel = new QFrame(this);
     Panel->setGeometry(0, 0, 500, 500);
-    Image = new TImageControl(State, Panel);
+    Image = new TImageControl(State.View.Canvas.Bitmap, Panel);
     Image->setGeometry(0, 0, 500, 500);
 }
 
 void TDraw3D::PrepareImage(int width, int height) {
     Panel->setGeometry(0, 0, width, height);
-    SetImageSize(State, width, height);
+    SetImageSize(State.View.Canvas, width, height);
     Image->setGeometry(0, 0, width, height);
     Image->setVisible(true);
 }

@@ -1,8 +1,14 @@
-#include <QApplication>
+#include "plot/driver.hpp"
 
-#include "app/plot.hpp"
-#include "app_fixture.hpp"
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "fault_expect.hpp"
 #include "formula/fpenv.hpp"
+#include "image_probe.hpp"
 #include "view/canvas.hpp"
 
 namespace {
@@ -10,16 +16,15 @@ namespace {
 // A plot without windows that records the samples of every curve and every error box.
 struct RecordedPlot {
     explicit RecordedPlot(TPanelTexts fields) : texts(std::move(fields)) {
-        SetImageSize(view, 600, 400);
-        FillImage(view, 255, 255, 255);
-        hooks.ShowView = [] {};
+        SetImageSize(state.View.Canvas, 600, 400);
+        FillImage(state.View.Canvas, 255, 255, 255);
         hooks.AfterCurve = [this](int samples) { curves.push_back(samples); };
         hooks.ShowError = [this](const std::string& text) { errors.push_back(text); };
     }
-    TPlotEnd Run() { return RunPlot(view, texts, hooks); }
+    TPlotEnd Run() { return RunPlot(state, texts, hooks); }
 
     TPanelTexts texts;
-    TViewState view;
+    TPlotState state;
     TPlotHooks hooks;
     std::vector<int> curves;
     std::vector<std::string> errors;
@@ -74,14 +79,17 @@ TEST(PlotDriver, SamplesBothFamiliesByRepeatedAddition) {
 TEST(PlotDriver, DefaultPictureIsDrawnAndEveryFieldIsStored) {
     RecordedPlot plot{TPanelTexts{}};
     ASSERT_EQ(plot.Run(), TPlotEnd::Finished);
-    const TViewState& v = plot.view;
-    EXPECT_EQ(v.Y2, 3.7);  // the form's text, not the 3.67 that leaving a field would compute
-    EXPECT_EQ(v.X1, -8);
-    EXPECT_EQ(v.Distance, 15);
-    EXPECT_EQ((std::array<int, 3>{v.Red, v.Green, v.Blue}), (std::array<int, 3>{255, 0, 0}));
-    EXPECT_GT(v.Vars.R, v.R2);
-    EXPECT_GT(v.Vars.S, v.S2);
-    EXPECT_GT(AppTest::NonWhitePixels(v.Image), 1000);
+    const TView& v = plot.state.View;
+    const TSweepState& sweep = plot.state.Sweep;
+    EXPECT_EQ(v.Mapping.Y2, 3.7);  // the form's text, not the 3.67 that leaving a field would compute
+    EXPECT_EQ(v.Mapping.X1, -8);
+    EXPECT_EQ(v.Camera.Distance, 15);
+    EXPECT_EQ((std::array<int, 3>{v.Canvas.Red, v.Canvas.Green, v.Canvas.Blue}), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(sweep.R.Low, 0);
+    EXPECT_EQ(sweep.S.High, 6.29);
+    EXPECT_GT(sweep.Vars.R, sweep.R.High);
+    EXPECT_GT(sweep.Vars.S, sweep.S.High);
+    EXPECT_GT(NonWhitePixels(v.Canvas.Bitmap), 1000);
 }
 
 struct ErrorCase {
@@ -111,27 +119,27 @@ TEST(PlotDriver, FirstErrorTextEndsThePlotAndKeepsTheCurvesBefore) {
         EXPECT_EQ(plot.errors, std::vector<std::string>{c.message});
         EXPECT_EQ(plot.curves.size(), static_cast<std::size_t>(c.curvesDrawn));
         if (c.curvesDrawn == 0) {
-            EXPECT_EQ(AppTest::NonWhitePixels(plot.view.Image), 0);
+            EXPECT_EQ(NonWhitePixels(plot.state.View.Canvas.Bitmap), 0);
         }
     }
 }
 
 TEST(PlotDriver, FaultsPassThroughToTheCaller) {
-    const std::pair<const char*, TPanelTexts> cases[] = {
-        {"Floating point division by zero", [] { TPanelTexts t; t.EditX2 = "-8"; return t; }()},
-        {"Floating point division by zero", [] { TPanelTexts t; t.EditBeta = "0"; return t; }()},
-        {"Floating point overflow", [] { TPanelTexts t; t.EditR2 = "1e309"; return t; }()},
-        {"Floating point overflow", [] { TPanelTexts t; t.EditRovZ = "exp(1000)"; return t; }()},
+    struct FaultCase {
+        TFpFault fault;
+        const char* message;
+        TPanelTexts texts;
     };
-    for (const auto& [message, texts] : cases) {
-        SCOPED_TRACE(message);
-        RecordedPlot plot(texts);
-        try {
-            plot.Run();
-            ADD_FAILURE() << "no fault";
-        } catch (const FloatingPointError& e) {
-            EXPECT_STREQ(e.what(), message);
-        }
+    const FaultCase cases[] = {
+        {TFpFault::DivisionByZero, "Floating point division by zero", [] { TPanelTexts t; t.EditX2 = "-8"; return t; }()},
+        {TFpFault::DivisionByZero, "Floating point division by zero", [] { TPanelTexts t; t.EditBeta = "0"; return t; }()},
+        {TFpFault::Overflow, "Floating point overflow", [] { TPanelTexts t; t.EditR2 = "1e309"; return t; }()},
+        {TFpFault::Overflow, "Floating point overflow", [] { TPanelTexts t; t.EditRovZ = "exp(1000)"; return t; }()},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.message);
+        RecordedPlot plot(c.texts);
+        ExpectFault(c.fault, c.message, [&] { plot.Run(); });
     }
 }
 
@@ -145,31 +153,11 @@ TEST(PlotDriver, NestedPlotLeavesItsSweepStateToTheInterruptedOne) {
         plot.curves.push_back(samples);
         if (!nested) {
             nested = true;
-            EXPECT_EQ(RunPlot(plot.view, plot.texts, plot.hooks), TPlotEnd::Finished);
+            EXPECT_EQ(RunPlot(plot.state, plot.texts, plot.hooks), TPlotEnd::Finished);
         }
     };
     EXPECT_EQ(plot.Run(), TPlotEnd::Finished);
     EXPECT_EQ(plot.curves.size(), 1u + 101u + 50u);
-}
-
-TEST_F(AppTest, CompileErrorFromStartShowsTheErrorBoxAndDrawsNothing) {
-    Panel->EditRovX->setText("2 pi");
-    Panel->Plocha();
-    EXPECT_EQ(Boxes.PlotErrors, std::vector<std::string>{"Chybny vyraz"});
-    EXPECT_EQ(NonWhitePixels(Draw3D->State.Image), 0);
-}
-
-TEST_F(AppTest, SecondStartRedrawsOnAClearedImage) {
-    Panel->Plocha();
-    const QImage first = Draw3D->State.Image.copy();
-    Panel->EditAlfa->setText("60");
-    Panel->Plocha();
-    const QImage second = Draw3D->State.Image.copy();
-    EXPECT_NE(first, second);
-    Panel->EditAlfa->setText("30");
-    Panel->Plocha();
-    EXPECT_EQ(Draw3D->State.Image, first);
-    EXPECT_TRUE(Boxes.PlotErrors.empty());
 }
 
 }  // namespace

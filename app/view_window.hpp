@@ -1,21 +1,21 @@
 #pragma once
-// The 3-D view window: holds the view's state and shows its bitmap at 1:1.
+// The 3-D view window: holds the plot's state and shows its bitmap at 1:1.
 
 #include <QFrame>
 #include <QWidget>
 
-#include "view/state.hpp"
+#include "plot/driver.hpp"
 
-// Paints the view's bitmap at its top-left corner, pixel for pixel.
+// Paints a bitmap at its top-left corner, pixel for pixel.
 class TImageControl : public QWidget {
 public:
-    TImageControl(const TViewState& state, QWidget* parent);
+    TImageControl(const TBitmap& bitmap, QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const TViewState& state_;
+    const TBitmap& bitmap_;
 };
 
 class TDraw3D : public QWidget {
@@ -24,8 +24,9 @@ public:
 
     // Sizes the panel, the image control and the bitmap to width x height; the bitmap is new.
     void PrepareImage(int width, int height);
+    const TBitmap& Bitmap() const { return State.View.Canvas.Bitmap; }
 
-    TViewState State;
+    TPlotState State;
     QFrame* Panel;
     TImageControl* Image;
 

@@ -1,0 +1,126 @@
+#include "plot/driver.hpp"
+
+#include <utility>
+
+#include "formula/compile.hpp"
+#include "formula/eval.hpp"
+#include "formula/fpenv.hpp"
+#include "formula/number.hpp"
+#include "view/camera.hpp"
+#include "view/canvas.hpp"
+#include "view/render.hpp"
+
+double ReadNumber(const std::string& text) {
+    std::int32_t errorPos;
+    return StoreDouble(ParseReal(text, errorPos));
+}
+
+namespace {
+
+struct TPrograms {
+    TPostfixCode X, Y, Z;
+};
+
+// Next value of a sweep parameter; `stuck` tells that the step no longer moves it, which
+// would otherwise keep a loop from ever passing its upper limit. Faults raise their flags only
+// on the way to an exception, so the flags are clear here.
+double Advance(double value, double step, bool& stuck) {
+    const double next = StoreDouble(static_cast<Extended>(value) + step);
+    stuck = next == value;
+    return next;
+}
+
+// One sample into plot.Curve[k]; false when an error text ended the plot.
+bool TakeSample(TPlotState& plot, const TPrograms& programs, std::string& errorText, int k, const TPlotHooks& hooks) {
+    TPoint3D& point = plot.Curve[k];
+    for (auto [program, coordinate] : {std::pair{&programs.X, &point.x}, std::pair{&programs.Y, &point.y},
+                                       std::pair{&programs.Z, &point.z}}) {
+        *coordinate = EvalFormula(plot.Sweep.Vars, *program, errorText);
+        if (!errorText.empty()) {
+            hooks.ShowError(errorText);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& hooks) {
+    TCanvas& canvas = plot.View.Canvas;
+    TWindowMapping& mapping = plot.View.Mapping;
+    TCamera& camera = plot.View.Camera;
+    TSweepState& sweep = plot.Sweep;
+    mapping.X1 = ReadNumber(texts.EditX1);
+    mapping.X2 = ReadNumber(texts.EditX2);
+    mapping.Y1 = ReadNumber(texts.EditY1);
+    mapping.Y2 = ReadNumber(texts.EditY2);
+    sweep.R.Low = ReadNumber(texts.EditR1);
+    sweep.R.High = ReadNumber(texts.EditR2);
+    sweep.S.Low = ReadNumber(texts.EditS1);
+    sweep.S.High = ReadNumber(texts.EditS2);
+    const std::string formulaX = texts.EditRovX, formulaY = texts.EditRovY, formulaZ = texts.EditRovZ;
+    camera.Distance = ReadNumber(texts.EditD);
+    const double alpha = ReadNumber(texts.EditAlfa);
+    const double beta = ReadNumber(texts.EditBeta);
+
+    hooks.ShowView();
+    FillImage(canvas, 255, 255, 255);
+    SetWindow(mapping, canvas.Bitmap.Width, canvas.Bitmap.Height, mapping.X1, mapping.X2, mapping.Y1, mapping.Y2);
+    SetPerspective(camera, alpha, beta, camera.Distance);
+    canvas.Red = 255;
+    canvas.Green = 0;
+    canvas.Blue = 0;
+    FpClear();
+    sweep.R.Step = StoreDouble((static_cast<Extended>(sweep.R.High) - sweep.R.Low) * 0.02L);
+    sweep.S.Step = StoreDouble((static_cast<Extended>(sweep.S.High) - sweep.S.Low) * 0.02L);
+    sweep.Vars.R = sweep.R.Low;
+
+    // The error text carries the last failed compilation into the first evaluation.
+    TPrograms programs;
+    std::string errorText, compileText;
+    for (auto [formula, program] : {std::pair{&formulaX, &programs.X}, std::pair{&formulaY, &programs.Y},
+                                    std::pair{&formulaZ, &programs.Z}}) {
+        CompileFormula(*formula, compileText, *program);
+        if (!compileText.empty()) errorText = compileText;
+    }
+
+    // One family: the inner parameter runs along a curve, the outer one from curve to curve. The
+    // sweeps are read through references on every round, so the values a nested plot leaves in
+    // the state are the ones this plot goes on with.
+    const auto family = [&](const TSweep& outer, double& outerValue, const TSweep& inner, double& innerValue) {
+        bool outerStuck;
+        do {
+            innerValue = inner.Low;
+            int k = 0;
+            bool innerStuck;
+            do {
+                if (!TakeSample(plot, programs, errorText, k, hooks)) return false;
+                innerValue = Advance(innerValue, inner.Step, innerStuck);
+                ++k;
+            } while (!innerStuck && k < CurveCapacity && !(innerValue > inner.High));
+            DrawPolyline(plot.View, plot.Curve, static_cast<std::uint16_t>(k), canvas.Red, canvas.Green, canvas.Blue);
+            outerValue = Advance(outerValue, outer.Step, outerStuck);
+            hooks.AfterCurve(k);
+            // The message pump ran code of other kinds; the next curve starts a computation of its own.
+            FpClear();
+        } while (!outerStuck && !(outerValue > outer.High));
+        return true;
+    };
+
+    if (!family(sweep.R, sweep.Vars.R, sweep.S, sweep.Vars.S)) return TPlotEnd::ErrorShown;
+    sweep.Vars.S = sweep.S.Low;
+    if (!family(sweep.S, sweep.Vars.S, sweep.R, sweep.Vars.R)) return TPlotEnd::ErrorShown;
+    return TPlotEnd::Finished;
+}
+
+std::string ComputeY2(TWindowMapping& mapping, const std::string& x1, const std::string& x2, const std::string& y1,
+                      int width, int height) {
+    mapping.X1 = ReadNumber(x1);
+    mapping.X2 = ReadNumber(x2);
+    mapping.Y1 = ReadNumber(y1);
+    FpClear();
+    const Extended product = static_cast<Extended>(height) * (static_cast<Extended>(mapping.X2) - mapping.X1);
+    mapping.Y2 = StoreDouble(mapping.Y1 + product / width);
+    return FormatFixed(mapping.Y2, 4, 2);
+}

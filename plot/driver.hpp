@@ -1,0 +1,49 @@
+#pragma once
+// The plot driver: one press of Start, from the fourteen field texts to the finished picture.
+// The window, the command line, the tests and the benchmarks all run plots through it.
+
+#include <functional>
+#include <string>
+
+#include "formula/eval.hpp"
+#include "plot/texts.hpp"
+#include "view/render.hpp"
+
+// One parameter's range: from Low in steps of Step while the value stays within High.
+struct TSweep {
+    double Low = 0, High = 0, Step = 0;
+};
+
+// The sweep of both parameters; Vars.R and Vars.S hold the current values.
+struct TSweepState {
+    TSweep R, S;
+    TFormulaVariables Vars;
+};
+
+// All that a plot reads and writes. A plot started from the message pump works on the same
+// state as the plot it interrupts, which then goes on from where the nested one left it.
+struct TPlotState {
+    TView View;
+    TSweepState Sweep;
+    TCurve Curve{};
+};
+
+// What a front end does at the plot's three moments; the defaults do nothing.
+struct TPlotHooks {
+    std::function<void()> ShowView = [] {};                           // after the fields are read
+    std::function<void(int samples)> AfterCurve = [](int) {};         // repaint, run pending messages
+    std::function<void(const std::string&)> ShowError = [](const std::string&) {};  // returns once closed
+};
+
+enum class TPlotEnd { Finished, ErrorShown };
+
+// Reads a numeric field as the panel does: the converted value, whether or not it converted.
+double ReadNumber(const std::string& text);
+
+// Draws the surface into the state's bitmap. FloatingPointError passes through to the caller.
+TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& hooks = {});
+
+// The upper edge that keeps the drawing window in the proportions of a client area of
+// width x height; writes X1, X2, Y1 and Y2 of the mapping and returns the text for EditY2.
+std::string ComputeY2(TWindowMapping& mapping, const std::string& x1, const std::string& x2, const std::string& y1,
+                      int width, int height);
