@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
-#include <array>
 #include <utility>
 
 #include "app/application.hpp"
@@ -16,16 +15,6 @@ namespace {
 
 constexpr int RenderWidth = 600;
 constexpr int RenderHeight = 400;
-
-using TField = std::string TPanelTexts::*;
-
-const std::array<std::pair<const char*, TField>, 14> Options = {{
-    {"--x1", &TPanelTexts::EditX1},     {"--x2", &TPanelTexts::EditX2},     {"--y1", &TPanelTexts::EditY1},
-    {"--y2", &TPanelTexts::EditY2},     {"--r1", &TPanelTexts::EditR1},     {"--r2", &TPanelTexts::EditR2},
-    {"--s1", &TPanelTexts::EditS1},     {"--s2", &TPanelTexts::EditS2},     {"--x", &TPanelTexts::EditRovX},
-    {"--y", &TPanelTexts::EditRovY},    {"--z", &TPanelTexts::EditRovZ},    {"--alpha", &TPanelTexts::EditAlfa},
-    {"--beta", &TPanelTexts::EditBeta}, {"--d", &TPanelTexts::EditD},
-}};
 
 }  // namespace
 
@@ -42,9 +31,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& comman
         }
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        TField field = nullptr;
-        for (const auto& [option, member] : Options)
-            if (name == option) field = member;
+        TTextField field = nullptr;
+        std::size_t index = 0;
+        for (std::size_t k = 0; k < PanelFields.size(); ++k)
+            if (name.size() > 2 && name.starts_with("--") && name.substr(2) == PanelFields[k].Name) {
+                field = PanelFields[k].Field;
+                index = k;
+            }
         if (!field && name != "--render") {
             error = "unknown option '" + arg + "'";
             return false;
@@ -66,8 +59,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& comman
             commandLine.RenderPath = value;
         } else if (field == &TPanelTexts::EditY2 && value == "auto") {
             commandLine.AutoY2 = true;
+            commandLine.Given[index] = true;
         } else {
             commandLine.Texts.*field = value;
+            commandLine.Given[index] = true;
             if (field == &TPanelTexts::EditY2) commandLine.AutoY2 = false;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The command line: the panel's fields as options, and rendering to a PNG file without a window.
 
+#include <array>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 
 struct TCommandLine {
     TPanelTexts Texts;
+    std::array<bool, PanelFields.size()> Given{};  // by the index of PanelFields: set on the command line
     bool AutoY2 = false;      // y2 as leaving EditX1 computes it for a 600 x 400 view
     std::string RenderPath;   // empty: open the windows
     bool Help = false;

@@ -138,7 +138,14 @@ TPlotHooks TControl_Panel::WindowHooks() const {
     return hooks;
 }
 
-void TControl_Panel::PlotFromFields() { RunPlot(view_->State, Texts(), WindowHooks()); }
+void TControl_Panel::PlotFromFields() {
+    struct TDepth {
+        int& depth;
+        explicit TDepth(int& d) : depth(++d) {}
+        ~TDepth() { --depth; }
+    } depth(plotDepth_);
+    RunPlot(view_->State, Texts(), WindowHooks());
+}
 
 void TControl_Panel::Exit() {
     view_->hide();

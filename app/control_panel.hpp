@@ -21,6 +21,8 @@ public:
     void SetY2();           // the upper edge from the view's proportions
 
     TPanelTexts Texts() const;
+    // How many plots are under way: more than one while a Start from the message pump runs.
+    int PlotDepth() const { return plotDepth_; }
     TDraw3D& View() const { return *view_; }
     // What a plot from the panel does between curves and on an error: repaint and pump, the box.
     TPlotHooks WindowHooks() const;
@@ -45,4 +47,5 @@ private:
 
     // A window of its own, not a child: closing it ends the program, the panel only hides.
     std::unique_ptr<TDraw3D> view_;
+    int plotDepth_ = 0;
 };
