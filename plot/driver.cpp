@@ -1,5 +1,6 @@
 #include "plot/driver.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "formula/compile.hpp"
@@ -44,12 +45,9 @@ bool TakeSample(TPlotState& plot, const TPrograms& programs, std::string& errorT
     return true;
 }
 
-}  // namespace
-
-TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& hooks) {
-    TCanvas& canvas = plot.View.Canvas;
+// The fields into the state, in the order a plot reads them; the angles are the plot's own.
+void ReadFields(TPlotState& plot, const TPanelTexts& texts, double& alpha, double& beta) {
     TWindowMapping& mapping = plot.View.Mapping;
-    TCamera& camera = plot.View.Camera;
     TSweepState& sweep = plot.Sweep;
     mapping.X1 = ReadNumber(texts.EditX1);
     mapping.X2 = ReadNumber(texts.EditX2);
@@ -59,18 +57,39 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
     sweep.R.High = ReadNumber(texts.EditR2);
     sweep.S.Low = ReadNumber(texts.EditS1);
     sweep.S.High = ReadNumber(texts.EditS2);
-    const std::string formulaX = texts.EditRovX, formulaY = texts.EditRovY, formulaZ = texts.EditRovZ;
-    camera.Distance = ReadNumber(texts.EditD);
-    const double alpha = ReadNumber(texts.EditAlfa);
-    const double beta = ReadNumber(texts.EditBeta);
+    plot.View.Camera.Distance = ReadNumber(texts.EditD);
+    alpha = ReadNumber(texts.EditAlfa);
+    beta = ReadNumber(texts.EditBeta);
+}
 
-    hooks.ShowView();
+// A white picture with the window mapped, the camera set and the colour red.
+void StartPicture(TPlotState& plot, double alpha, double beta) {
+    TCanvas& canvas = plot.View.Canvas;
+    TWindowMapping& mapping = plot.View.Mapping;
+    TCamera& camera = plot.View.Camera;
     FillImage(canvas, 255, 255, 255);
     SetWindow(mapping, canvas.Bitmap.Width, canvas.Bitmap.Height, mapping.X1, mapping.X2, mapping.Y1, mapping.Y2);
     SetPerspective(camera, alpha, beta, camera.Distance);
     canvas.Red = 255;
     canvas.Green = 0;
     canvas.Blue = 0;
+}
+
+}  // namespace
+
+TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& hooks) {
+    const unsigned generation = ++plot.Generation;
+    TPlotRecord& record = plot.Record;
+    record.Complete = false;
+    record.Points.clear();
+    record.Counts.clear();
+    record.Texts = texts;
+    double alpha, beta;
+    ReadFields(plot, texts, alpha, beta);
+    hooks.ShowView();
+    StartPicture(plot, alpha, beta);
+    TCanvas& canvas = plot.View.Canvas;
+    TSweepState& sweep = plot.Sweep;
     FpClear();
     sweep.R.Step = StoreDouble((static_cast<Extended>(sweep.R.High) - sweep.R.Low) * 0.02L);
     sweep.S.Step = StoreDouble((static_cast<Extended>(sweep.S.High) - sweep.S.Low) * 0.02L);
@@ -79,8 +98,8 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
     // The error text carries the last failed compilation into the first evaluation.
     TPrograms programs;
     std::string errorText, compileText;
-    for (auto [formula, program] : {std::pair{&formulaX, &programs.X}, std::pair{&formulaY, &programs.Y},
-                                    std::pair{&formulaZ, &programs.Z}}) {
+    for (auto [formula, program] : {std::pair{&texts.EditRovX, &programs.X}, std::pair{&texts.EditRovY, &programs.Y},
+                                    std::pair{&texts.EditRovZ, &programs.Z}}) {
         CompileFormula(*formula, compileText, *program);
         if (!compileText.empty()) errorText = compileText;
     }
@@ -100,6 +119,10 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
                 ++k;
             } while (!innerStuck && k < CurveCapacity && !(innerValue > inner.High));
             DrawPolyline(plot.View, plot.Curve, static_cast<std::uint16_t>(k), canvas.Red, canvas.Green, canvas.Blue);
+            if (plot.Generation == generation) {
+                record.Points.insert(record.Points.end(), plot.Curve.begin(), plot.Curve.begin() + k);
+                record.Counts.push_back(static_cast<std::uint16_t>(k));
+            }
             outerValue = Advance(outerValue, outer.Step, outerStuck);
             hooks.AfterCurve(k);
             // The message pump ran code of other kinds; the next curve starts a computation of its own.
@@ -111,7 +134,29 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
     if (!family(sweep.R, sweep.Vars.R, sweep.S, sweep.Vars.S)) return TPlotEnd::ErrorShown;
     sweep.Vars.S = sweep.S.Low;
     if (!family(sweep.S, sweep.Vars.S, sweep.R, sweep.Vars.R)) return TPlotEnd::ErrorShown;
+    record.Complete = plot.Generation == generation;
     return TPlotEnd::Finished;
+}
+
+bool Redraw(TPlotState& plot, const TPanelTexts& texts) {
+    TPlotRecord& record = plot.Record;
+    const TPanelTexts& old = record.Texts;
+    if (!record.Complete || texts.EditR1 != old.EditR1 || texts.EditR2 != old.EditR2 || texts.EditS1 != old.EditS1 ||
+        texts.EditS2 != old.EditS2 || texts.EditRovX != old.EditRovX || texts.EditRovY != old.EditRovY ||
+        texts.EditRovZ != old.EditRovZ)
+        return false;
+    double alpha, beta;
+    ReadFields(plot, texts, alpha, beta);
+    StartPicture(plot, alpha, beta);
+    record.Texts = texts;
+    const TCanvas& canvas = plot.View.Canvas;
+    std::size_t first = 0;
+    for (const std::uint16_t count : record.Counts) {
+        std::copy_n(record.Points.begin() + static_cast<std::ptrdiff_t>(first), count, plot.Curve.begin());
+        first += count;
+        DrawPolyline(plot.View, plot.Curve, count, canvas.Red, canvas.Green, canvas.Blue);
+    }
+    return true;
 }
 
 std::string ComputeY2(TWindowMapping& mapping, const std::string& x1, const std::string& x2, const std::string& y1,

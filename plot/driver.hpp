@@ -2,8 +2,10 @@
 // The plot driver: one press of Start, from the fourteen field texts to the finished picture.
 // The window, the command line, the tests and the benchmarks all run plots through it.
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "formula/eval.hpp"
 #include "plot/texts.hpp"
@@ -20,12 +22,22 @@ struct TSweepState {
     TFormulaVariables Vars;
 };
 
+// The samples of the last plot, curve by curve, to draw it again for another camera or window.
+struct TPlotRecord {
+    std::vector<TPoint3D> Points;
+    std::vector<std::uint16_t> Counts;
+    TPanelTexts Texts;
+    bool Complete = false;  // the plot ran to its end, and no nested plot ran inside it
+};
+
 // All that a plot reads and writes. A plot started from the message pump works on the same
 // state as the plot it interrupts, which then goes on from where the nested one left it.
 struct TPlotState {
     TView View;
     TSweepState Sweep;
     TCurve Curve{};
+    TPlotRecord Record;
+    unsigned Generation = 0;  // counts the plots started on this state
 };
 
 // What a front end does at the plot's three moments; the defaults do nothing.
@@ -42,6 +54,12 @@ double ReadNumber(const std::string& text);
 
 // Draws the surface into the state's bitmap. FloatingPointError passes through to the caller.
 TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& hooks = {});
+
+// Draws the recorded last plot again for texts that differ from its own only in the drawing
+// window and the camera: the pixels, faults and end state of RunPlot for those texts, without
+// evaluating a formula or calling a hook. False, with nothing done, when the record cannot
+// stand for the plot (no complete record, or other samples).
+bool Redraw(TPlotState& plot, const TPanelTexts& texts);
 
 // The upper edge that keeps the drawing window in the proportions of a client area of
 // width x height; writes X1, X2, Y1 and Y2 of the mapping and returns the text for EditY2.

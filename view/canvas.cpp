@@ -76,8 +76,7 @@ std::int32_t ScreenY(const TWindowMapping& mapping, double y) {
 void DrawLine(TCanvas& canvas, TPixelPoint p1, TPixelPoint p2, unsigned char red, unsigned char green,
               unsigned char blue) {
     TBitmap& b = canvas.Bitmap;
-    const auto outside = [&b](TPixelPoint p) { return p.x < 0 || p.x >= b.Width || p.y < 0 || p.y >= b.Height; };
-    if (outside(p1) || outside(p2)) return;
+    if (!InsideBitmap(b, p1) || !InsideBitmap(b, p2)) return;
     if (p2.x < p1.x) std::swap(p1, p2);
 
     // Decision values reach 2 * max(W, H); 64 bits keep them exact for any image size.

@@ -39,5 +39,10 @@ void SetWindow(TWindowMapping& mapping, std::int32_t width, std::int32_t height,
 std::int32_t ScreenX(const TWindowMapping& mapping, double x);
 std::int32_t ScreenY(const TWindowMapping& mapping, double y);
 
+inline bool InsideBitmap(const TBitmap& bitmap, TPixelPoint p) {
+    return p.x >= 0 && p.x < bitmap.Width && p.y >= 0 && p.y < bitmap.Height;
+}
+
+// Draws nothing unless both ends lie inside the bitmap.
 void DrawLine(TCanvas& canvas, TPixelPoint p1, TPixelPoint p2, unsigned char red, unsigned char green,
               unsigned char blue);

@@ -26,6 +26,8 @@ void Segment(TView& view, const TPoint3D& p1, const TPoint3D& p2, unsigned char 
         ToPlaneCoords<true>(camera, q1, f1);
         ToPlaneCoords<true>(camera, q2, f2);
     }
+    if (view.Sink) view.Sink->Segment(f1, f2);
+    if (!view.Raster) return;
     const TWindowMapping& mapping = view.Mapping;
     TPixelPoint s1, s2;
     s1.x = ScreenX(mapping, f1.x);
@@ -50,4 +52,5 @@ void DrawPolyline(TView& view, const TCurve& points, std::uint16_t count, unsign
     // Only a fault raises a flag, and a fault ends the curve, so the flags stay clear from segment to segment.
     FpClear();
     for (int i = 0; i + 1 < n; ++i) Segment(view, points[i], points[i + 1], red, green, blue);
+    if (view.Sink) view.Sink->CurveEnd();
 }

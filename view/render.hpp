@@ -10,11 +10,22 @@
 inline constexpr int CurveCapacity = 801;
 using TCurve = std::array<TPoint3D, CurveCapacity>;
 
+// Told of every projected segment in plane coordinates, before it is mapped to pixels.
+class TSegmentSink {
+public:
+    virtual ~TSegmentSink() = default;
+    virtual void Segment(const TPoint2D& a, const TPoint2D& b) = 0;
+    // The curve's last segment has been told; the next one starts a new run.
+    virtual void CurveEnd() {}
+};
+
 // Everything a curve needs on its way to pixels.
 struct TView {
     TCanvas Canvas;
     TWindowMapping Mapping;
     TCamera Camera;
+    TSegmentSink* Sink = nullptr;  // not owned
+    bool Raster = true;            // false: project and tell the sink only, no mapping, no pixels
 };
 
 void DrawSegment(TView& view, const TPoint3D& p1, const TPoint3D& p2, unsigned char red, unsigned char green,
