@@ -97,6 +97,7 @@ TControl_Panel::~TControl_Panel() {
 
 void TControl_Panel::SetDraw3D() {
     view_ = std::make_unique<TDraw3D>();
+    view_->SetPanel(this);
     view_->setFont(font());
     view_->show();
     view_->setWindowTitle(QStringLiteral("Veskorad"));
@@ -131,7 +132,7 @@ TPlotHooks TControl_Panel::WindowHooks() const {
     TPlotHooks hooks;
     hooks.ShowView = [view] { view->setVisible(true); };
     hooks.AfterCurve = [view](int) {
-        view->Image->repaint();
+        view->RepaintTouched();
         QApplication::processEvents();
     };
     hooks.ShowError = [](const std::string& text) { Dialogs().PlotError(text); };

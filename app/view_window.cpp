@@ -1,19 +1,55 @@
 #include "app/view_window.hpp"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
+#include <QWheelEvent>
 
+#include "app/application.hpp"
 #include "app/bitmap_image.hpp"
+#include "app/control_panel.hpp"
+#include "plot/field_text.hpp"
+#include "plot/fit.hpp"
 #include "view/canvas.hpp"
+
+namespace {
+
+// The smallest bitmap the view follows its client area down to.
+constexpr int MinimumSide = 16;
+// How long a size must hold before the picture is drawn anew for it.
+constexpr int SettleMilliseconds = 150;
+// How soon merged input is tried again while a plot runs.
+constexpr int RetryMilliseconds = 15;
+
+}  // namespace
 
 TImageControl::TImageControl(const TBitmap& bitmap, QWidget* parent) : QWidget(parent), bitmap_(bitmap) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TImageControl::paintEvent(QPaintEvent*) {
+void TImageControl::paintEvent(QPaintEvent* event) {
+    // Blue-green-red pixels would be converted by the painter, with threads for large areas;
+    // 32-bit ones are copied as they are.
+    if (shown_.width() != bitmap_.Width || shown_.height() != bitmap_.Height)
+        shown_ = QImage(std::max(bitmap_.Width, 1), std::max(bitmap_.Height, 1), QImage::Format_RGB32);
     QPainter painter(this);
-    painter.drawImage(0, 0, ImageOf(bitmap_));
+    for (QRect area : event->region()) {
+        area &= QRect(0, 0, bitmap_.Width, bitmap_.Height);
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const unsigned char* from = bitmap_.Row(y) + 3 * area.left();
+            auto* to = reinterpret_cast<QRgb*>(shown_.scanLine(y)) + area.left();
+            for (int x = 0; x < area.width(); ++x, from += 3) to[x] = qRgb(from[2], from[1], from[0]);
+        }
+        painter.drawImage(area.topLeft(), shown_, area);
+    }
 }
 
 TDraw3D::TDraw3D() : QWidget(nullptr) {
@@ -22,12 +58,49 @@ TDraw3D::TDraw3D() : QWidget(nullptr) {
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
     setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(MinimumSide, MinimumSide);
     move(311, 91);
     resize(500, 500);
     Panel = new QFrame(this);
     Panel->setGeometry(0, 0, 500, 500);
     Image = new TImageControl(State.View.Canvas.Bitmap, Panel);
     Image->setGeometry(0, 0, 500, 500);
+
+    FitAction = AddAction(QStringLiteral("&Fit to window"), QKeySequence(Qt::Key_F), &TDraw3D::Fit);
+    SaveAction = AddAction(QStringLiteral("&Save picture..."), QKeySequence::Save, &TDraw3D::SavePicture);
+    CopyAction = AddAction(QStringLiteral("&Copy picture"), QKeySequence::Copy, nullptr);
+    connect(CopyAction, &QAction::triggered, this, [this] { CopyPicture(); });
+    ZoomInAction = AddAction(QStringLiteral("Zoom &in"), QKeySequence(Qt::Key_Plus), nullptr);
+    connect(ZoomInAction, &QAction::triggered, this, [this] { Zoom(1); });
+    ZoomOutAction = AddAction(QStringLiteral("Zoom &out"), QKeySequence(Qt::Key_Minus), nullptr);
+    connect(ZoomOutAction, &QAction::triggered, this, [this] { Zoom(-1); });
+    // Both keys of a keyboard's plus: the main row's needs Shift on many layouts.
+    ZoomInAction->setShortcuts({QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)});
+    TurnLeftAction = AddAction(QStringLiteral("Turn left"), QKeySequence(Qt::Key_Left), nullptr);
+    connect(TurnLeftAction, &QAction::triggered, this, [this] { Turn(-DegreesPerKey, 0); });
+    TurnRightAction = AddAction(QStringLiteral("Turn right"), QKeySequence(Qt::Key_Right), nullptr);
+    connect(TurnRightAction, &QAction::triggered, this, [this] { Turn(DegreesPerKey, 0); });
+    TurnUpAction = AddAction(QStringLiteral("Turn up"), QKeySequence(Qt::Key_Up), nullptr);
+    connect(TurnUpAction, &QAction::triggered, this, [this] { Turn(0, DegreesPerKey); });
+    TurnDownAction = AddAction(QStringLiteral("Turn down"), QKeySequence(Qt::Key_Down), nullptr);
+    connect(TurnDownAction, &QAction::triggered, this, [this] { Turn(0, -DegreesPerKey); });
+
+    retry_.setSingleShot(true);
+    retry_.setInterval(RetryMilliseconds);
+    connect(&retry_, &QTimer::timeout, this, [this] { ApplyPending(); });
+    settle_.setSingleShot(true);
+    settle_.setInterval(SettleMilliseconds);
+    connect(&settle_, &QTimer::timeout, this, [this] { FollowSize(); });
+}
+
+QAction* TDraw3D::AddAction(const QString& text, const QKeySequence& key, void (TDraw3D::*slot)()) {
+    auto* action = new QAction(text, this);
+    action->setShortcut(key);
+    action->setShortcutVisibleInContextMenu(true);
+    if (slot) connect(action, &QAction::triggered, this, slot);
+    addAction(action);
+    return action;
 }
 
 void TDraw3D::PrepareImage(int width, int height) {
@@ -35,6 +108,172 @@ void TDraw3D::PrepareImage(int width, int height) {
     SetImageSize(State.View.Canvas, width, height);
     Image->setGeometry(0, 0, width, height);
     Image->setVisible(true);
+}
+
+void TDraw3D::RepaintTouched() {
+    QRegion region;
+    for (const TPixelRect& r : TakeTouched(State.View.Canvas))
+        region += QRect(r.Left, r.Top, r.Right - r.Left + 1, r.Bottom - r.Top + 1);
+    if (!region.isEmpty()) Image->repaint(region);
+}
+
+void TDraw3D::Turn(double horizontalDegrees, double verticalDegrees) {
+    pendingAlpha_ += horizontalDegrees;
+    pendingBeta_ += verticalDegrees;
+    ApplyPending();
+}
+
+void TDraw3D::Zoom(int notches) {
+    pendingNotches_ += notches;
+    ApplyPending();
+}
+
+void TDraw3D::Fit() {
+    pendingFit_ = true;
+    ApplyPending();
+}
+
+void TDraw3D::CopyPicture() const { QGuiApplication::clipboard()->setImage(ImageOf(Bitmap()).copy()); }
+
+// Writes the merged input into the fields and draws them, unless a plot runs: then it waits,
+// so that input never starts a plot inside another.
+void TDraw3D::ApplyPending() {
+    if (!panel_) return;
+    if (applying_ || panel_->PlotDepth() > 0) {
+        retry_.start();
+        return;
+    }
+    if (pendingAlpha_ == 0 && pendingBeta_ == 0 && pendingNotches_ == 0 && !pendingFit_) return;
+    applying_ = true;
+    const double alpha = pendingAlpha_, beta = pendingBeta_;
+    const int notches = pendingNotches_;
+    const bool fit = pendingFit_;
+    pendingAlpha_ = pendingBeta_ = 0;
+    pendingNotches_ = 0;
+    pendingFit_ = false;
+    // A field beyond the double range faults here as it would in the plot; the plot then says so.
+    const std::string fault = CatchFpFault([&] {
+        if (alpha != 0)
+            panel_->EditAlfa->setText(QString::fromStdString(TurnedAngleText(panel_->EditAlfa->text().toStdString(), alpha)));
+        if (beta != 0)
+            panel_->EditBeta->setText(QString::fromStdString(TurnedAngleText(panel_->EditBeta->text().toStdString(), beta)));
+        if (notches != 0)
+            panel_->EditD->setText(QString::fromStdString(ZoomedDistanceText(panel_->EditD->text().toStdString(), notches)));
+        if (fit) {
+            TPanelTexts texts = panel_->Texts();
+            if (FitTexts(texts, Bitmap().Width, Bitmap().Height)) {
+                panel_->EditX1->setText(QString::fromStdString(texts.EditX1));
+                panel_->EditX2->setText(QString::fromStdString(texts.EditX2));
+                panel_->EditY1->setText(QString::fromStdString(texts.EditY1));
+                panel_->EditY2->setText(QString::fromStdString(texts.EditY2));
+            }
+        }
+    });
+    if (!fault.empty()) dragTrouble_ = true;
+    struct TDone {
+        bool& flag;
+        ~TDone() { flag = false; }
+    } done{applying_};
+    Replot();
+}
+
+// The picture for the fields as they now read: the last plot drawn again where only the camera
+// or the window changed, else a new plot. During a drag no box shows; the drag's end shows it.
+void TDraw3D::Replot() {
+    const TPanelTexts texts = panel_->Texts();
+    bool redrawn = false;
+    const std::string fault = CatchFpFault([&] { redrawn = Redraw(State, texts); });
+    if (redrawn && fault.empty()) {
+        TakeTouched(State.View.Canvas);
+        Image->repaint();
+        return;
+    }
+    if (!dragging_) {
+        panel_->PlotFromFields();
+        return;
+    }
+    TPlotHooks quiet;
+    quiet.ShowError = [this](const std::string&) { dragTrouble_ = true; };
+    if (!CatchFpFault([&] { RunPlot(State, texts, quiet); }).empty()) dragTrouble_ = true;
+    TakeTouched(State.View.Canvas);
+    Image->repaint();
+}
+
+void TDraw3D::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    dragging_ = true;
+    dragTrouble_ = false;
+    dragFrom_ = event->position().toPoint();
+}
+
+void TDraw3D::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_) return QWidget::mouseMoveEvent(event);
+    const QPoint at = event->position().toPoint();
+    const QPoint moved = at - dragFrom_;
+    dragFrom_ = at;
+    // Rightwards turns the horizontal angle up, upwards (a smaller row) the vertical one.
+    if (!moved.isNull()) Turn(moved.x() * DegreesPerPixel, -moved.y() * DegreesPerPixel);
+}
+
+void TDraw3D::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !dragging_) return QWidget::mouseReleaseEvent(event);
+    mouseMoveEvent(event);
+    dragging_ = false;
+    // What Start would show for the fields as they now read, once: the message or the fault.
+    if (dragTrouble_ && panel_) {
+        dragTrouble_ = false;
+        if (applying_ || panel_->PlotDepth() > 0 || retry_.isActive())
+            QTimer::singleShot(RetryMilliseconds, this, [this] {
+                if (panel_) panel_->Start_Button->click();
+            });
+        else
+            panel_->PlotFromFields();
+    }
+}
+
+void TDraw3D::wheelEvent(QWheelEvent* event) {
+    // A notch is 120 eighths of a degree; finer wheels add up to notches.
+    wheelRest_ += event->angleDelta().y();
+    const int notches = wheelRest_ / 120;
+    wheelRest_ -= notches * 120;
+    if (notches != 0) Zoom(notches);
+    event->accept();
+}
+
+void TDraw3D::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    settle_.start();
+}
+
+// The bitmap takes the client area's size, the upper edge its proportions, and the picture is drawn anew.
+void TDraw3D::FollowSize() {
+    if (!panel_) return;
+    if (applying_ || panel_->PlotDepth() > 0) {
+        settle_.start();
+        return;
+    }
+    const int w = std::max(width(), MinimumSide), h = std::max(height(), MinimumSide);
+    if (w == Bitmap().Width && h == Bitmap().Height) return;
+    PrepareImage(w, h);
+    FillImage(State.View.Canvas, 255, 255, 255);
+    if (const std::string fault = CatchFpFault([&] { panel_->SetY2(); }); !fault.empty()) {
+        Image->repaint();
+        return;
+    }
+    applying_ = true;
+    Replot();
+    applying_ = false;
+}
+
+void TDraw3D::SavePicture() {}
+
+void TDraw3D::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    for (QAction* action : {FitAction, SaveAction, CopyAction}) menu.addAction(action);
+    menu.addSeparator();
+    for (QAction* action : {ZoomInAction, ZoomOutAction, TurnLeftAction, TurnRightAction, TurnUpAction, TurnDownAction})
+        menu.addAction(action);
+    menu.exec(event->globalPos());
 }
 
 // The view is the main window: closing it ends the program once control is back in the

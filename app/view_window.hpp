@@ -1,10 +1,18 @@
 #pragma once
-// The 3-D view window: holds the plot's state and shows its bitmap at 1:1.
+// The 3-D view window: holds the plot's state, shows its bitmap at 1:1, and turns the mouse,
+// the wheel and the keys into camera changes that it writes into the panel's fields.
 
 #include <QFrame>
+#include <QImage>
+#include <QPoint>
+#include <QTimer>
 #include <QWidget>
+#include <string>
 
 #include "plot/driver.hpp"
+
+class QAction;
+class TControl_Panel;
 
 // Paints a bitmap at its top-left corner, pixel for pixel.
 class TImageControl : public QWidget {
@@ -16,6 +24,7 @@ protected:
 
 private:
     const TBitmap& bitmap_;
+    QImage shown_;  // the bitmap in the painter's own pixel format, copied rectangle by rectangle
 };
 
 class TDraw3D : public QWidget {
@@ -26,10 +35,49 @@ public:
     void PrepareImage(int width, int height);
     const TBitmap& Bitmap() const { return State.View.Canvas.Bitmap; }
 
+    // The panel whose fields the camera input writes and whose Start it runs; not owned.
+    void SetPanel(TControl_Panel* panel) { panel_ = panel; }
+
+    // Repaints only what was drawn since the last repaint.
+    void RepaintTouched();
+
+    // Camera input as the mouse, the wheel and the keys give it. A change that arrives while a
+    // plot runs is merged with the others and applied once no plot runs.
+    void Turn(double horizontalDegrees, double verticalDegrees);
+    void Zoom(int notches);  // forward positive
+    void Fit();
+    void CopyPicture() const;
+
     TPlotState State;
     QFrame* Panel;
     TImageControl* Image;
+    QAction *FitAction, *SaveAction, *CopyAction, *ZoomInAction, *ZoomOutAction;
+    QAction *TurnLeftAction, *TurnRightAction, *TurnUpAction, *TurnDownAction;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    QAction* AddAction(const QString& text, const QKeySequence& key, void (TDraw3D::*slot)());
+    void ApplyPending();
+    void Replot();
+    void FollowSize();
+    void SavePicture();
+
+    TControl_Panel* panel_ = nullptr;
+    double pendingAlpha_ = 0, pendingBeta_ = 0;
+    int pendingNotches_ = 0;
+    bool pendingFit_ = false;
+    bool applying_ = false;
+    bool dragging_ = false;
+    bool dragTrouble_ = false;  // a message or fault met during the drag, shown once it ends
+    QPoint dragFrom_;
+    int wheelRest_ = 0;
+    QTimer retry_, settle_;
 };

@@ -1,6 +1,9 @@
-// Times one press of Start with the default fields, from the click to the last curve on
-// screen (each curve repainted and the messages pumped, as in the window), and the same plot
-// without windows as the command line draws it.
+// Times the plot in the window against the same work without windows, side by side:
+//  - one press of Start with the default fields, from the click to the last curve on screen
+//    (each curve repainted and the messages pumped), against the plot as the command line draws it;
+//  - one drag step of the default torus (new angles to the repainted picture), against a
+//    full plot of the same fields in the window.
+// Run it on the platform to measure: QT_QPA_PLATFORM=offscreen, or xcb under a display.
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
@@ -10,6 +13,7 @@
 #include "app/application.hpp"
 #include "app/control_panel.hpp"
 #include "plot/driver.hpp"
+#include "plot/field_text.hpp"
 #include "view/canvas.hpp"
 
 namespace {
@@ -26,6 +30,10 @@ double MedianMilliseconds(int runs, F&& f) {
     return times[times.size() / 2];
 }
 
+void Row(const char* what, double window, const char* against, double other) {
+    std::printf("%-44s %8.2f ms   %-34s %8.2f ms   ratio %5.2f\n", what, window, against, other, window / other);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -33,18 +41,26 @@ int main(int argc, char** argv) {
     TControl_Panel panel;
     panel.show();
     QApplication::processEvents();
+    constexpr int Runs = 41;
 
-    const double window = MedianMilliseconds(21, [&] {
+    const double start = MedianMilliseconds(Runs, [&] {
         panel.Start_Button->click();
         QApplication::processEvents();
     });
-
     TPlotState plot;
     SetImageSize(plot.View.Canvas, 600, 400);
-    const double headless = MedianMilliseconds(21, [&] { RunPlot(plot, TPanelTexts{}); });
+    const double headless = MedianMilliseconds(Runs, [&] { RunPlot(plot, TPanelTexts{}); });
+    Row("Start to the last curve on screen", start, "the plot without windows", headless);
 
-    std::printf("platform %s\n", qPrintable(QGuiApplication::platformName()));
-    std::printf("Start to last curve on screen (default fields): %.2f ms (median of 21)\n", window);
-    std::printf("plot without windows (default fields):          %.2f ms (median of 21)\n", headless);
+    // A drag step turns by half a degree: alternate so that every step changes the picture.
+    TDraw3D& view = panel.View();
+    int step = 0;
+    const double drag = MedianMilliseconds(Runs, [&] {
+        view.Turn(++step % 2 ? DegreesPerPixel : -DegreesPerPixel, 0);
+        QApplication::processEvents();
+    });
+    Row("one drag step, new angles to the picture", drag, "Start to the last curve on screen", start);
+
+    std::printf("platform %s, median of %d runs each\n", qPrintable(QGuiApplication::platformName()), Runs);
     return 0;
 }

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "formula/fpenv.hpp"
 
@@ -23,6 +25,36 @@ inline void PutPixel(unsigned char* pixel, unsigned char red, unsigned char gree
     pixel[2] = red;
 }
 
+// Where nobody takes the rectangles (a picture without a window), they fold into their bounds.
+constexpr std::size_t TouchedLimit = 4096;
+
+std::int64_t Area(const TPixelRect& r) {
+    return (std::int64_t{r.Right} - r.Left + 1) * (std::int64_t{r.Bottom} - r.Top + 1);
+}
+
+TPixelRect Bounds(const TPixelRect& a, const TPixelRect& b) {
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
+}
+
+void Touch(std::vector<TPixelRect>& touched, const TPixelRect& r) {
+    // Consecutive segments of a curve join; their rectangles merge while that adds little area.
+    if (!touched.empty()) {
+        TPixelRect& last = touched.back();
+        const TPixelRect both = Bounds(last, r);
+        if (Area(both) <= Area(last) + Area(r) + 64) {
+            last = both;
+            return;
+        }
+    }
+    if (touched.size() < TouchedLimit) {
+        touched.push_back(r);
+        return;
+    }
+    TPixelRect all = r;
+    for (const TPixelRect& t : touched) all = Bounds(all, t);
+    touched.assign(1, all);
+}
+
 }  // namespace
 
 void SetImageSize(TCanvas& canvas, std::int32_t width, std::int32_t height) {
@@ -36,11 +68,20 @@ void SetImageSize(TCanvas& canvas, std::int32_t width, std::int32_t height) {
     b.Stride = (3 * static_cast<std::ptrdiff_t>(width) + 3) & ~std::ptrdiff_t{3};
     // A fresh bitmap starts black rather than with whatever was there before.
     b.Bytes.assign(static_cast<std::size_t>(b.Stride) * static_cast<std::size_t>(height), 0);
+    canvas.Touched.assign(1, {0, 0, width - 1, height - 1});
+}
+
+std::vector<TPixelRect> TakeTouched(TCanvas& canvas) {
+    std::vector<TPixelRect> touched;
+    touched.swap(canvas.Touched);
+    canvas.Touched.reserve(touched.capacity());
+    return touched;
 }
 
 void FillImage(TCanvas& canvas, unsigned char red, unsigned char green, unsigned char blue) {
     TBitmap& b = canvas.Bitmap;
     if (b.Width <= 0 || b.Height <= 0) return;
+    canvas.Touched.assign(1, {0, 0, b.Width - 1, b.Height - 1});
     unsigned char* const first = b.Row(0);
     for (std::int32_t x = 0; x < b.Width; ++x) PutPixel(first + 3 * static_cast<std::ptrdiff_t>(x), red, green, blue);
     for (std::int32_t y = 1; y < b.Height; ++y) std::memcpy(b.Row(y), first, 3 * static_cast<std::size_t>(b.Width));
@@ -78,6 +119,7 @@ void DrawLine(TCanvas& canvas, TPixelPoint p1, TPixelPoint p2, unsigned char red
     TBitmap& b = canvas.Bitmap;
     if (!InsideBitmap(b, p1) || !InsideBitmap(b, p2)) return;
     if (p2.x < p1.x) std::swap(p1, p2);
+    Touch(canvas.Touched, {p1.x, std::min(p1.y, p2.y), p2.x, std::max(p1.y, p2.y)});
 
     // Decision values reach 2 * max(W, H); 64 bits keep them exact for any image size.
     const std::int64_t dx = std::int64_t{p2.x} - p1.x;

@@ -19,10 +19,21 @@ struct TBitmap {
     const unsigned char* Row(std::int32_t y) const { return Bytes.data() + y * Stride; }
 };
 
+// A rectangle of pixels, both corners included; empty when Right < Left.
+struct TPixelRect {
+    std::int32_t Left = 0, Top = 0, Right = -1, Bottom = -1;
+    bool Empty() const { return Right < Left || Bottom < Top; }
+};
+
 struct TCanvas {
     TBitmap Bitmap;
     unsigned char Red = 0, Green = 0, Blue = 0;  // drawing colour
+    // The rectangles written since the window last took them, so that only they are repainted.
+    std::vector<TPixelRect> Touched;
 };
+
+// The touched rectangles, which start empty again.
+std::vector<TPixelRect> TakeTouched(TCanvas& canvas);
 
 struct TWindowMapping {
     double X1 = 0, X2 = 0, Y1 = 0, Y2 = 0;  // drawing window in plane units
