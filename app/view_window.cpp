@@ -11,6 +11,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <cstdint>
+#include <vector>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <QWheelEvent>
 
 #include "app/application.hpp"
@@ -29,6 +34,35 @@ constexpr int SettleMilliseconds = 150;
 // How soon merged input is tried again while a plot runs.
 constexpr int RetryMilliseconds = 15;
 
+// Blue-green-red bytes to 0xffRRGGBB words: the bytes of a pixel already stand in a
+// little-endian word as the 32-bit format wants them, so a byte shuffle does it.
+void ToRgb32Plain(const unsigned char* from, QRgb* to, int count) {
+    for (int x = 0; x < count; ++x, from += 3)
+        to[x] = 0xFF000000u | (std::uint32_t{from[2]} << 16) | (std::uint32_t{from[1]} << 8) | from[0];
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("ssse3")]] void ToRgb32Shuffled(const unsigned char* from, QRgb* to, int count) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int x = 0;
+    // Four pixels from a 16-byte load: stop while 16 bytes of the row remain to read.
+    for (; x + 6 <= count; x += 4, from += 12)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x),
+                         _mm_or_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), spread),
+                                      opaque));
+    ToRgb32Plain(from, to + x, count - x);
+}
+
+using TToRgb32 = void (*)(const unsigned char*, QRgb*, int);
+
+TToRgb32 ChooseToRgb32() { return __builtin_cpu_supports("ssse3") ? ToRgb32Shuffled : ToRgb32Plain; }
+#else
+using TToRgb32 = void (*)(const unsigned char*, QRgb*, int);
+
+TToRgb32 ChooseToRgb32() { return ToRgb32Plain; }
+#endif
+
 }  // namespace
 
 TImageControl::TImageControl(const TBitmap& bitmap, QWidget* parent) : QWidget(parent), bitmap_(bitmap) {
@@ -41,13 +75,15 @@ void TImageControl::paintEvent(QPaintEvent* event) {
     if (shown_.width() != bitmap_.Width || shown_.height() != bitmap_.Height)
         shown_ = QImage(std::max(bitmap_.Width, 1), std::max(bitmap_.Height, 1), QImage::Format_RGB32);
     QPainter painter(this);
+    const int stride = static_cast<int>(shown_.bytesPerLine() / 4);
+    QRgb* const pixels = reinterpret_cast<QRgb*>(shown_.bits());
+    static const TToRgb32 toRgb32 = ChooseToRgb32();
     for (QRect area : event->region()) {
         area &= QRect(0, 0, bitmap_.Width, bitmap_.Height);
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            const unsigned char* from = bitmap_.Row(y) + 3 * area.left();
-            auto* to = reinterpret_cast<QRgb*>(shown_.scanLine(y)) + area.left();
-            for (int x = 0; x < area.width(); ++x, from += 3) to[x] = qRgb(from[2], from[1], from[0]);
-        }
+        const int left = area.left(), width = area.width();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            toRgb32(bitmap_.Row(y) + 3 * static_cast<std::ptrdiff_t>(left),
+                    pixels + static_cast<std::ptrdiff_t>(y) * stride + left, width);
         painter.drawImage(area.topLeft(), shown_, area);
     }
 }
@@ -110,11 +146,32 @@ void TDraw3D::PrepareImage(int width, int height) {
     Image->setVisible(true);
 }
 
+// Plain rectangles, each repainted on its own: a region of many rectangles costs more to build
+// and to clip to than it saves. Neighbours join while a join adds fewer pixels than a repaint
+// costs, about the time of copying 8,000 of them.
 void TDraw3D::RepaintTouched() {
-    QRegion region;
+    std::vector<QRect> rects;
     for (const TPixelRect& r : TakeTouched(State.View.Canvas))
-        region += QRect(r.Left, r.Top, r.Right - r.Left + 1, r.Bottom - r.Top + 1);
-    if (!region.isEmpty()) Image->repaint(region);
+        rects.emplace_back(r.Left, r.Top, r.Right - r.Left + 1, r.Bottom - r.Top + 1);
+    constexpr long long PixelsPerRepaint = 8000;
+    constexpr std::size_t MostRepaints = 32;
+    const auto area = [](const QRect& r) { return static_cast<long long>(r.width()) * r.height(); };
+    while (rects.size() > 1) {
+        // Join the neighbours in drawing order whose union adds the least area.
+        std::size_t best = 0;
+        long long bestGrowth = -1;
+        for (std::size_t i = 0; i + 1 < rects.size(); ++i) {
+            const long long growth = area(rects[i] | rects[i + 1]) - area(rects[i]) - area(rects[i + 1]);
+            if (bestGrowth < 0 || growth < bestGrowth) {
+                bestGrowth = growth;
+                best = i;
+            }
+        }
+        if (bestGrowth > PixelsPerRepaint && rects.size() <= MostRepaints) break;
+        rects[best] |= rects[best + 1];
+        rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+    }
+    for (const QRect& r : rects) Image->repaint(r);
 }
 
 void TDraw3D::Turn(double horizontalDegrees, double verticalDegrees) {
