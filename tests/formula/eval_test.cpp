@@ -470,7 +470,8 @@ TEST(IntPower, HugeExponentsFinishFastWithTheStepwiseFaults) {
     const long double logBase = log1pl(1e-7L);
     EXPECT_NEAR(up, expl(INT32_MAX * logBase), expl(INT32_MAX * logBase) * 1e-6);
     EXPECT_NEAR(down, expl(INT32_MIN * logBase), expl(INT32_MIN * logBase) * 1e-6);
-    EXPECT_EQ(IntPower(0.75, 3000), std::numeric_limits<double>::denorm_min());
+    // 2 x 0.75 = 1.5 subnormal units, a tie, rounds to the even 2: the steps end there.
+    EXPECT_EQ(IntPower(0.75, 3000), 2 * std::numeric_limits<double>::denorm_min());
     EXPECT_EQ(IntPower(-1.0000001, INT32_MAX), -up);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
 }
