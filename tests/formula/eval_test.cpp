@@ -337,17 +337,25 @@ double QuadReference(double r, bool cosine) {
     return Stored(static_cast<long double>(q));
 }
 
-// Whether the 113-bit value lies within 2^-62 extended half-ulps of a point where the double
-// rounding changes its answer: a double midpoint plus or minus half an extended ulp.
+// Half an extended ulp at a value of magnitude m.
+__float128 HalfExtendedUlp(__float128 m) { return ldexpq(1, ilogbq(m) - 64); }
+
+// Whether the 113-bit value lies within 2^-65 of itself of a point where the double rounding
+// changes its answer: a midpoint between doubles, plus or minus half an extended ulp there.
 bool NearDoubleRoundingBoundary(__float128 q) {
     const double d = Stored(static_cast<long double>(q));
-    const __float128 up = std::nextafter(std::fabs(d), INFINITY), down = std::nextafter(std::fabs(d), 0.0);
-    const __float128 m = fabsq(q);
-    const __float128 halfExt = static_cast<__float128>(std::fabs(d)) * 0x1p-64;
-    for (const __float128 mid : {(up + std::fabs(d)) / 2, (down + std::fabs(d)) / 2})
-        for (const __float128 boundary : {mid - halfExt / 2, mid + halfExt / 2, mid - halfExt, mid + halfExt})
-            if (fabsq((m - boundary) / m) < 0x1p-65) return true;
+    const __float128 m = fabsq(q), a = std::fabs(d);
+    for (const __float128 mid : {(a + std::nextafter(a, INFINITY)) / 2, (a + std::nextafter(a, 0.0)) / 2})
+        for (const __float128 boundary : {mid - HalfExtendedUlp(mid), mid + HalfExtendedUlp(mid)})
+            if (fabsq(m - boundary) < m * 0x1p-65) return true;
     return false;
+}
+
+// Whether the 113-bit value lies within 2^-66 of itself of a midpoint between extended values.
+bool NearExtendedMidpoint(__float128 q) {
+    const __float128 m = fabsq(q), e = static_cast<long double>(m);
+    const __float128 half = HalfExtendedUlp(e);
+    return fabsq(m - (e + half)) < m * 0x1p-66 || fabsq(m - (e - half)) < m * 0x1p-66;
 }
 
 TEST(Eval, SineAndCosineAreTheDoubleOfTheCorrectlyRoundedExtendedValue) {
@@ -389,25 +397,38 @@ TEST(Eval, SineAndCosineAreTheDoubleOfTheCorrectlyRoundedExtendedValue) {
     EXPECT_GT(nearBoundary, 100) << "the search should reach arguments near a rounding boundary";
 }
 
-// The tangent divides the correctly rounded extended sine by the correctly rounded extended cosine.
+// The tangent divides the correctly rounded extended sine by the correctly rounded extended
+// cosine. The search keeps arguments where a sine or cosine near an extended midpoint meets a
+// quotient whose double turns with one extended ulp of either.
 TEST(Eval, TangentDividesTheCorrectlyRoundedExtendedValues) {
     const TPostfixCode tangent = Compile("tan(r)");
     std::mt19937_64 random(23);
-    std::uniform_real_distribution<double> pick(-8, 8);
-    for (int i = 0; i < 20000; ++i) {
-        const double r = i == 0 ? 0x1.06f7daa4727a6p+8 : pick(random);
-        const long double s = static_cast<long double>(sinq(r)), c = static_cast<long double>(cosq(r));
+    int hard = 0;
+    for (int i = 0; i < 400000; ++i) {
+        const double range = std::ldexp(1.0, static_cast<int>(random() % 20) - 4);
+        const double r = std::uniform_real_distribution<double>(-range, range)(random);
+        const __float128 qs = sinq(r), qc = cosq(r);
+        const long double s = static_cast<long double>(qs), c = static_cast<long double>(qc);
+        const double expected = Stored(s / c);
+        const bool sensitive = Stored(std::nextafter(s, 2.0L) / c) != expected ||
+                               Stored(std::nextafter(s, -2.0L) / c) != expected ||
+                               Stored(s / std::nextafter(c, 2.0L)) != expected ||
+                               Stored(s / std::nextafter(c, -2.0L)) != expected;
+        const bool isHard = sensitive && (NearExtendedMidpoint(qs) || NearExtendedMidpoint(qc));
+        if (!isHard && i % 40 != 0) continue;
+        hard += isHard;
         std::string error;
         const double got = EvalFormula({r, 0}, tangent, error);
         if (std::fabs(c) <= 1e-15L) {
             EXPECT_EQ(error, "Nedefinovaný tangens") << r;
             continue;
         }
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(Stored(s / c))) << std::hexfloat << r;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected)) << std::hexfloat << r;
         EXPECT_EQ(std::bit_cast<std::uint64_t>(EvalFormulaPortable({r, 0}, tangent, error)),
-                  std::bit_cast<std::uint64_t>(Stored(s / c)))
+                  std::bit_cast<std::uint64_t>(expected))
             << std::hexfloat << r;
     }
+    EXPECT_GT(hard, 20) << "the search should reach arguments where the extended values matter";
 }
 
 // Whether a correctly computed extended value could round to either of two doubles, given an
