@@ -301,7 +301,7 @@ template <bool Fma>
 // the cosine is within the threshold of 0. Where the error bound leaves two candidates for an
 // extended value, every pair must give the same answer, else the 113-bit values decide.
 template <bool Fma>
-[[gnu::noinline]] bool TanExact(double x, Extended threshold, double& result) {
+[[gnu::always_inline]] inline bool TanExact(double x, Extended threshold, double& result) {
     if (std::fabs(x) < TinyTrigArgument) {
         result = x;
         return true;
