@@ -89,6 +89,13 @@ private:
         return d;
     }
 
+    // A value that is not finite can only have come from an overflow.
+    double Checked(double d) {
+        if constexpr (Precise)
+            if (!(std::fabs(d) <= std::numeric_limits<double>::max())) RaiseFpFault(TFpFault::Overflow);
+        return Finite(d);
+    }
+
     [[gnu::always_inline]] double Add(double a, double b) {
         if constexpr (!Precise) {
             double s, e;
@@ -153,36 +160,62 @@ private:
         return false;
     }
 
+    // One factor of the power, rounded through extended to double. Faults are judged once, on
+    // the final product: an overflow leaves an infinity that every later factor keeps.
+    [[gnu::always_inline]] double PowerStep(double p, double b) {
+        if constexpr (Fma) {
+            const double q = p * b;
+            if (ExtendedRoundsTo(q, std::fma(p, b, -q))) [[likely]]
+                return q;
+            return ExtendedProduct(p, b);
+        }
+        return RoundToDouble(Extended(p) * b);
+    }
+
     double PowerProduct(double base, std::uint32_t n);
 
     bool finite_ = true;
 };
+
+// Whether the steps surely run past the budget without an overflow, a zero or a repeating
+// product, so that squaring may take over at once. For 1/2 < |base| < 1 with 1 - |base| above
+// 2^-50 every step shrinks the product, which can stop only below 2^-1025; for 1 < |base| < 2
+// every step grows it, and it stops only at an overflow. A rounding moves a product by a
+// relative 2^-52 at most, and the bounds keep a margin for that.
+bool StepsOutlastTheBudget(double base) {
+    const Extended m = std::fabs(Extended(base));
+    if (m <= 0.5L || m >= 2 || m == 1) return false;
+    const Extended drift = 0x1p-52L, steps = StepBudget;
+    if (m > 1) return steps * (log1pl(m - 1) + drift) < 708;  // ln of the largest double: 709.78
+    if (1 - m < 0x1p-50L) return false;
+    return steps * (-log1pl(m - 1) + drift) < 700;  // ln 2^1025: 710.5
+}
 
 template <bool Precise, bool Fma>
 double TMachine<Precise, Fma>::PowerProduct(double base, std::uint32_t n) {
     // p[k] = p[k-1] x base is a function of p[k-1] alone, so once the products repeat they
     // repeat for good and the rest of the count follows.
     double before = 1, product = 1;
-    const std::uint32_t steps = n < StepBudget ? n : StepBudget;
+    const std::uint32_t steps = n <= StepBudget ? n : StepsOutlastTheBudget(base) ? 0 : StepBudget;
     for (std::uint32_t k = 1; k <= steps; ++k) {
-        const double next = Multiply(product, base);
+        const double next = PowerStep(product, base);
         const std::uint32_t rest = n - k;
         // A zero stays zero, its sign turning with every negative factor.
         if (next == 0) return std::signbit(base) && (rest & 1) ? -next : next;
-        if (next == product) return next;
-        if (next == before) return rest & 1 ? product : next;
+        if (next == product) return Checked(next);
+        if (next == before) return Checked(rest & 1 ? product : next);
         before = product;
         product = next;
     }
     std::uint32_t rest = n - steps;
-    if (rest == 0) return product;
+    if (rest == 0) return Checked(product);
     const bool negative = std::signbit(product) != (std::signbit(base) && (rest & 1));
     double square = base;
     for (;;) {
-        if (rest & 1) product = Multiply(product, square);
+        if (rest & 1) product = PowerStep(product, square);
         rest >>= 1;
         if (rest == 0) break;
-        square = Multiply(square, square);
+        square = PowerStep(square, square);
     }
     // Factor by factor, a base between 1/2 and 1 never rounds a subnormal product to 0:
     // round(1 x base) is 1 again. Squaring can; keep the product off zero as the steps would.
@@ -191,7 +224,7 @@ double TMachine<Precise, Fma>::PowerProduct(double base, std::uint32_t n) {
         const double tiny = std::numeric_limits<double>::denorm_min();
         product = negative ? -tiny : tiny;
     }
-    return product;
+    return Checked(product);
 }
 
 template <bool Precise, bool Fma>
