@@ -672,6 +672,9 @@ TEST(IntPower, ExactWhereSquaringIsNot) {
     ExpectStepwise(-0.999, 1000001);
     ExpectStepwise(-0.999, 1000002);
     ExpectStepwise(-0.999, -1000001);
+    // Beyond the budget's count, steps that end within it are still exact.
+    ExpectStepwise(0.999, 3000001);
+    ExpectStepwise(-1.0004, INT32_MAX);
 }
 
 TEST(IntPower, LargeExponentsStayCloseToTheStepwiseProduct) {
