@@ -50,8 +50,29 @@ inline constexpr TOperation Operations[] = {
     {"FA", 0xD3, 1, PrecedenceFunction},
 };
 
-inline constexpr std::size_t UnaryMinusRow = 5;
-inline constexpr unsigned char CodeUnaryMinus = Operations[UnaryMinusRow].Code;
+constexpr bool IsFunctionRow(const TOperation& op) { return op.Precedence == PrecedenceFunction; }
+
+// Codes are unique, and those of one operand lie above 0x7F, where no typed byte passes the
+// validator, so that an encoded formula never confuses a typed character with a code.
+consteval bool CodesAreSound() {
+    for (const TOperation& a : Operations) {
+        if (a.Operands == 1 && a.Code <= 0x7F) return false;
+        int same = 0;
+        for (const TOperation& b : Operations) same += a.Code == b.Code;
+        if (same != 1) return false;
+    }
+    return true;
+}
+static_assert(CodesAreSound());
+
+// The one operation of one operand that is no function.
+consteval unsigned char FindUnaryMinus() {
+    for (const TOperation& op : Operations)
+        if (op.Operands == 1 && !IsFunctionRow(op)) return op.Code;
+    throw "no unary minus";
+}
+
+inline constexpr unsigned char CodeUnaryMinus = FindUnaryMinus();
 
 // The code of a function or operator by its name; a name outside the table does not compile.
 consteval unsigned char CodeOf(std::string_view name) {
@@ -60,13 +81,10 @@ consteval unsigned char CodeOf(std::string_view name) {
     throw "not a name of the language";
 }
 
-constexpr bool IsFunctionRow(const TOperation& op) { return op.Precedence == PrecedenceFunction; }
-
 // Facts about each byte, indexed by the byte.
 struct TByteFacts {
     std::array<unsigned char, 256> Operands{};    // 0 for anything that is no operation
     std::array<unsigned char, 256> Precedence{};  // 0 for anything that is no operation
-    std::array<bool, 256> Function{};
     std::array<bool, 256> Binary{};
     std::array<bool, 256> NameLetter{};  // a letter of a function name, of PI or a variable
     std::array<bool, 256> NameStart{};   // a letter that begins one of those names
@@ -81,7 +99,6 @@ consteval TByteFacts MakeByteFacts() {
     for (const TOperation& op : Operations) {
         f.Operands[op.Code] = op.Operands;
         f.Precedence[op.Code] = op.Precedence;
-        f.Function[op.Code] = IsFunctionRow(op);
         f.Binary[op.Code] = op.Operands == 2;
         if (IsFunctionRow(op)) name(op.Name);
     }
