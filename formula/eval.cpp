@@ -1,6 +1,5 @@
 #include "formula/eval.hpp"
 
-#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -28,7 +27,7 @@ constexpr double StoredHalfPi = std::bit_cast<double>(0x3FF921FB54442D18ULL);
 constexpr double StoredPi = std::bit_cast<double>(0x400921FB54442D18ULL);
 
 // The power is the product factor by factor, which mostly ends early at an overflow, a zero or a
-// repeating product, within this many multiplications (some 3 ms, enough for 1.0000001^2000000);
+// repeating product, within this many multiplications (a few ms; enough for 1.0000001^2000000);
 // only beyond it does repeated squaring take over, at the cost of the last bits.
 constexpr std::uint32_t StepBudget = 1u << 21;
 
@@ -62,8 +61,9 @@ enum class TStatus : unsigned char { Ok, Message, Redo };
 // mode nothing touches the status word (clearing it costs more than a whole evaluation on some
 // processors): with the exceptions masked, each fault leaves an infinity or a NaN in the value
 // it produces, so a run whose stored values all stayed finite raised none. Fast mode also forms
-// sums, differences, products, sines and cosines in double with their exact errors, and takes
-// the extended path only when the error shows that double rounding could differ.
+// sums, differences and products in double with their exact errors, and takes the extended path
+// only when the error shows that double rounding could differ. Sines and cosines below 2^16 take
+// the same exact path in both modes (formula/sincos.hpp).
 template <bool Precise, bool Fma>
 class TMachine {
 public:
