@@ -96,6 +96,34 @@ void BM_MuParser(benchmark::State& state) {
     SetPerEvaluation(state, static_cast<int>(parsers.size()));
 }
 
+// A plot of x = y = z = r^s with s just below 2^31: one family of 51 curves of 50 samples,
+// three evaluations a sample, ended by the first fault as the plot driver ends it. Range 0 is
+// r from 0 to 6.29 (ends at the overflow of r = 1.0064^s), range 1 r from 0 to 0.99 (runs to
+// the end), range 2 r from 0.999 to 1.001, where most exponents outlast the stepwise budget.
+void BM_PowerPlot(benchmark::State& state) {
+    static const double Ranges[][2] = {{0, 6.29}, {0, 0.99}, {0.999, 1.001}};
+    const double r1 = Ranges[state.range(0)][0], r2 = Ranges[state.range(0)][1];
+    const double s1 = 2147483000, s2 = 2147483647;
+    const double stepR = StoreDouble((Extended(r2) - r1) * 0.02L), stepS = StoreDouble((Extended(s2) - s1) * 0.02L);
+    std::string error;
+    TPostfixCode code;
+    CompileFormula("r^s", error, code);
+    long evaluations = 0;
+    for (auto _ : state) {
+        try {
+            for (int i = 0; i <= 50; ++i)
+                for (int j = 0; j < 50; ++j)
+                    for (int k = 0; k < 3; ++k) {
+                        benchmark::DoNotOptimize(EvalFormula({r1 + i * stepR, s1 + j * stepS}, code, error));
+                        ++evaluations;
+                    }
+        } catch (const FloatingPointError&) {
+            FpClear();
+        }
+    }
+    state.counters["evaluations"] = static_cast<double>(evaluations) / static_cast<double>(state.iterations());
+}
+
 // Both engines must compute the same surface, or the comparison means nothing.
 bool EnginesAgree() {
     double r = 0, s = 0;
@@ -155,6 +183,7 @@ double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(
 
 BENCHMARK(BM_Ours)->DenseRange(0, 3)->Repetitions(5)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_MuParser)->DenseRange(0, 3)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_PowerPlot)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     if (!EnginesAgree()) return 1;

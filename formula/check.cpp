@@ -3,27 +3,17 @@
 #include <cstddef>
 #include <string_view>
 
+#include "formula/language.hpp"
+
 namespace {
-
-struct TName {
-    std::string_view Text;
-    char Code;
-};
-
-// Every name longer than one letter, with the byte that encodes it.
-constexpr TName FunctionNames[] = {
-    {"SIN", '\xC8'},    {"COS", '\xC9'},    {"EXP", '\xCA'},    {"LN", '\xCB'},
-    {"ARCTAN", '\xCC'}, {"TAN", '\xCD'},    {"SQR", '\xCE'},    {"SQRT", '\xCF'},
-    {"ABS", '\xD0'},    {"ARCSIN", '\xD1'}, {"ARCCOS", '\xD2'}, {"FA", '\xD3'},
-};
 
 bool IsIn(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAllowed(char c) { return IsDigit(c) || IsIn(c, "()*+-./^ABCEFIKLNOPQRSTXYZ"); }
-bool IsNameLetter(char c) { return IsIn(c, "ABCEFIKLNOPQRSTXYZ"); }
-bool IsNameStart(char c) { return IsIn(c, "ACEFKLNPRSTXYZ"); }
-bool IsVariable(char c) { return IsIn(c, "KNRSTXYZ"); }
-bool IsOperator(char c) { return IsIn(c, "*+-/^"); }
+bool IsNameLetter(char c) { return ByteFacts.NameLetter[static_cast<unsigned char>(c)]; }
+bool IsNameStart(char c) { return ByteFacts.NameStart[static_cast<unsigned char>(c)]; }
+bool IsVariable(char c) { return IsIn(c, VariableNames); }
+bool IsOperator(char c) { return ByteFacts.Binary[static_cast<unsigned char>(c)]; }
+bool IsAllowed(char c) { return IsDigit(c) || IsIn(c, "().") || IsOperator(c) || IsNameLetter(c); }
 bool IsDigitOrPoint(char c) { return IsDigit(c) || c == '.'; }
 
 // The length of the name that begins at `start`: the letter and every name letter after it.
@@ -36,11 +26,11 @@ std::size_t NameLength(std::string_view text, std::size_t start) {
 // The encoding of a name longer than one letter that the syntax pass accepted there; 0 otherwise.
 char LongNameCode(std::string_view text, std::size_t start, std::size_t length) {
     const std::string_view name = text.substr(start, length);
-    if (name == "PI") return 'P';
+    if (name == PiName) return static_cast<char>(KindPi);
     const std::size_t next = start + length;
     if (next >= text.size() || text[next] != '(') return 0;
-    for (const TName& f : FunctionNames)
-        if (f.Text == name) return f.Code;
+    for (const TFunctionName& f : FunctionNames)
+        if (f.Name == name) return static_cast<char>(f.Code);
     return 0;
 }
 
@@ -56,7 +46,7 @@ bool SyntaxIsValid(std::string_view text) {
             ++closing;
         } else if (IsDigit(c)) {
         } else if (IsOperator(c)) {
-            if (i + 1 < n && IsIn(text[i + 1], ")*+-/^")) return false;
+            if (i + 1 < n && (text[i + 1] == ')' || IsOperator(text[i + 1]))) return false;
         } else if (c == '.') {
             if (i == 0 || !IsDigitOrPoint(text[i - 1])) return false;
             if (i + 1 >= n || !IsDigitOrPoint(text[i + 1])) return false;
@@ -81,7 +71,7 @@ std::string Encode(std::string_view text) {
         const char c = text[i];
         const bool unaryPlace = i == 0 || text[i - 1] == '(';
         if (c == '-') {
-            encoded += unaryPlace ? '\xC7' : '-';
+            encoded += unaryPlace ? static_cast<char>(CodeUnaryMinus) : '-';
         } else if (c == '+') {
             if (!unaryPlace) encoded += '+';
         } else if (c >= 'A' && c <= 'Z') {

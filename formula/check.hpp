@@ -1,8 +1,7 @@
 #pragma once
 #include <string>
 
-inline constexpr const char* CompileBadFormula = "Chybny vyraz";
-inline constexpr const char* CompileBadNumber = "Chybne cislo";
+#include "formula/messages.hpp"
 
 // Normalises, validates and encodes a typed formula; "Chybny vyraz" when a rule is broken.
 std::string CheckFormula(std::string text);

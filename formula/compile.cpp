@@ -18,22 +18,13 @@ constexpr std::size_t MaxProgramItems = ProgramSlots - 1;
 constexpr std::size_t MaxStackDepth = 255;
 
 bool IsDigitOrPoint(unsigned char c) { return (c >= '0' && c <= '9') || c == '.'; }
-bool IsFunction(unsigned char kind) { return kind >= CodeSin && kind <= CodeFa; }
-bool IsBinary(unsigned char kind) {
-    return kind == '+' || kind == '-' || kind == '*' || kind == '/' || kind == '^';
-}
 
-// Whether an incoming operator pops `top` off the stack before it is pushed.
+// Whether an incoming operation pops `top` off the stack before it is pushed. Operations of equal
+// precedence bind left to right, except that a prefix unary minus leaves another one in place.
 bool Pops(unsigned char incoming, unsigned char top) {
-    switch (incoming) {
-    case '+':
-    case '-': return IsBinary(top) || top == CodeUnaryMinus || IsFunction(top);
-    case '*':
-    case '/': return top == '*' || top == '/' || top == '^' || IsFunction(top);
-    case '^': return top == '^' || IsFunction(top);
-    case CodeUnaryMinus: return IsBinary(top) || IsFunction(top);
-    default: return IsFunction(top);
-    }
+    const unsigned char binding = ByteFacts.Precedence[top];
+    return binding != 0 && binding >= ByteFacts.Precedence[incoming] &&
+           !(incoming == CodeUnaryMinus && top == CodeUnaryMinus);
 }
 
 class TCompiler {
@@ -94,21 +85,18 @@ TOutcome Translate(const std::string& encoded, TCompiler& compiler) {
             pos += len;
             continue;
         case KindBadNumber: return TOutcome::BadNumber;
-        case 'K':
-        case 'N':
-        case 'R':
-        case 'S':
-        case 'T':
-        case 'X':
-        case 'Y':
-        case 'Z': ok = compiler.Append(kind); break;
-        case 'P': ok = compiler.Append(KindNumber, PiValue); break;
+        case KindPi: ok = compiler.Append(KindNumber, PiValue); break;
         case '(': ok = compiler.Push('('); break;
         case ')':
             if (!compiler.PopToParenthesis() || compiler.StackEmpty()) return TOutcome::BadFormula;
             compiler.DropTop();
             break;
-        default: ok = compiler.PopFor(kind) && compiler.Push(kind); break;
+        default:
+            if (ByteFacts.Precedence[kind] != 0)
+                ok = compiler.PopFor(kind) && compiler.Push(kind);
+            else
+                ok = compiler.Append(kind);  // a variable, the one other kind an encoded formula holds
+            break;
         }
         if (!ok) return TOutcome::BadFormula;
         ++pos;

@@ -1,15 +1,15 @@
 #include "formula/eval.hpp"
 
-#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-#include "formula/check.hpp"
 #include "formula/eval_portable.hpp"
 #include "formula/fpenv.hpp"
+#include "formula/language.hpp"
+#include "formula/messages.hpp"
 #include "formula/sincos.hpp"
 
 // Evaluation runs first in a fast mode that checks for faults once at the end, then, for any
@@ -17,16 +17,6 @@
 // operation, so that the first fault in program order is the one that is thrown.
 
 namespace {
-
-constexpr const char* MsgBadFormula = "Chybný výraz";
-constexpr const char* MsgDivisionByZero = "Dělení nulou";
-constexpr const char* MsgPowerBase = "Nepřípustný základ reálné mocniny";
-constexpr const char* MsgLogarithm = "Nepřípustný argument logaritmu";
-constexpr const char* MsgTangent = "Nedefinovaný tangens";
-constexpr const char* MsgSquareRoot = "Záporný argument odmocniny";
-constexpr const char* MsgArcSin = "Nepřípustný argument arcsin";
-constexpr const char* MsgArcCos = "Nepřípustný argument arccos";
-constexpr const char* MsgFactorial = "Nepřípustný argument faktoriálu";
 
 constexpr Extended Epsilon = 1e-15L;
 // For a double d, d < Epsilon and d <= Epsilon both hold exactly when d < EpsilonAbove: no double
@@ -36,9 +26,10 @@ constexpr double StoredMinusHalfPi = std::bit_cast<double>(0xBFF921FB54442D18ULL
 constexpr double StoredHalfPi = std::bit_cast<double>(0x3FF921FB54442D18ULL);
 constexpr double StoredPi = std::bit_cast<double>(0x400921FB54442D18ULL);
 
-// Up to this many factors the power is a plain product; beyond it, repeated squaring keeps
-// 2^2147483647 to a few dozen multiplications.
-constexpr std::uint32_t StepwiseLimit = 1024;
+// The power is the product factor by factor, which mostly ends early at an overflow, a zero or a
+// repeating product, within this many multiplications (a few ms; enough for 1.0000001^2000000);
+// only beyond it does repeated squaring take over, at the cost of the last bits.
+constexpr std::uint32_t StepBudget = 1u << 21;
 
 enum class TStatus : unsigned char { Ok, Message, Redo };
 
@@ -46,7 +37,6 @@ enum class TStatus : unsigned char { Ok, Message, Redo };
 [[gnu::noinline, gnu::cold]] double ExtendedSum(double a, double b) { return static_cast<double>(Extended(a) + b); }
 [[gnu::noinline, gnu::cold]] double ExtendedProduct(double a, double b) { return static_cast<double>(Extended(a) * b); }
 [[gnu::noinline, gnu::cold]] double ExtendedQuotient(double a, double b) { return static_cast<double>(Extended(a) / b); }
-[[gnu::noinline, gnu::cold]] double ExtendedValue(double hi, double lo) { return static_cast<double>(Extended(hi) + lo); }
 
 // Whether the extended rounding of s + e, then rounded to double, gives s, where s is the
 // double nearest to s + e. The double rounding moves off s only when s + e lies within half an
@@ -71,8 +61,9 @@ enum class TStatus : unsigned char { Ok, Message, Redo };
 // mode nothing touches the status word (clearing it costs more than a whole evaluation on some
 // processors): with the exceptions masked, each fault leaves an infinity or a NaN in the value
 // it produces, so a run whose stored values all stayed finite raised none. Fast mode also forms
-// sums, differences, products, sines and cosines in double with their exact errors, and takes
-// the extended path only when the error shows that double rounding could differ.
+// sums, differences and products in double with their exact errors, and takes the extended path
+// only when the error shows that double rounding could differ. Sines and cosines below 2^16 take
+// the same exact path in both modes (formula/sincos.hpp).
 template <bool Precise, bool Fma>
 class TMachine {
 public:
@@ -96,6 +87,13 @@ private:
     double Finite(double d) {
         finite_ &= std::fabs(d) <= std::numeric_limits<double>::max();
         return d;
+    }
+
+    // A value that is not finite can only have come from an overflow.
+    double Checked(double d) {
+        if constexpr (Precise)
+            if (!(std::fabs(d) <= std::numeric_limits<double>::max())) RaiseFpFault(TFpFault::Overflow);
+        return Finite(d);
     }
 
     [[gnu::always_inline]] double Add(double a, double b) {
@@ -136,30 +134,24 @@ private:
         return Store(Extended(a) / b);
     }
 
-    // The double-double value rounded to extended, then to double.
-    [[gnu::always_inline]] double Round(sincos_detail::TDoubleDouble v) {
-        if constexpr (!Precise)
-            return ExtendedRoundsTo(v.Hi, v.Lo) ? v.Hi : ExtendedValue(v.Hi, v.Lo);
-        return Store(Extended(v.Hi) + v.Lo);
-    }
-
     [[gnu::always_inline]] double Sin(double x) {
         if (!(std::fabs(x) < DoubleDoubleTrigLimit)) return Store(FpSin(x));
-        if (x == 0) return x;
-        return Round(SinDoubleDouble<Fma>(x));
+        return SinExact<Fma>(x);
     }
 
     [[gnu::always_inline]] double Cos(double x) {
         if (!(std::fabs(x) < DoubleDoubleTrigLimit)) return Store(FpCos(x));
-        return Round(CosDoubleDouble<Fma>(x));
+        return CosExact<Fma>(x);
     }
 
-    // sin x and cos x in extended precision.
-    void SinCos(double x, Extended& s, Extended& c) {
-        if (!(std::fabs(x) < DoubleDoubleTrigLimit)) return FpSinCos(x, s, c);
-        const sincos_detail::TDoubleDouble sv = SinDoubleDouble<Fma>(x), cv = CosDoubleDouble<Fma>(x);
-        s = x == 0 ? Extended(x) : Extended(sv.Hi) + sv.Lo;
-        c = Extended(cv.Hi) + cv.Lo;
+    // False when the cosine is within the threshold of 0.
+    bool Tan(double x, double& result) {
+        if (std::fabs(x) < DoubleDoubleTrigLimit) return TanExact<Fma>(x, Epsilon, result);
+        Extended sine, cosine;
+        FpSinCos(x, sine, cosine);
+        if ((cosine < 0 ? -cosine : cosine) <= Epsilon) return false;
+        result = Store(sine / cosine);
+        return true;
     }
 
     bool RoundToInt32(Extended x, std::int32_t& k) {
@@ -168,25 +160,62 @@ private:
         return false;
     }
 
+    // One factor of the power, rounded through extended to double. Faults are judged once, on
+    // the final product: an overflow leaves an infinity that every later factor keeps.
+    [[gnu::always_inline]] double PowerStep(double p, double b) {
+        if constexpr (Fma) {
+            const double q = p * b;
+            if (ExtendedRoundsTo(q, std::fma(p, b, -q))) [[likely]]
+                return q;
+            return ExtendedProduct(p, b);
+        }
+        return RoundToDouble(Extended(p) * b);
+    }
+
     double PowerProduct(double base, std::uint32_t n);
 
     bool finite_ = true;
 };
 
+// Whether the steps surely run past the budget without an overflow, a zero or a repeating
+// product, so that squaring may take over at once. For 1/2 < |base| < 1 with 1 - |base| above
+// 2^-50 every step shrinks the product, which can stop only below 2^-1025; for 1 < |base| < 2
+// every step grows it, and it stops only at an overflow. A rounding moves a product by a
+// relative 2^-52 at most, and the bounds keep a margin for that.
+bool StepsOutlastTheBudget(double base) {
+    const Extended m = std::fabs(Extended(base));
+    if (m <= 0.5L || m >= 2 || m == 1) return false;
+    const Extended drift = 0x1p-52L, steps = StepBudget;
+    if (m > 1) return steps * (log1pl(m - 1) + drift) < 708;  // ln of the largest double: 709.78
+    if (1 - m < 0x1p-50L) return false;
+    return steps * (-log1pl(m - 1) + drift) < 700;  // ln 2^1025: 710.5
+}
+
 template <bool Precise, bool Fma>
 double TMachine<Precise, Fma>::PowerProduct(double base, std::uint32_t n) {
-    double product = 1;
-    if (n <= StepwiseLimit) {
-        for (std::uint32_t i = 0; i < n; ++i) product = Store(Extended(product) * base);
-        return product;
+    // p[k] = p[k-1] x base is a function of p[k-1] alone, so once the products repeat they
+    // repeat for good and the rest of the count follows.
+    double before = 1, product = 1;
+    const std::uint32_t steps = n <= StepBudget ? n : StepsOutlastTheBudget(base) ? 0 : StepBudget;
+    for (std::uint32_t k = 1; k <= steps; ++k) {
+        const double next = PowerStep(product, base);
+        const std::uint32_t rest = n - k;
+        // A zero stays zero, its sign turning with every negative factor.
+        if (next == 0) return std::signbit(base) && (rest & 1) ? -next : next;
+        if (next == product) return Checked(next);
+        if (next == before) return Checked(rest & 1 ? product : next);
+        before = product;
+        product = next;
     }
-    const bool negative = base < 0 && (n & 1);
+    std::uint32_t rest = n - steps;
+    if (rest == 0) return Checked(product);
+    const bool negative = std::signbit(product) != (std::signbit(base) && (rest & 1));
     double square = base;
     for (;;) {
-        if (n & 1) product = Store(Extended(product) * square);
-        n >>= 1;
-        if (n == 0) break;
-        square = Store(Extended(square) * square);
+        if (rest & 1) product = PowerStep(product, square);
+        rest >>= 1;
+        if (rest == 0) break;
+        square = PowerStep(square, square);
     }
     // Factor by factor, a base between 1/2 and 1 never rounds a subnormal product to 0:
     // round(1 x base) is 1 again. Squaring can; keep the product off zero as the steps would.
@@ -195,7 +224,7 @@ double TMachine<Precise, Fma>::PowerProduct(double base, std::uint32_t n) {
         const double tiny = std::numeric_limits<double>::denorm_min();
         product = negative ? -tiny : tiny;
     }
-    return product;
+    return Checked(product);
 }
 
 template <bool Precise, bool Fma>
@@ -206,24 +235,6 @@ double TMachine<Precise, Fma>::Power(double base, std::int32_t exponent) {
     if (exponent >= 0) return product;
     return Store(1.0L / product);
 }
-
-// What an item does, indexed by its kind through ItemSlots.
-enum TSlot : unsigned char {
-    SlotForeign, SlotEnd, SlotNumber, SlotR, SlotS, SlotX, SlotY, SlotZ, SlotK, SlotT, SlotN, SlotAdd, SlotSubtract,
-    SlotMultiply, SlotDivide, SlotPower, SlotNegate, SlotSin, SlotCos, SlotExp, SlotLn, SlotArcTan, SlotTan, SlotSqr,
-    SlotSqrt, SlotAbs, SlotArcSin, SlotArcCos, SlotFa
-};
-
-constexpr std::array<TSlot, 256> MakeItemSlots() {
-    std::array<TSlot, 256> slots{};
-    const unsigned char kinds[] = {KindEnd, KindNumber, 'R', 'S', 'X', 'Y', 'Z', 'K', 'T', 'N', '+', '-', '*', '/', '^',
-                                   CodeUnaryMinus, CodeSin, CodeCos, CodeExp, CodeLn, CodeArcTan, CodeTan, CodeSqr,
-                                   CodeSqrt, CodeAbs, CodeArcSin, CodeArcCos, CodeFa};
-    for (std::size_t k = 0; k < sizeof kinds; ++k) slots[kinds[k]] = static_cast<TSlot>(k + 1);
-    return slots;
-}
-
-constexpr std::array<TSlot, 256> ItemSlots = MakeItemSlots();
 
 // Fast mode answers Redo wherever the precise mode could answer otherwise.
 template <bool Precise, bool Fma>
@@ -246,13 +257,11 @@ template <bool Precise, bool Fma>
         ++depth;
     };
     // Each binary case pops its right operand into b; the result replaces the left one in x.
-    const auto binary = [&](double& b) {
-        if (depth < 2) return false;
+    const auto pop = [&](double& b) {
         b = x;
         --depth;
         x = y;
         y = stack[depth];
-        return true;
     };
     // A program whose last slot holds the end marker ends within the array; the fast run
     // counts on that and leaves any other program to the precise one, which counts the slots.
@@ -262,37 +271,39 @@ template <bool Precise, bool Fma>
     for (const TPostfixItem* item = code.data();; ++item) {
         if constexpr (Precise)
             if (item == last) break;
+        const unsigned char kind = item->Kind;
+        if (depth < ByteFacts.Operands[kind]) return fail(MsgBadFormula);
         double b;
-        switch (ItemSlots[item->Kind]) {
-        case SlotEnd: goto end;
-        case SlotNumber: push(item->Value); break;
-        case SlotR: push(vars.R); break;
-        case SlotS: push(vars.S); break;
-        case SlotX: push(vars.X); break;
-        case SlotY: push(vars.Y); break;
-        case SlotZ: push(vars.Z); break;
-        case SlotK: push(vars.K); break;
-        case SlotT: push(vars.T); break;
-        case SlotN: push(vars.N); break;
-        case SlotAdd:
-            if (!binary(b)) return fail(MsgBadFormula);
+        switch (kind) {
+        case KindEnd: goto end;
+        case KindNumber: push(item->Value); break;
+        case 'R': push(vars.R); break;
+        case 'S': push(vars.S); break;
+        case 'X': push(vars.X); break;
+        case 'Y': push(vars.Y); break;
+        case 'Z': push(vars.Z); break;
+        case 'K': push(vars.K); break;
+        case 'T': push(vars.T); break;
+        case 'N': push(vars.N); break;
+        case CodeOf("+"):
+            pop(b);
             x = Add(x, b);
             break;
-        case SlotSubtract:
-            if (!binary(b)) return fail(MsgBadFormula);
+        case CodeOf("-"):
+            pop(b);
             x = Add(x, -b);
             break;
-        case SlotMultiply:
-            if (!binary(b)) return fail(MsgBadFormula);
+        case CodeOf("*"):
+            pop(b);
             x = Multiply(x, b);
             break;
-        case SlotDivide:
-            if (!binary(b)) return fail(MsgBadFormula);
+        case CodeOf("/"):
+            pop(b);
             if (std::fabs(b) < EpsilonAbove) return fail(MsgDivisionByZero);
             x = Divide(x, b);
             break;
-        case SlotPower: {
-            if (!binary(b)) return fail(MsgBadFormula);
+        case CodeOf("^"): {
+            pop(b);
             std::int32_t k;
             if (!RoundToInt32(b, k)) return TStatus::Redo;
             if (k == b) {
@@ -303,54 +314,25 @@ template <bool Precise, bool Fma>
             }
             break;
         }
-        case SlotNegate:
-            if (depth < 1) return fail(MsgBadFormula);
-            x = -x;
-            break;
-        case SlotSin:
-            if (depth < 1) return fail(MsgBadFormula);
-            x = Sin(x);
-            break;
-        case SlotCos:
-            if (depth < 1) return fail(MsgBadFormula);
-            x = Cos(x);
-            break;
-        case SlotExp:
-            if (depth < 1) return fail(MsgBadFormula);
-            x = Store(FpExp(x));
-            break;
-        case SlotLn:
-            if (depth < 1) return fail(MsgBadFormula);
+        case CodeUnaryMinus: x = -x; break;
+        case CodeOf("SIN"): x = Sin(x); break;
+        case CodeOf("COS"): x = Cos(x); break;
+        case CodeOf("EXP"): x = Store(FpExp(x)); break;
+        case CodeOf("LN"):
             if (x < EpsilonAbove) return fail(MsgLogarithm);
             x = Store(FpLn(x));
             break;
-        case SlotArcTan:
-            if (depth < 1) return fail(MsgBadFormula);
-            x = Store(FpArcTan(x));
+        case CodeOf("ARCTAN"): x = Store(FpArcTan(x)); break;
+        case CodeOf("TAN"):
+            if (!Tan(x, x)) return fail(MsgTangent);
             break;
-        case SlotTan: {
-            if (depth < 1) return fail(MsgBadFormula);
-            Extended sine, cosine;
-            SinCos(x, sine, cosine);
-            if ((cosine < 0 ? -cosine : cosine) <= Epsilon) return fail(MsgTangent);
-            x = Store(sine / cosine);
-            break;
-        }
-        case SlotSqr:
-            if (depth < 1) return fail(MsgBadFormula);
-            x = Multiply(x, x);
-            break;
-        case SlotSqrt:
-            if (depth < 1) return fail(MsgBadFormula);
+        case CodeOf("SQR"): x = Multiply(x, x); break;
+        case CodeOf("SQRT"):
             if (x < 0) return fail(MsgSquareRoot);
             x = Store(FpSqrt(x));
             break;
-        case SlotAbs:
-            if (depth < 1) return fail(MsgBadFormula);
-            x = std::fabs(x);
-            break;
-        case SlotArcSin:
-            if (depth < 1) return fail(MsgBadFormula);
+        case CodeOf("ABS"): x = std::fabs(x); break;
+        case CodeOf("ARCSIN"):
             if (x > -1 && x < 1) {
                 const Extended e = x;
                 x = Store(FpArcTan(e / FpSqrt(1 - e * e)));
@@ -362,8 +344,7 @@ template <bool Precise, bool Fma>
                 return fail(MsgArcSin);
             }
             break;
-        case SlotArcCos:
-            if (depth < 1) return fail(MsgBadFormula);
+        case CodeOf("ARCCOS"):
             if (x > -1 && x < 1) {
                 const Extended e = x;
                 x = Store(ExtHalfPi - FpArcTan(e / FpSqrt(1 - e * e)));
@@ -375,8 +356,7 @@ template <bool Precise, bool Fma>
                 return fail(MsgArcCos);
             }
             break;
-        case SlotFa: {
-            if (depth < 1) return fail(MsgBadFormula);
+        case CodeOf("FA"): {
             if (x < 0) return fail(MsgFactorial);
             std::int32_t k;
             if (!RoundToInt32(x, k)) return TStatus::Redo;
@@ -384,8 +364,7 @@ template <bool Precise, bool Fma>
             x = Factorial(k);
             break;
         }
-        case SlotForeign: return fail(MsgBadFormula);
-        default: __builtin_unreachable();
+        default: return fail(MsgBadFormula);
         }
     }
 end:
@@ -462,11 +441,16 @@ double ChooseEvaluator(const TFormulaVariables& vars, const TPostfixCode& code, 
     return chosen(vars, code, errorText);
 }
 
-// A text on entry: a compile message stops the evaluation, anything else is cleared first.
+// A text on entry: a compile message is kept and stops the evaluation, anything else is cleared.
+bool KeepsCompileMessage(std::string& errorText) {
+    if (errorText == CompileBadFormula || errorText == CompileBadNumber) return true;
+    errorText.clear();
+    return false;
+}
+
 [[gnu::noinline]] double EvalAfterText(const TFormulaVariables& vars, const TPostfixCode& code,
                                        std::string& errorText) {
-    if (errorText == CompileBadFormula || errorText == CompileBadNumber) return 0;
-    errorText.clear();
+    if (KeepsCompileMessage(errorText)) return 0;
     return Evaluator.load(std::memory_order_relaxed)(vars, code, errorText);
 }
 
@@ -479,10 +463,7 @@ double EvalFormula(const TFormulaVariables& vars, const TPostfixCode& code, std:
 }
 
 double EvalFormulaPortable(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText) {
-    if (!errorText.empty()) {
-        if (errorText == CompileBadFormula || errorText == CompileBadNumber) return 0;
-        errorText.clear();
-    }
+    if (KeepsCompileMessage(errorText)) return 0;
     return Evaluate(vars, code, errorText);
 }
 

@@ -1,12 +1,14 @@
 #include "formula/fpenv.hpp"
 
+#include "formula/messages.hpp"
+
 const char* FloatingPointError::what() const noexcept {
     switch (fault_) {
-    case TFpFault::InvalidOperation: return "Invalid floating point operation";
-    case TFpFault::DivisionByZero: return "Floating point division by zero";
+    case TFpFault::InvalidOperation: return FaultInvalidOperation;
+    case TFpFault::DivisionByZero: return FaultDivisionByZero;
     case TFpFault::Overflow: break;
     }
-    return "Floating point overflow";
+    return FaultOverflow;
 }
 
 void RaiseFpFault(unsigned faultBits) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "formula/check.hpp"
+#include "formula/language.hpp"
 
 namespace {
 
@@ -79,6 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TRejected{"exponent with sign", "2.5E-3"},
                     TRejected{"point first", ".5"},
                     TRejected{"point last", "5."},
+                    TRejected{"point after an operator", "x*.5"},
+                    TRejected{"point before an operator", "5.+1"},
+                    TRejected{"point after a parenthesis", "(.5)"},
+                    TRejected{"point before a letter", "2.x"},
                     TRejected{"spaces", "x + 1"},
                     TRejected{"more openings", "(x"},
                     TRejected{"more closings", "x)"},
@@ -106,6 +111,29 @@ TEST(Check, NeverLengthensAndNeverEqualsTheMessage) {
         const std::string encoded = CheckFormula(typed);
         EXPECT_LE(encoded.size(), typed.size()) << typed;
         EXPECT_NE(encoded, "Chybny vyraz") << typed;
+    }
+}
+
+// Every function of the language's table is typed by its name, in any case, and encoded as its code.
+TEST(Check, EncodesEveryFunctionOfTheTable) {
+    for (const TFunctionName& f : FunctionNames) {
+        std::string lower(f.Name);
+        for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
+        const std::string encoded = std::string(1, static_cast<char>(f.Code)) + "(X)";
+        EXPECT_EQ(CheckFormula(std::string(f.Name) + "(x)"), encoded) << f.Name;
+        EXPECT_EQ(CheckFormula(lower + "(x)"), encoded) << f.Name;
+        EXPECT_EQ(CheckFormula(std::string(f.Name) + "x"), "Chybny vyraz") << f.Name << " needs its parenthesis";
+    }
+}
+
+// The encoding that the table gives: unary minus 0xC7 and the twelve functions 0xC8 to 0xD3.
+TEST(Check, TheTableKeepsTheEncoding) {
+    EXPECT_EQ(CodeUnaryMinus, 0xC7);
+    const char* names[] = {"SIN", "COS", "EXP", "LN", "ARCTAN", "TAN", "SQR", "SQRT", "ABS", "ARCSIN", "ARCCOS", "FA"};
+    ASSERT_EQ(FunctionNames.size(), std::size(names));
+    for (std::size_t i = 0; i < FunctionNames.size(); ++i) {
+        EXPECT_EQ(FunctionNames[i].Name, names[i]);
+        EXPECT_EQ(FunctionNames[i].Code, 0xC8 + i) << names[i];
     }
 }
 

@@ -6,12 +6,14 @@
 
 #include "formula/compile.hpp"
 #include "formula/fpenv.hpp"
+#include "formula/language.hpp"
+#include "fault_expect.hpp"
 
 namespace {
 
 using TItems = std::vector<std::pair<unsigned char, double>>;
 
-constexpr unsigned char Neg = 0xC7, Sin = 0xC8, Cos = 0xC9, Sqrt = 0xCF;
+constexpr unsigned char Neg = CodeUnaryMinus, Sin = CodeOf("SIN"), Cos = CodeOf("COS"), Sqrt = CodeOf("SQRT");
 
 std::pair<unsigned char, double> Num(double v) { return {'$', v}; }
 std::pair<unsigned char, double> Op(unsigned char kind) { return {kind, 0}; }
@@ -177,12 +179,8 @@ TEST(Compile, NeverKeepsAnEarlierText) {
 TEST(Compile, NumberBeyondDoubleOverflows) {
     std::string error;
     TPostfixCode code;
-    try {
-        CompileFormula("1" + Repeat("0", 400), error, code);
-        ADD_FAILURE() << "no error";
-    } catch (const FloatingPointError& e) {
-        EXPECT_EQ(e.Fault(), TFpFault::Overflow);
-    }
+    ExpectFault(TFpFault::Overflow, "Floating point overflow",
+                [&] { CompileFormula("1" + Repeat("0", 400), error, code); });
 }
 
 TEST(NextToken, ReadsNumbersAndSingleCharacters) {

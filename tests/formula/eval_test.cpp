@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <quadmath.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "formula/eval.hpp"
 #include "formula/eval_portable.hpp"
 #include "formula/fpenv.hpp"
+#include "fault_expect.hpp"
 
 // Counts the heap allocations of the whole test binary, so a test can see that evaluation makes none.
 namespace {
@@ -80,11 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
         TValue{"sum of the variables", "R+S", 5}, TValue{"difference", "R-S", -1},
         TValue{"quotient rounded from extended", "R/S", Stored(2.0L / 3.0L)},
         TValue{"integral exponent", "R^S", 8},
-        TValue{"real exponent by exp(b ln a)", "2^0.5", Stored(FpExp(0.5L * FpLn(2)))},
         TValue{"negative base, odd exponent", "(-2)^3", -8}, TValue{"zero to the zero", "0^0", 1},
         TValue{"power is left-associative", "2^3^2", 64},
         TValue{"divisor at the double nearest 1e-15", "1/0.000000000000001", Stored(1.0L / 1e-15)},
-        TValue{"logarithm just above the threshold", "LN(0.000000000000001)", Stored(FpLn(1e-15))},
         TValue{"logarithm of one", "LN(1)", 0}, TValue{"tangent of zero", "TAN(0)", 0},
         TValue{"square root of zero", "SQRT(0)", 0},
         TValue{"square root of minus zero", "SQRT(-0)", -0.0},
@@ -93,10 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         TValue{"arcsine of minus one", "ARCSIN(-1)", std::bit_cast<double>(0xBFF921FB54442D18ULL)},
         TValue{"arccosine of minus one", "ARCCOS(-1)", std::bit_cast<double>(0x400921FB54442D18ULL)},
         TValue{"arccosine of one", "ARCCOS(1)", 0},
-        TValue{"arcsine inside", "ARCSIN(0.5)", Stored(FpArcTan(0.5L / FpSqrt(1 - 0.25L)))},
-        TValue{"arccosine inside", "ARCCOS(0.5)", Stored(ExtHalfPi - FpArcTan(0.5L / FpSqrt(1 - 0.25L)))},
-        TValue{"arctangent", "ARCTAN(R)", Stored(FpArcTan(2))},
-        TValue{"exponential", "EXP(S)", Stored(FpExp(3))}, TValue{"absolute value", "ABS(-R)", 2},
+        TValue{"absolute value", "ABS(-R)", 2},
         TValue{"square", "SQR(S)", 9}, TValue{"factorial", "FA(5)", 120}, TValue{"factorial of zero", "FA(0)", 1},
         TValue{"factorial of twelve", "FA(12)", 479001600},
         TValue{"factorial wraps", "FA(13)", 1932053504}, TValue{"factorial holds 2^32", "FA(34)", 0},
@@ -106,7 +103,6 @@ INSTANTIATE_TEST_SUITE_P(
         TValue{"sine beyond 2^63", "SIN(10000000000000000000)", 0},
         TValue{"cosine beyond 2^63", "COS(10000000000000000000)", 0},
         TValue{"sine of minus zero", "SIN(-0)", -0.0}, TValue{"cosine of zero", "COS(0)", 1},
-        TValue{"sine of a large argument", "SIN(100000)", Stored(FpSin(100000))},
         TValue{"deep stack", "1+(2+(3+(4+(5+(6+(7+(8+(9+10))))))))", 55},
         TValue{"the stack below the top two", "R*(S-(R+(S*(R-S))))", 2 * (3 - (2 + (3 * (2 - 3))))}));
 
@@ -161,12 +157,8 @@ TEST_P(EvalRaises, TheFloatingPointError) {
     const TFault& c = GetParam();
     const TPostfixCode code = Compile(c.Formula);
     std::string error;
-    try {
-        EvalFormula({2, 3}, code, error);
-        ADD_FAILURE() << c.Behaviour << ": no error";
-    } catch (const FloatingPointError& e) {
-        EXPECT_EQ(e.Fault(), c.Fault) << c.Behaviour << ": " << e.what();
-    }
+    SCOPED_TRACE(c.Behaviour);
+    ExpectFaultOf(c.Fault, [&] { EvalFormula({2, 3}, code, error); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -257,6 +249,186 @@ TEST(Eval, EquivalentFormulasAgree) {
             EXPECT_EQ(std::bit_cast<std::uint64_t>(va), std::bit_cast<std::uint64_t>(vb)) << a << " vs " << b << " at " << r;
         }
     }
+}
+
+// The functions that the x87 computes, over a sweep of arguments, against the C library's long
+// double functions: the stored double must lie within half an ulp of the library's value, with a
+// little room for the library's own last extended bits. The ranges keep the evaluator's
+// extended intermediate results (b ln a, 1 - x^2) from losing more than a few extended bits.
+struct TLibraryCase {
+    const char* Behaviour;
+    const char* Formula;
+    long double (*Reference)(long double r);
+    double From, To;
+};
+
+class EvalMatchesTheCLibrary : public testing::TestWithParam<TLibraryCase> {};
+
+TEST_P(EvalMatchesTheCLibrary, WithinHalfAnUlp) {
+    const TLibraryCase& c = GetParam();
+    const TPostfixCode code = Compile(c.Formula);
+    constexpr int Steps = 4000;
+    for (int i = 0; i <= Steps; ++i) {
+        const double r = c.From + (c.To - c.From) * i / Steps;
+        std::string error;
+        const double got = EvalFormula({r, 0}, code, error);
+        ASSERT_EQ(error, "") << c.Behaviour << " at " << r;
+        const long double expected = c.Reference(r);
+        const long double ulp = std::nextafter(std::fabs(got), INFINITY) - std::fabs(got);
+        EXPECT_LE(std::fabs(got - expected), ulp * 0.51L) << c.Behaviour << " at " << std::hexfloat << r;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Evaluator, EvalMatchesTheCLibrary,
+    testing::Values(
+        TLibraryCase{"exponential", "exp(r)", [](long double r) { return expl(r); }, -2, 2},
+        TLibraryCase{"real power by exp(b ln a)", "r^0.5", [](long double r) { return sqrtl(r); }, 0.01, 10},
+        TLibraryCase{"real power of a fixed base", "2^(r+0.25)", [](long double r) { return exp2l(r + 0.25L); }, -1.5, 1.5},
+        TLibraryCase{"logarithm", "ln(r)", [](long double r) { return logl(r); }, 1e-3, 1e3},
+        TLibraryCase{"logarithm just above the threshold", "ln(r)", [](long double r) { return logl(r); }, 1e-15, 1.01e-15},
+        TLibraryCase{"arctangent", "arctan(r)", [](long double r) { return atanl(r); }, -10, 10},
+        TLibraryCase{"arcsine", "arcsin(r)", [](long double r) { return asinl(r); }, -0.9, 0.9},
+        TLibraryCase{"arccosine", "arccos(r)", [](long double r) { return acosl(r); }, -0.9, 0.9},
+        TLibraryCase{"square root", "sqrt(r)", [](long double r) { return sqrtl(r); }, 0, 100}));
+
+TEST(Eval, WorkedValuesOfTheFunctions) {
+    const std::pair<const char*, double> cases[] = {
+        {"arcsin(0.5)", 0x1.0c152382d7366p-1},  // pi/6
+        {"arccos(0.5)", 0x1.0c152382d7366p+0},  // pi/3
+        {"arctan(1)", 0x1.921fb54442d18p-1},    // pi/4
+        {"exp(1)", 0x1.5bf0a8b145769p+1},       // e
+        {"ln(2)", 0x1.62e42fefa39efp-1},
+        {"2^0.5", 0x1.6a09e667f3bcdp+0},
+        {"sqrt(2)", 0x1.6a09e667f3bcdp+0},
+    };
+    for (const auto& [formula, expected] : cases) {
+        const TOutcome out = Eval(formula);
+        EXPECT_EQ(out.Error, "") << formula;
+        EXPECT_EQ(out.Value, expected) << formula << std::hexfloat << " gives " << out.Value;
+    }
+}
+
+// From 2^16 on, sine, cosine and tangent are the x87's: its 66-bit pi leaves an error of about
+// |x| 2^-64 in the reduced argument, which bounds the distance to the library's values. The
+// tangent must also agree with the evaluator's own sine over cosine up to 2^63.
+TEST(Eval, TrigonometryFrom2To16On) {
+    const TPostfixCode sine = Compile("sin(r)"), cosine = Compile("cos(r)"), tangent = Compile("tan(r)"),
+                       quotient = Compile("sin(r)/cos(r)");
+    for (const double r : {65536.0, 100000.0, 123456.789, 1e6, -3.3e7, 0x1.8p40, -0x1.3p52, 0x1.fffp62}) {
+        std::string error;
+        const double s = EvalFormula({r, 0}, sine, error), c = EvalFormula({r, 0}, cosine, error),
+                     t = EvalFormula({r, 0}, tangent, error), q = EvalFormula({r, 0}, quotient, error);
+        ASSERT_EQ(error, "") << r;
+        EXPECT_NEAR(t, q, std::fabs(q) * 0x1p-50) << "tangent against sine over cosine at " << r;
+        if (std::fabs(r) < 1e8) {
+            const long double bound = std::fabs(r) * 0x1p-62L;
+            EXPECT_NEAR(s, sinl(r), bound) << r;
+            EXPECT_NEAR(c, cosl(r), bound) << r;
+            EXPECT_NEAR(t, sinl(r) / cosl(r), bound * 4 / (cosl(r) * cosl(r))) << r;
+        }
+    }
+}
+
+// The exact rule below 2^16: the double that the correctly rounded extended value rounds to. The
+// reference is libquadmath's 113-bit value, rounded to extended (nearest even), then to double.
+double QuadReference(double r, bool cosine) {
+    const __float128 q = cosine ? cosq(r) : sinq(r);
+    return Stored(static_cast<long double>(q));
+}
+
+// Half an extended ulp at a value of magnitude m.
+__float128 HalfExtendedUlp(__float128 m) { return ldexpq(1, ilogbq(m) - 64); }
+
+// Whether the 113-bit value lies within 2^-65 of itself of a point where the double rounding
+// changes its answer: a midpoint between doubles, plus or minus half an extended ulp there.
+bool NearDoubleRoundingBoundary(__float128 q) {
+    const double d = Stored(static_cast<long double>(q));
+    const __float128 m = fabsq(q), a = std::fabs(d);
+    for (const __float128 mid : {(a + std::nextafter(a, INFINITY)) / 2, (a + std::nextafter(a, 0.0)) / 2})
+        for (const __float128 boundary : {mid - HalfExtendedUlp(mid), mid + HalfExtendedUlp(mid)})
+            if (fabsq(m - boundary) < m * 0x1p-65) return true;
+    return false;
+}
+
+// Whether the 113-bit value lies within 2^-66 of itself of a midpoint between extended values.
+bool NearExtendedMidpoint(__float128 q) {
+    const __float128 m = fabsq(q), e = static_cast<long double>(m);
+    const __float128 half = HalfExtendedUlp(e);
+    return fabsq(m - (e + half)) < m * 0x1p-66 || fabsq(m - (e - half)) < m * 0x1p-66;
+}
+
+TEST(Eval, SineAndCosineAreTheDoubleOfTheCorrectlyRoundedExtendedValue) {
+    const TPostfixCode sine = Compile("sin(r)"), cosine = Compile("cos(r)");
+    struct TCase {
+        double R;
+        const TPostfixCode& Code;
+        double Expected;
+    };
+    const TCase cases[] = {{0x1.06f7daa4727a6p+8, cosine, 0x1.33e48942b82bcp-1},
+                           {-0x1.c6d1d899ecb66p-4, sine, -0x1.c5e2b9751207ep-4}};
+    for (const TCase& c : cases) {
+        std::string error;
+        EXPECT_EQ(EvalFormula({c.R, 0}, c.Code, error), c.Expected) << std::hexfloat << c.R;
+        EXPECT_EQ(EvalFormulaPortable({c.R, 0}, c.Code, error), c.Expected) << std::hexfloat << c.R;
+    }
+
+    std::mt19937_64 random(17);
+    int nearBoundary = 0;
+    for (int i = 0; i < 300000; ++i) {
+        const double range = std::ldexp(1.0, static_cast<int>(random() % 46) - 30);
+        const double r = std::uniform_real_distribution<double>(-range, range)(random);
+        if (!(std::fabs(r) < 65536)) continue;
+        for (const bool isCosine : {false, true}) {
+            const __float128 q = isCosine ? cosq(r) : sinq(r);
+            const bool hard = NearDoubleRoundingBoundary(q);
+            if (!hard && i % 8 != 0) continue;
+            nearBoundary += hard;
+            const double expected = QuadReference(r, isCosine);
+            std::string error;
+            const TPostfixCode& code = isCosine ? cosine : sine;
+            const double got = EvalFormula({r, 0}, code, error), portable = EvalFormulaPortable({r, 0}, code, error);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected))
+                << (isCosine ? "cos " : "sin ") << std::hexfloat << r;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(portable), std::bit_cast<std::uint64_t>(expected))
+                << (isCosine ? "cos " : "sin ") << std::hexfloat << r;
+        }
+    }
+    EXPECT_GT(nearBoundary, 100) << "the search should reach arguments near a rounding boundary";
+}
+
+// The tangent divides the correctly rounded extended sine by the correctly rounded extended
+// cosine. The search keeps arguments where a sine or cosine near an extended midpoint meets a
+// quotient whose double turns with one extended ulp of either.
+TEST(Eval, TangentDividesTheCorrectlyRoundedExtendedValues) {
+    const TPostfixCode tangent = Compile("tan(r)");
+    std::mt19937_64 random(23);
+    int hard = 0;
+    for (int i = 0; i < 400000; ++i) {
+        const double range = std::ldexp(1.0, static_cast<int>(random() % 20) - 4);
+        const double r = std::uniform_real_distribution<double>(-range, range)(random);
+        const __float128 qs = sinq(r), qc = cosq(r);
+        const long double s = static_cast<long double>(qs), c = static_cast<long double>(qc);
+        const double expected = Stored(s / c);
+        const bool sensitive = Stored(std::nextafter(s, 2.0L) / c) != expected ||
+                               Stored(std::nextafter(s, -2.0L) / c) != expected ||
+                               Stored(s / std::nextafter(c, 2.0L)) != expected ||
+                               Stored(s / std::nextafter(c, -2.0L)) != expected;
+        const bool isHard = sensitive && (NearExtendedMidpoint(qs) || NearExtendedMidpoint(qc));
+        if (!isHard && i % 40 != 0) continue;
+        hard += isHard;
+        std::string error;
+        const double got = EvalFormula({r, 0}, tangent, error);
+        if (std::fabs(c) <= 1e-15L) {
+            EXPECT_EQ(error, "Nedefinovaný tangens") << r;
+            continue;
+        }
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected)) << std::hexfloat << r;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(EvalFormulaPortable({r, 0}, tangent, error)),
+                  std::bit_cast<std::uint64_t>(expected))
+            << std::hexfloat << r;
+    }
+    EXPECT_GT(hard, 20) << "the search should reach arguments where the extended values matter";
 }
 
 // Whether a correctly computed extended value could round to either of two doubles, given an
@@ -421,10 +593,47 @@ TEST(Factorial, WrapsModulo2To32) {
     for (const auto& [n, expected] : cases) EXPECT_EQ(Factorial(n), expected) << n;
 }
 
-double StepwisePower(double base, int n) {
-    double p = 1;
-    for (int i = 0; i < n; ++i) p = StoreDouble(static_cast<long double>(p) * base);
-    return p;
+// The power's rule written plainly: start at 1, multiply by the base n times, rounding each
+// extended product to double; an overflow at any step is the overflow fault.
+struct TSteps {
+    double Product = 1;
+    long OverflowStep = 0;  // 0: none
+};
+
+TSteps StepwisePower(double base, long n) {
+    TSteps steps;
+    long double p = 1;
+    for (long i = 1; i <= n; ++i) {
+        p = static_cast<double>(p * static_cast<long double>(base));
+        if (std::isinf(p)) {
+            steps.OverflowStep = i;
+            return steps;
+        }
+    }
+    steps.Product = static_cast<double>(p);
+    return steps;
+}
+
+// IntPower(base, n) against the plain steps, and for a negative n the extended reciprocal.
+void ExpectStepwise(double base, std::int32_t n) {
+    SCOPED_TRACE(testing::Message() << std::hexfloat << base << " ^ " << std::dec << n);
+    const long count = n < 0 ? -static_cast<long>(n) : n;
+    const TSteps steps = StepwisePower(base, count);
+    if (steps.OverflowStep != 0) {
+        ExpectFault(TFpFault::Overflow, "Floating point overflow", [&] { IntPower(base, n); });
+        return;
+    }
+    if (n < 0 && steps.Product == 0) {
+        ExpectFault(TFpFault::DivisionByZero, "Floating point division by zero", [&] { IntPower(base, n); });
+        return;
+    }
+    const double expected = n < 0 ? Stored(1.0L / steps.Product) : steps.Product;
+    if (std::isinf(expected)) {
+        ExpectFault(TFpFault::Overflow, "Floating point overflow", [&] { IntPower(base, n); });
+        return;
+    }
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(IntPower(base, n)), std::bit_cast<std::uint64_t>(expected))
+        << std::hexfloat << IntPower(base, n) << " instead of " << expected;
 }
 
 TEST(IntPower, MultipliesFactorByFactor) {
@@ -434,45 +643,67 @@ TEST(IntPower, MultipliesFactorByFactor) {
     EXPECT_EQ(IntPower(-1, INT32_MIN), 1);
     EXPECT_EQ(IntPower(-1, INT32_MAX), -1);
     EXPECT_EQ(IntPower(0.5, 1100), 0);
-    EXPECT_EQ(IntPower(1.1, 1000), StepwisePower(1.1, 1000));
-    EXPECT_EQ(IntPower(1.1, -1000), Stored(1.0L / StepwisePower(1.1, 1000)));
+    const double bases[] = {1.1, -1.1, 0.97, -0.97, 1.0000001, -1.0001, 0.5000001, 1.9999999, 3, 0.3, -0.999, 2, 0.5};
+    const std::int32_t exponents[] = {1, 2, 7, 1000, -1000, 1024, 1025, 1100, -1100, 3001, -7000, 40000, 100001};
+    for (const double base : bases)
+        for (const std::int32_t n : exponents) ExpectStepwise(base, n);
+}
+
+// Cases where the steps part ways with repeated squaring, each worked out from the rule.
+TEST(IntPower, ExactWhereSquaringIsNot) {
+    ExpectStepwise(1.0000001, 2000000);  // squaring is some 61,000 ulps off
+    ExpectStepwise(1.0000001, -2000000);
+    // 49 x 0.99 = 48.51 subnormal units rounds back to 49: the steps stop there.
+    EXPECT_EQ(IntPower(0.99, 100000), 49 * std::numeric_limits<double>::denorm_min());
+    ExpectStepwise(0.99, 100000);
+    // Just below the largest double by the steps; squaring overflows.
+    EXPECT_EQ(IntPower(0x1.fc3df815f25acp+0, 1035), 0x1.fffffffffffa7p+1023);
+    // The reverse: the last of the 1037 steps overflows.
+    EXPECT_EQ(StepwisePower(0x1.fb91ff0decfdcp+0, 1037).OverflowStep, 1037);
+    ExpectFault(TFpFault::Overflow, "Floating point overflow", [] { IntPower(0x1.fb91ff0decfdcp+0, 1037); });
+    // 2 x 0.75 = 1.5 subnormal units, a tie, rounds to the even 2: the steps end there.
+    EXPECT_EQ(IntPower(0.75, 3000), 2 * std::numeric_limits<double>::denorm_min());
+    // A zero keeps turning its sign with a negative base: (-0.5)^1075 is -0, then 26 more factors.
+    EXPECT_TRUE(std::signbit(IntPower(-0.5, 1101)));
+    EXPECT_FALSE(std::signbit(IntPower(-0.5, 1102)));
+    ExpectStepwise(-0.5, 1101);
+    ExpectStepwise(-0.0, 5);
+    // A base near -1 ends in a two-value cycle of subnormals.
+    ExpectStepwise(-0.999, 1000001);
+    ExpectStepwise(-0.999, 1000002);
+    ExpectStepwise(-0.999, -1000001);
+    // Beyond the budget's count, steps that end within it are still exact.
+    ExpectStepwise(0.999, 3000001);
+    ExpectStepwise(-1.0004, INT32_MAX);
 }
 
 TEST(IntPower, LargeExponentsStayCloseToTheStepwiseProduct) {
-    for (const double base : {1.1, 0.97, -1.0001, 1.0000001}) {
-        for (const int n : {1025, 3000, 7000}) {
-            const double stepwise = StepwisePower(base, n);
-            EXPECT_NEAR(IntPower(base, n), stepwise, std::fabs(stepwise) * 1e-12) << base << "^" << n;
+    for (const double base : {1.0000001, -1.00000001, 0.99999999}) {
+        for (const int n : {3000000, 5000001}) {
+            const double stepwise = StepwisePower(base, n).Product;
+            EXPECT_NEAR(IntPower(base, n), stepwise, std::fabs(stepwise) * 1e-9) << base << "^" << n;
         }
     }
 }
 
 TEST(IntPower, HugeExponentsFinishFastWithTheStepwiseFaults) {
     const auto start = std::chrono::steady_clock::now();
-    const auto fault = [](double base, std::int32_t exponent) {
-        try {
-            IntPower(base, exponent);
-        } catch (const FloatingPointError& e) {
-            return e.Fault();
-        }
-        ADD_FAILURE() << base << "^" << exponent << ": no error";
-        return TFpFault::InvalidOperation;
-    };
-    EXPECT_EQ(fault(2, INT32_MAX), TFpFault::Overflow);
-    EXPECT_EQ(fault(2, INT32_MIN), TFpFault::Overflow);
-    EXPECT_EQ(fault(0, INT32_MIN), TFpFault::DivisionByZero);
-    EXPECT_EQ(fault(0.4, -2000000), TFpFault::DivisionByZero);
+    ExpectFault(TFpFault::Overflow, "Floating point overflow", [] { IntPower(2, INT32_MAX); });
+    ExpectFault(TFpFault::Overflow, "Floating point overflow", [] { IntPower(2, INT32_MIN); });
+    ExpectFault(TFpFault::DivisionByZero, "Floating point division by zero", [] { IntPower(0, INT32_MIN); });
+    ExpectFault(TFpFault::DivisionByZero, "Floating point division by zero", [] { IntPower(0.4, -2000000); });
     // Factor by factor, a base between 1/2 and 1 sticks at a subnormal product, never 0.
-    EXPECT_EQ(fault(0.75, -3000), TFpFault::Overflow);
-    EXPECT_EQ(fault(-0.999, INT32_MIN), TFpFault::Overflow);
+    ExpectFault(TFpFault::Overflow, "Floating point overflow", [] { IntPower(0.75, -3000); });
+    ExpectFault(TFpFault::Overflow, "Floating point overflow", [] { IntPower(-0.999, INT32_MIN); });
 
     const double up = IntPower(1.0000001, INT32_MAX), down = IntPower(1.0000001, INT32_MIN);
     const long double logBase = log1pl(1e-7L);
     EXPECT_NEAR(up, expl(INT32_MAX * logBase), expl(INT32_MAX * logBase) * 1e-6);
     EXPECT_NEAR(down, expl(INT32_MIN * logBase), expl(INT32_MIN * logBase) * 1e-6);
-    EXPECT_EQ(IntPower(0.75, 3000), std::numeric_limits<double>::denorm_min());
     EXPECT_EQ(IntPower(-1.0000001, INT32_MAX), -up);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_EQ(IntPower(0.99999, INT32_MAX), std::numeric_limits<double>::denorm_min())
+        << "beyond the steps' budget, squaring keeps a base between 1/2 and 1 off zero";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formula/fpenv.hpp"
+#include "fault_expect.hpp"
 
 namespace {
 
@@ -72,6 +73,11 @@ TEST(ParseReal, GrammarAndFailureValues) {
         {"exponent far below the range is zero", "1e-6000", 0.0, 0},
         {"tiny value becomes subnormal", "4.9e-324", 4.9e-324, 0},
         {"value below the subnormals becomes zero", "1e-400", 0.0, 0},
+        {"zero with an exponent beyond 64 bits", "0e9223372036854775808", 0.0, 0},
+        {"an exponent below -2^63 is zero", "1e-9223372036854775809", 0.0, 0},
+        {"forty exponent digits below the range", "-7e-" + std::string(40, '9'), -0.0, 0},
+        {"a huge exponent still fails on a later letter", "1e99999999999999999999x", 1, 23},
+        {"digits after the point offset a huge exponent only in full", "1." + std::string(30, '0') + "e-9223372036854775808", 0.0, 0},
     };
     for (const ParseCase& c : cases) ExpectParses(c);
 }
@@ -83,17 +89,14 @@ TEST(ParseReal, OverflowRaisesWhenStored) {
         "1E6000",                       // exponent beyond the scale limit with a nonzero digit
         "1" + std::string(5000, '0'),   // the digit run itself leaves the extended range
         "1" + std::string(5000, '0') + "x",  // and that still overflows when the text fails
+        "1e9223372036854775808",        // an exponent beyond 64 bits
+        "1e" + std::string(40, '9'),
+        "0.5e+18446744073709551616",
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text.substr(0, 12));
-        try {
-            std::int32_t errorPos = -1;
-            const double value = StoreDouble(ParseReal(text, errorPos));
-            ADD_FAILURE() << "no error, value " << value;
-        } catch (const FloatingPointError& e) {
-            EXPECT_STREQ(e.what(), "Floating point overflow");
-            EXPECT_EQ(e.Fault(), TFpFault::Overflow);
-        }
+        std::int32_t errorPos = -1;
+        ExpectFault(TFpFault::Overflow, "Floating point overflow", [&] { StoreDouble(ParseReal(text, errorPos)); });
     }
 }
 
@@ -310,13 +313,7 @@ TEST(FpEnv, FaultsRaiseTheirMessages) {
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            c.action();
-            ADD_FAILURE() << "no error";
-        } catch (const FloatingPointError& e) {
-            EXPECT_STREQ(e.what(), c.message);
-            EXPECT_EQ(e.Fault(), c.fault);
-        }
+        ExpectFault(c.fault, c.message, c.action);
     }
 }
 

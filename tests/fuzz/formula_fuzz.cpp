@@ -1,9 +1,13 @@
-// Feeds arbitrary bytes through the whole formula engine. A floating-point error is an expected
-// outcome; anything else that breaks a contract traps, so that the fuzzer reports it.
+// Feeds arbitrary bytes through the whole formula engine and the number formatting. A
+// floating-point error is an expected outcome; anything else that breaks a contract traps, so
+// that the fuzzer reports it.
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -12,6 +16,8 @@
 #include "formula/eval.hpp"
 #include "formula/eval_portable.hpp"
 #include "formula/fpenv.hpp"
+#include "formula/language.hpp"
+#include "formula/messages.hpp"
 #include "formula/number.hpp"
 
 namespace {
@@ -21,12 +27,16 @@ void Require(bool condition) {
 }
 
 bool IsEvalText(const std::string& text) {
-    for (const char* message :
-         {"", "Chybný výraz", "Dělení nulou", "Nepřípustný základ reálné mocniny", "Nepřípustný argument logaritmu",
-          "Nedefinovaný tangens", "Záporný argument odmocniny", "Nepřípustný argument arcsin",
-          "Nepřípustný argument arccos", "Nepřípustný argument faktoriálu"})
+    for (const char* message : EvalTexts)
         if (text == message) return true;
     return false;
+}
+
+// The bytes an encoded formula may hold: the operations' codes, the variables, PI's "P",
+// digits, the point and the parentheses.
+bool IsEncodedByte(unsigned char byte) {
+    return ByteFacts.Precedence[byte] != 0 || VariableNames.find(static_cast<char>(byte)) != std::string_view::npos ||
+           byte == KindPi || std::string_view("().0123456789").find(static_cast<char>(byte)) != std::string_view::npos;
 }
 
 bool IsDigitOrPoint(char c) { return (c >= '0' && c <= '9') || c == '.'; }
@@ -50,11 +60,7 @@ void CheckEncoding(const std::string& text) {
     const std::string encoded = CheckFormula(text);
     if (encoded == CompileBadFormula) return;
     Require(encoded.size() <= text.size());
-    for (const char c : encoded) {
-        const auto byte = static_cast<unsigned char>(c);
-        Require((byte >= 0xC7 && byte <= 0xD3) ||
-                std::string_view("()*+-./0123456789KNPRSTXYZ^").find(c) != std::string_view::npos);
-    }
+    for (const char c : encoded) Require(IsEncodedByte(static_cast<unsigned char>(c)));
 }
 
 void CheckProgram(const TPostfixCode& code, const std::string& text) {
@@ -102,6 +108,50 @@ void Evaluate(const TPostfixCode& code, const std::string& compileError) {
     }
 }
 
+// Every text has at most 255 characters and is padded to the width; the text of a finite number
+// reads back with ParseReal to within the rounding of its last written digit.
+void CheckFormatted(double number, int width, int decimals) {
+    const std::string text = FormatFixed(number, width, decimals);
+    Require(text.size() <= 255);
+    Require(text.size() >= static_cast<std::size_t>(std::clamp(width, 0, 255)));
+    if (!std::isfinite(number)) return;
+    std::int32_t errorPos = -1;
+    const Extended back = ParseReal(text, errorPos);
+    Require(errorPos == 0);
+    Require(std::signbit(back) == std::signbit(number));
+    const Extended m = std::fabs(static_cast<Extended>(number));
+    Extended bound;
+    if (m < 0x1p120L) {
+        // Eighteen significant digits, and below 10 none after the seventeenth decimal.
+        const int written = std::clamp(decimals, 0, 216);
+        bound = 0.5L * std::pow(10.0L, -written) + 1e-17L + m * 1e-16L;
+    } else {
+        const int digits = std::clamp(width - 8, 2, 18);
+        bound = m * (0.5L * std::pow(10.0L, 1 - digits) + 1e-16L);
+    }
+    Require(std::fabs(back - static_cast<Extended>(number)) <= bound);
+}
+
+// The panel's call on the value that the text converts to, and a call with a number, width and
+// decimals taken from the bytes themselves.
+void Format(const std::uint8_t* data, std::size_t size, const std::string& text) {
+    bool stored = true;
+    double value = 0;
+    try {
+        std::int32_t errorPos = -1;
+        value = StoreDouble(ParseReal(text, errorPos));
+    } catch (const FloatingPointError&) {
+        stored = false;
+    }
+    FpClear();
+    if (stored) CheckFormatted(value, 4, 2);
+    if (size < 10) return;
+    double number;
+    std::memcpy(&number, data, sizeof number);
+    const int width = static_cast<std::int8_t>(data[8]) * 3, decimals = static_cast<std::int8_t>(data[9]) * 2;
+    CheckFormatted(number, width, decimals);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -125,5 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(errorPos >= 0 && static_cast<std::size_t>(errorPos) <= size + 1);
     } catch (const FloatingPointError&) {
     }
+
+    Format(data, size, text);
     return 0;
 }
