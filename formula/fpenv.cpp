@@ -11,8 +11,13 @@ const char* FloatingPointError::what() const noexcept {
     return FaultOverflow;
 }
 
+void RaiseFpFault(TFpFault fault) {
+    FpClear();
+    throw FloatingPointError(fault);
+}
+
 void RaiseFpFault(unsigned faultBits) {
-    if (faultBits & FpInvalidBit) throw FloatingPointError(TFpFault::InvalidOperation);
-    if (faultBits & FpZeroDivideBit) throw FloatingPointError(TFpFault::DivisionByZero);
-    throw FloatingPointError(TFpFault::Overflow);
+    if (faultBits & FpInvalidBit) RaiseFpFault(TFpFault::InvalidOperation);
+    if (faultBits & FpZeroDivideBit) RaiseFpFault(TFpFault::DivisionByZero);
+    RaiseFpFault(TFpFault::Overflow);
 }

@@ -40,8 +40,9 @@ inline constexpr unsigned FpOverflowBit = FE_OVERFLOW;
 inline constexpr unsigned FpFaultBits = FpInvalidBit | FpZeroDivideBit | FpOverflowBit;
 
 // Throws the fault that the raised bits name; invalid wins over division by zero over overflow.
+// Both clear the flags first, so that whoever catches the fault starts the next computation clean.
 [[noreturn]] void RaiseFpFault(unsigned faultBits);
-[[noreturn]] inline void RaiseFpFault(TFpFault fault) { throw FloatingPointError(fault); }
+[[noreturn]] void RaiseFpFault(TFpFault fault);
 
 // Starts a computation: forgets every fault raised before.
 inline void FpClear() noexcept {

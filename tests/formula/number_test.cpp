@@ -314,6 +314,9 @@ TEST(FpEnv, FaultsRaiseTheirMessages) {
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
         ExpectFault(c.fault, c.message, c.action);
+        // The raise clears the flags, so the catcher's next computation does not fault again.
+        EXPECT_EQ(FpFaults(), 0u);
+        EXPECT_EQ(StoreDouble(1.5L), 1.5);
     }
 }
 
