@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 
@@ -6,6 +7,8 @@
 #include "app/control_panel.hpp"
 
 int main(int argc, char** argv) {
+    // A file-size limit then fails the write, which reports it, instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::string program = ApplicationTitle(argc > 0 ? argv[0] : "veskorad");
     TCommandLine commandLine;
     std::string error;
@@ -21,9 +24,19 @@ int main(int argc, char** argv) {
         std::cout << program << ' ' << VESKORAD_VERSION << '\n';
         return 0;
     }
+    if (commandLine.ListExamples) {
+        std::cout << ExamplesText();
+        return 0;
+    }
     if (!commandLine.RenderPath.empty()) return RenderToFile(commandLine, program, std::cerr);
+    if (!DisplayNamed()) {
+        std::cerr << NoDisplayText(program) << '\n';
+        return 2;
+    }
 
+    BeginDisplayCheck(program);
     TApplication app(argc, argv);
+    EndDisplayCheck();
     TControl_Panel panel(commandLine.Texts);
     panel.show();
     if (commandLine.AutoY2) app.RunHandler([&] { panel.SetY2(); });
