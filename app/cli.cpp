@@ -2,12 +2,14 @@
 
 #include <QtGlobal>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "app/application.hpp"
@@ -23,6 +25,7 @@ namespace {
 
 constexpr int MinPictureSide = 16, MaxPictureSide = 16384;
 constexpr int MinTurntable = 2, MaxTurntable = 3600;
+constexpr int TurntableThreads = 4;
 
 using TApply = bool (*)(TCommandLine&, const std::string& value, std::string& error);
 
@@ -86,7 +89,7 @@ constexpr TOption Options[] = {
     {"x1", "T", "", "left edge of the drawing window", nullptr},
     {"x2", "T", "", "right edge of the drawing window", nullptr},
     {"y1", "T", "", "lower edge of the drawing window", nullptr},
-    {"y2", "T|auto", "", "upper edge; auto: in the proportions of the picture, as leaving x1 computes it", nullptr},
+    {"y2", "T|auto", "", "upper edge of the drawing window; auto: in the picture's proportions", nullptr},
     {"r1", "T", "", "lower limit of the parameter r", nullptr},
     {"r2", "T", "", "upper limit of the parameter r", nullptr},
     {"s1", "T", "", "lower limit of the parameter s", nullptr},
@@ -234,7 +237,12 @@ std::string UsageText(const std::string& program) {
         "\n"
         "Exit status: 0 when every plot ran to its end; 1 when an error message ended a plot (the\n"
         "message goes to standard error, the picture holds the curves drawn before it); 2 for bad\n"
-        "usage, no display, or a file that cannot be written (the previous file stays as it was).\n";
+        "usage, no display, or a file that cannot be written (the previous file stays as it was).\n"
+        "\n"
+        "Examples:\n"
+        "  veskorad --render FILE.png           the default surface into a 600 x 400 PNG file\n"
+        "  veskorad --example torus --alpha 60 --fit --size 1200x800 --render torus.svg\n"
+        "  veskorad --turntable 36 --render spin.png   spin-000.png ... spin-035.png, 10 degrees apart\n";
     return text;
 }
 
@@ -271,24 +279,39 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
         return 2;
     }
     const int pictures = commandLine.Turntable > 0 ? commandLine.Turntable : 1;
-    int status = 0;
-    std::string lastMessage;
-    for (int k = 0; k < pictures; ++k) {
-        TPanelTexts texts = commandLine.Texts;
-        std::string file = path;
-        if (commandLine.Turntable > 0) {
-            texts.EditAlfa = TurntableAngleText(commandLine.Texts.EditAlfa, k, pictures);
-            file = TurntableFileName(path, k, pictures);
+    std::vector<std::string> files(pictures, path);
+    std::vector<TPictureResult> results(pictures);
+    std::atomic<int> next = 0;
+    std::atomic<bool> failed = false;
+    const auto work = [&] {
+        for (int k = next++; k < pictures && !failed; k = next++) {
+            TPanelTexts texts = commandLine.Texts;
+            if (commandLine.Turntable > 0) {
+                texts.EditAlfa = TurntableAngleText(commandLine.Texts.EditAlfa, k, pictures);
+                files[k] = TurntableFileName(path, k, pictures);
+            }
+            results[k] = RenderPicture(commandLine, texts, files[k], format);
+            if (!results[k].Written) failed = true;
         }
-        const TPictureResult result = RenderPicture(commandLine, texts, file, format);
+    };
+    {
+        // The pictures are independent; the threads mostly overlap one picture's wait for the
+        // disk with the drawing of the next.
+        std::vector<std::jthread> helpers;
+        for (int i = 1; i < std::min(pictures, TurntableThreads); ++i) helpers.emplace_back(work);
+        work();
+    }
+    int status = 0;
+    for (int k = 0; k < pictures; ++k) {
+        const TPictureResult& result = results[k];
         if (!result.Message.empty()) {
             // A turntable whose pictures all end alike says it once.
-            if (result.Message != lastMessage) ReportMessage(err, result.Message);
+            if (k == 0 || result.Message != results[k - 1].Message) ReportMessage(err, result.Message);
             status = std::max(status, 1);
         }
-        lastMessage = result.Message;
         if (!result.Written) {
-            err << program << ": cannot write '" << file << "': " << result.Reason << '\n';
+            err << program << ": cannot write '" << files[k] << "': "
+                << (result.Reason.empty() ? "an earlier picture could not be written" : result.Reason) << '\n';
             return 2;
         }
     }
