@@ -26,6 +26,7 @@ namespace {
 constexpr int MinPictureSide = 16, MaxPictureSide = 16384;
 constexpr int MinTurntable = 2, MaxTurntable = 3600;
 constexpr int TurntableThreads = 4;
+constexpr long long TurntablePixelsInFlight = 64LL << 20;  // keeps large pictures from filling the memory
 
 using TApply = bool (*)(TCommandLine&, const std::string& value, std::string& error);
 
@@ -297,8 +298,10 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
     {
         // The pictures are independent; the threads mostly overlap one picture's wait for the
         // disk with the drawing of the next.
+        const long long pixels = static_cast<long long>(commandLine.Width) * commandLine.Height;
+        const long long threads = std::clamp<long long>(TurntablePixelsInFlight / pixels, 1, TurntableThreads);
         std::vector<std::jthread> helpers;
-        for (int i = 1; i < std::min(pictures, TurntableThreads); ++i) helpers.emplace_back(work);
+        for (int i = 1; i < std::min<long long>(pictures, threads); ++i) helpers.emplace_back(work);
         work();
     }
     int status = 0;
