@@ -15,7 +15,10 @@ for f in bin/veskorad share/applications/veskorad.desktop share/icons/hicolor/sc
 done
 desktop-file-validate "$usr/share/applications/veskorad.desktop"
 [ "$(identify -format '%wx%h' "$usr/share/icons/hicolor/256x256/apps/veskorad.png")" = 256x256 ]
-zcat "$usr/share/man/man1/veskorad.1.gz" | grep -q -- '--turntable'
+zcat "$usr/share/man/man1/veskorad.1.gz" >"$work/veskorad.1"
+for text in 'turntable' '^\.SH MESSAGES' '^\.SH EXAMPLES' 'Exit status'; do
+    grep -q -- "$text" "$work/veskorad.1" || { echo "the manual page lacks: $text" >&2; exit 1; }
+done
 "$usr/bin/veskorad" --render "$work/default.png"
 compare -metric AE "$work/default.png" "$root/docs/default.png" null: 2>/dev/null || {
     echo "the installed program draws another default picture" >&2
