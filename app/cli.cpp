@@ -1,18 +1,22 @@
 #include "app/cli.hpp"
 
-#include <QtGlobal>
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstring>
+#include <iostream>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <string_view>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 
-#include "app/application.hpp"
+#include "app/fault_text.hpp"
 #include "app/picture_file.hpp"
 #include "plot/driver.hpp"
 #include "plot/examples.hpp"
@@ -26,6 +30,8 @@ namespace {
 constexpr int MinPictureSide = 16, MaxPictureSide = 16384;
 constexpr int MinTurntable = 2, MaxTurntable = 3600;
 constexpr int TurntableThreads = 4;
+const std::string WindowsProgram = "veskorad-windows";
+const std::string WindowsFromHere = VESKORAD_WINDOWS_FROM_BIN;
 constexpr long long TurntablePixelsInFlight = 64LL << 20;  // keeps large pictures from filling the memory
 
 using TApply = bool (*)(TCommandLine&, const std::string& value, std::string& error);
@@ -321,6 +327,50 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
     return status;
 }
 
+int RunWithoutWindows(int argc, char** argv, TCommandLine& commandLine) {
+    // A file-size limit then fails the write, which reports it, instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const std::string program = ApplicationTitle(argc > 0 ? argv[0] : "veskorad");
+    std::string error;
+    if (!ParseCommandLine(std::vector<std::string>(argv + (argc > 0), argv + argc), commandLine, error)) {
+        std::cerr << program << ": " << error << '\n';
+        return 2;
+    }
+    if (commandLine.Help) {
+        std::cout << UsageText(program);
+        return 0;
+    }
+    if (commandLine.Version) {
+        std::cout << program << ' ' << VESKORAD_VERSION << '\n';
+        return 0;
+    }
+    if (commandLine.ListExamples) {
+        std::cout << ExamplesText();
+        return 0;
+    }
+    if (!commandLine.RenderPath.empty()) return RenderToFile(commandLine, program, std::cerr);
+    if (!DisplayNamed()) {
+        std::cerr << NoDisplayText(program) << '\n';
+        return 2;
+    }
+    return OpenWindows;
+}
+
+int StartWindows(char** argv) {
+    std::string self(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size());
+    self.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    const std::string folder = self.substr(0, self.rfind('/') + 1);
+    std::string tried;
+    // Beside this program in a build, in its own folder when installed.
+    for (const std::string& candidate : {folder + WindowsProgram, folder + WindowsFromHere + "/" + WindowsProgram}) {
+        ::execv(candidate.c_str(), argv);
+        tried = candidate + ": " + std::strerror(errno);
+    }
+    std::cerr << ApplicationTitle(argv[0] ? argv[0] : "veskorad") << ": cannot start the windows: " << tried << '\n';
+    return 2;
+}
+
 bool DisplayNamed() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         if (const char* value = std::getenv(name); value && *value) return true;
@@ -331,33 +381,3 @@ std::string NoDisplayText(const std::string& program) {
     return program + ": no display to open the windows on; use --render FILE to draw the picture into a file";
 }
 
-namespace {
-
-std::string displayCheckProgram;
-QtMessageHandler previousHandler = nullptr;
-
-std::vector<std::pair<QtMsgType, QString>>& HeldMessages() {
-    static std::vector<std::pair<QtMsgType, QString>> held;
-    return held;
-}
-
-void HoldOrEnd(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtFatalMsg) {
-        std::fputs((NoDisplayText(displayCheckProgram) + '\n').c_str(), stderr);
-        std::_Exit(2);
-    }
-    HeldMessages().emplace_back(type, text);
-}
-
-}  // namespace
-
-void BeginDisplayCheck(const std::string& program) {
-    displayCheckProgram = program;
-    previousHandler = qInstallMessageHandler(HoldOrEnd);
-}
-
-void EndDisplayCheck() {
-    qInstallMessageHandler(previousHandler);
-    for (const auto& [type, text] : HeldMessages()) qt_message_output(type, QMessageLogContext(), text);
-    HeldMessages().clear();
-}

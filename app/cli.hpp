@@ -43,12 +43,18 @@ std::string TurntableFileName(const std::string& path, int k, int n);
 // the curves drawn before), 2 when a file cannot be written (the previous file stays as it was).
 int RenderToFile(const TCommandLine& commandLine, const std::string& program, std::ostream& err);
 
+// RunWithoutWindows's answer when the windows are to open.
+inline constexpr int OpenWindows = -1;
+
+// Everything that needs no window: bad usage, --help, --version, --list-examples, --render and
+// a missing display, each with its output. The exit status, or OpenWindows with the command
+// line parsed.
+int RunWithoutWindows(int argc, char** argv, TCommandLine& commandLine);
+
+// Replaces this process by the program of the windows, installed beside this one, with the same
+// arguments. Returns only when it cannot, with the exit status.
+int StartWindows(char** argv);
+
 // Whether the windows have a display to open on, as far as the environment tells.
 bool DisplayNamed();
 std::string NoDisplayText(const std::string& program);
-
-// Between these two calls, a display that cannot be reached ends the program with
-// NoDisplayText and status 2 instead of the toolkit's abort; the toolkit's other messages of
-// that time are held and passed on at the end.
-void BeginDisplayCheck(const std::string& program);
-void EndDisplayCheck();

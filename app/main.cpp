@@ -1,40 +1,16 @@
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 
 #include "app/application.hpp"
 #include "app/cli.hpp"
 #include "app/control_panel.hpp"
+#include "app/display_check.hpp"
 
 int main(int argc, char** argv) {
-    // A file-size limit then fails the write, which reports it, instead of killing the program.
-    std::signal(SIGXFSZ, SIG_IGN);
-    const std::string program = ApplicationTitle(argc > 0 ? argv[0] : "veskorad");
     TCommandLine commandLine;
-    std::string error;
-    if (!ParseCommandLine(std::vector<std::string>(argv + (argc > 0), argv + argc), commandLine, error)) {
-        std::cerr << program << ": " << error << '\n';
-        return 2;
-    }
-    if (commandLine.Help) {
-        std::cout << UsageText(program);
-        return 0;
-    }
-    if (commandLine.Version) {
-        std::cout << program << ' ' << VESKORAD_VERSION << '\n';
-        return 0;
-    }
-    if (commandLine.ListExamples) {
-        std::cout << ExamplesText();
-        return 0;
-    }
-    if (!commandLine.RenderPath.empty()) return RenderToFile(commandLine, program, std::cerr);
-    if (!DisplayNamed()) {
-        std::cerr << NoDisplayText(program) << '\n';
-        return 2;
-    }
+    if (const int status = RunWithoutWindows(argc, argv, commandLine); status != OpenWindows) return status;
 
-    BeginDisplayCheck(program);
+    BeginDisplayCheck(ApplicationTitle(argc > 0 ? argv[0] : "veskorad"));
     TApplication app(argc, argv);
     EndDisplayCheck();
     TControl_Panel panel(commandLine.Texts);

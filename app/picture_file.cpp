@@ -1,6 +1,5 @@
 #include "app/picture_file.hpp"
 
-#include <QFile>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -215,10 +214,6 @@ bool PictureFormatOf(std::string_view path, TPictureFormat& format) {
     return false;
 }
 
-bool PictureFormatOf(const QString& path, TPictureFormat& format) {
-    return PictureFormatOf(QFile::encodeName(path).toStdString(), format);
-}
-
 bool WritePicture(std::string_view path, const TBitmap& bitmap,
                   const std::vector<TVectorRecorder::TPolyline>& polylines, std::string& reason) {
     TPictureFormat format{};
@@ -246,11 +241,4 @@ bool WritePicture(std::string_view path, const TBitmap& bitmap,
         break;
     }
     return WriteFileBytes(std::string(path), bytes, reason);
-}
-
-bool WritePicture(const QString& path, const TBitmap& bitmap,
-                  const std::vector<TVectorRecorder::TPolyline>& polylines, std::string& reason) {
-    const QByteArray name = QFile::encodeName(path);
-    return WritePicture(std::string_view(name.constData(), static_cast<std::size_t>(name.size())), bitmap, polylines,
-                        reason);
 }

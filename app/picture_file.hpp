@@ -2,13 +2,14 @@
 // Pictures written to files: the format by the name's suffix, and a write that replaces the
 // file only once the whole picture is in the folder.
 
-#include <QString>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "plot/vector.hpp"
 #include "view/canvas.hpp"
+
+class QString;
 
 enum class TPictureFormat { Png, Svg, Bmp, Ppm };
 

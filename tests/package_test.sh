@@ -24,4 +24,12 @@ compare -metric AE "$work/default.png" "$root/docs/default.png" null: 2>/dev/nul
     echo "the installed program draws another default picture" >&2
     exit 1
 }
+# The windows' program is found from the installed one: it starts, and finds no display to reach.
+status=0
+env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:4093 XDG_CONFIG_HOME="$work/config" \
+    "$usr/bin/veskorad" 2>"$work/windows.err" || status=$?
+[ "$status" = 2 ] && grep -q 'no display' "$work/windows.err" || {
+    echo "the installed program does not start its windows: $(cat "$work/windows.err")" >&2
+    exit 1
+}
 echo "the package installs, and its program draws the default picture"
