@@ -1,19 +1,18 @@
 #include "app/cli.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <cstdio>
-#include <cstdlib>
-#include <span>
 #include <string_view>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 
 #include "app/fault_text.hpp"
@@ -96,7 +95,7 @@ constexpr TOption Options[] = {
     {"x1", "T", "", "left edge of the drawing window", nullptr},
     {"x2", "T", "", "right edge of the drawing window", nullptr},
     {"y1", "T", "", "lower edge of the drawing window", nullptr},
-    {"y2", "T|auto", "", "upper edge of the drawing window; auto: in the picture's proportions", nullptr},
+    {"y2", "T|auto", "", "upper edge; auto: in the proportions of the picture", nullptr},
     {"r1", "T", "", "lower limit of the parameter r", nullptr},
     {"r2", "T", "", "upper limit of the parameter r", nullptr},
     {"s1", "T", "", "lower limit of the parameter s", nullptr},
@@ -107,15 +106,15 @@ constexpr TOption Options[] = {
     {"alpha", "T", "", "horizontal angle of the camera in degrees", nullptr},
     {"beta", "T", "", "vertical angle of the camera in degrees", nullptr},
     {"d", "T", "", "distance of the centre of projection", nullptr},
-    {"example", "NAME", "", "all fourteen fields from an example; options after it change single fields",
+    {"example", "NAME", "none", "all fourteen fields from an example; later options change some",
      SetExample},
     {"list-examples", "", "", "list the examples' names and exit",
      [](TCommandLine& cl, const std::string&, std::string&) { return cl.ListExamples = true; }},
-    {"render", "FILE", "", "draw without a window into FILE: .png, .svg, .bmp or .ppm", SetRender},
-    {"size", "WxH", "600x400", "the picture's width and height in pixels, each 16 to 16384", SetSize},
-    {"fit", "", "", "the drawing window fitted to the surface (sets x1, x2, y1, y2)",
+    {"render", "FILE", "none: windows", "draw into FILE (.png .svg .bmp .ppm), no window", SetRender},
+    {"size", "WxH", "600x400", "picture width and height in pixels, each 16 to 16384", SetSize},
+    {"fit", "", "off", "fit the drawing window (x1, x2, y1, y2) to the surface",
      [](TCommandLine& cl, const std::string&, std::string&) { return cl.Fit = true; }},
-    {"turntable", "N", "", "N pictures FILE-000 ... with the horizontal angle stepped by 360/N", SetTurntable},
+    {"turntable", "N", "off", "N pictures FILE-000 ..., alpha stepped by 360/N", SetTurntable},
     {"help", "", "", "show this help and exit",
      [](TCommandLine& cl, const std::string&, std::string&) { return cl.Help = true; }},
     {"version", "", "", "show the version and exit",
@@ -136,7 +135,7 @@ std::size_t FieldIndex(std::string_view name) {
 
 bool IsPictureOption(std::string_view name) { return name == "size" || name == "fit" || name == "turntable"; }
 
-// The first line stays the message alone.
+// The message alone on the first line, so that a script can read it as the box's text.
 void ReportMessage(std::ostream& err, const std::string& message) { err << message << '\n'; }
 
 struct TPictureResult {
