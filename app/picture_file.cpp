@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <system_error>
 #include <fcntl.h>
 #include <spng.h>
 #include <sys/stat.h>
@@ -12,7 +12,8 @@
 
 namespace {
 
-std::string SystemReason(int error) { return std::strerror(error); }
+// Safe on the turntable's threads, unlike strerror.
+std::string SystemReason(int error) { return std::generic_category().message(error); }
 
 // Fast settings that keep the default picture small: its rows are long runs of white.
 bool EncodePng(const TBitmap& bitmap, std::string& out, std::string& reason) {
@@ -131,8 +132,12 @@ bool WriteStraight(const std::string& path, const std::string& bytes, std::strin
 }
 
 mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    // Read once: reading the mask sets it, which must not race with another thread's write.
+    static const mode_t mask = [] {
+        const mode_t current = ::umask(0);
+        ::umask(current);
+        return current;
+    }();
     return 0666 & ~mask;
 }
 
