@@ -1,49 +1,192 @@
 #include "app/cli.hpp"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QFile>
-#include <QImage>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string_view>
+#include <thread>
 #include <utility>
 
-#include "app/application.hpp"
-#include "app/bitmap_image.hpp"
+#include "app/fault_text.hpp"
+#include "app/picture_file.hpp"
 #include "plot/driver.hpp"
+#include "plot/examples.hpp"
+#include "plot/field_text.hpp"
+#include "plot/fit.hpp"
+#include "plot/vector.hpp"
 #include "view/canvas.hpp"
 
 namespace {
 
-constexpr int RenderWidth = 600;
-constexpr int RenderHeight = 400;
+constexpr int MinPictureSide = 16, MaxPictureSide = 16384;
+constexpr int MinTurntable = 2, MaxTurntable = 3600;
+constexpr int TurntableThreads = 4;
+const std::string WindowsProgram = "veskorad-windows";
+const std::string WindowsFromHere = VESKORAD_WINDOWS_FROM_BIN;
+constexpr long long TurntablePixelsInFlight = 64LL << 20;  // keeps large pictures from filling the memory
+
+using TApply = bool (*)(TCommandLine&, const std::string& value, std::string& error);
+
+struct TOption {
+    std::string_view Name;     // without the dashes; a name of PanelFields sets that field's text
+    std::string_view Value;    // what the option takes, for the help; empty for a switch
+    std::string_view Default;  // for the help; a field's is its initial text
+    std::string_view Help;
+    TApply Apply;              // nullptr for a field
+};
+
+bool ParseInt(const std::string& text, int low, int high, int& value) {
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size() && value >= low && value <= high;
+}
+
+bool SetSize(TCommandLine& cl, const std::string& value, std::string& error) {
+    const std::size_t x = value.find_first_of("xX");
+    int width = 0, height = 0;
+    if (x == std::string::npos || !ParseInt(value.substr(0, x), MinPictureSide, MaxPictureSide, width) ||
+        !ParseInt(value.substr(x + 1), MinPictureSide, MaxPictureSide, height)) {
+        error = "option '--size' needs WIDTHxHEIGHT, each from 16 to 16384, not '" + value + "'";
+        return false;
+    }
+    cl.Width = width;
+    cl.Height = height;
+    return true;
+}
+
+bool SetExample(TCommandLine& cl, const std::string& value, std::string& error) {
+    const TExample* example = FindExample(value);
+    if (!example) {
+        error = "no example named '" + value + "' (--list-examples shows the names)";
+        return false;
+    }
+    cl.Texts = example->Texts;
+    cl.Given.fill(true);
+    cl.AutoY2 = false;
+    return true;
+}
+
+bool SetTurntable(TCommandLine& cl, const std::string& value, std::string& error) {
+    if (!ParseInt(value, MinTurntable, MaxTurntable, cl.Turntable)) {
+        error = "option '--turntable' needs a number of pictures from 2 to 3600, not '" + value + "'";
+        return false;
+    }
+    return true;
+}
+
+bool SetRender(TCommandLine& cl, const std::string& value, std::string& error) {
+    if (value.empty()) {
+        error = "option '--render' needs a file name";
+        return false;
+    }
+    cl.RenderPath = value;
+    return true;
+}
+
+// The one table of options: the parser and the help read it.
+constexpr TOption Options[] = {
+    {"x1", "T", "", "left edge of the drawing window", nullptr},
+    {"x2", "T", "", "right edge of the drawing window", nullptr},
+    {"y1", "T", "", "lower edge of the drawing window", nullptr},
+    {"y2", "T|auto", "", "upper edge; auto: in the proportions of the picture", nullptr},
+    {"r1", "T", "", "lower limit of the parameter r", nullptr},
+    {"r2", "T", "", "upper limit of the parameter r", nullptr},
+    {"s1", "T", "", "lower limit of the parameter s", nullptr},
+    {"s2", "T", "", "upper limit of the parameter s", nullptr},
+    {"x", "T", "", "the formula x(r,s)", nullptr},
+    {"y", "T", "", "the formula y(r,s)", nullptr},
+    {"z", "T", "", "the formula z(r,s)", nullptr},
+    {"alpha", "T", "", "horizontal angle of the camera in degrees", nullptr},
+    {"beta", "T", "", "vertical angle of the camera in degrees", nullptr},
+    {"d", "T", "", "distance of the centre of projection", nullptr},
+    {"example", "NAME", "none", "all fourteen fields from an example; later options change some",
+     SetExample},
+    {"list-examples", "", "", "list the examples' names and exit",
+     [](TCommandLine& cl, const std::string&, std::string&) { return cl.ListExamples = true; }},
+    {"render", "FILE", "none: windows", "draw into FILE (.png .svg .bmp .ppm), no window", SetRender},
+    {"size", "WxH", "600x400", "picture width and height in pixels, each 16 to 16384", SetSize},
+    {"fit", "", "off", "fit the drawing window (x1, x2, y1, y2) to the surface",
+     [](TCommandLine& cl, const std::string&, std::string&) { return cl.Fit = true; }},
+    {"turntable", "N", "off", "N pictures FILE-000 ..., alpha stepped by 360/N", SetTurntable},
+    {"help", "", "", "show this help and exit",
+     [](TCommandLine& cl, const std::string&, std::string&) { return cl.Help = true; }},
+    {"version", "", "", "show the version and exit",
+     [](TCommandLine& cl, const std::string&, std::string&) { return cl.Version = true; }},
+};
+
+const TOption* FindOption(std::string_view name) {
+    for (const TOption& option : Options)
+        if (option.Name == name) return &option;
+    return nullptr;
+}
+
+std::size_t FieldIndex(std::string_view name) {
+    for (std::size_t k = 0; k < PanelFields.size(); ++k)
+        if (PanelFields[k].Name == name) return k;
+    return PanelFields.size();
+}
+
+bool IsPictureOption(std::string_view name) { return name == "size" || name == "fit" || name == "turntable"; }
+
+// The message alone on the first line, so that a script can read it as the box's text.
+void ReportMessage(std::ostream& err, const std::string& message) { err << message << '\n'; }
+
+struct TPictureResult {
+    std::string Message;  // empty when the plot ran to its end
+    bool Written = false;
+    std::string Reason;   // why the file was not written
+};
+
+TPictureResult RenderPicture(const TCommandLine& cl, TPanelTexts texts, const std::string& path,
+                             TPictureFormat format) {
+    TPlotState plot;
+    SetImageSize(plot.View.Canvas, cl.Width, cl.Height);
+    FillImage(plot.View.Canvas, 255, 255, 255);
+    TVectorRecorder recorder(plot.View);
+    if (format == TPictureFormat::Svg) plot.View.Sink = &recorder;
+    TPictureResult result;
+    const std::string fault = CatchFpFault([&] {
+        if (cl.Fit)
+            FitTexts(texts, cl.Width, cl.Height);
+        else if (cl.AutoY2)
+            texts.EditY2 = ComputeY2(plot.View.Mapping, texts.EditX1, texts.EditX2, texts.EditY1, cl.Width, cl.Height);
+        TPlotHooks hooks;
+        hooks.ShowError = [&result](const std::string& text) { result.Message = text; };
+        RunPlot(plot, texts, hooks);
+    });
+    if (!fault.empty()) result.Message = fault;
+    result.Written = WritePicture(path, plot.View.Canvas.Bitmap, recorder.Polylines(), result.Reason);
+    return result;
+}
 
 }  // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& commandLine, std::string& error) {
+    std::string_view pictureOption;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            commandLine.Help = true;
-            continue;
-        }
-        if (arg == "--version") {
-            commandLine.Version = true;
-            continue;
-        }
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        TTextField field = nullptr;
-        std::size_t index = 0;
-        for (std::size_t k = 0; k < PanelFields.size(); ++k)
-            if (name.size() > 2 && name.starts_with("--") && name.substr(2) == PanelFields[k].Name) {
-                field = PanelFields[k].Field;
-                index = k;
-            }
-        if (!field && name != "--render") {
+        const TOption* option = name.starts_with("--") ? FindOption(std::string_view(name).substr(2)) : nullptr;
+        if (arg == "-h") option = FindOption("help");
+        if (!option) {
             error = "unknown option '" + arg + "'";
             return false;
         }
         std::string value;
-        if (equals != std::string::npos) {
+        if (option->Value.empty()) {
+            if (equals != std::string::npos) {
+                error = "option '" + name + "' takes no value";
+                return false;
+            }
+        } else if (equals != std::string::npos) {
             value = arg.substr(equals + 1);
         } else if (i + 1 < args.size()) {
             value = args[++i];
@@ -51,91 +194,189 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& comman
             error = "option '" + name + "' needs a value";
             return false;
         }
-        if (!field) {
-            if (value.empty()) {
-                error = "option '--render' needs a file name";
-                return false;
-            }
-            commandLine.RenderPath = value;
-        } else if (field == &TPanelTexts::EditY2 && value == "auto") {
-            commandLine.AutoY2 = true;
-            commandLine.Given[index] = true;
-        } else {
-            commandLine.Texts.*field = value;
-            commandLine.Given[index] = true;
-            if (field == &TPanelTexts::EditY2) commandLine.AutoY2 = false;
+        if (IsPictureOption(option->Name) && pictureOption.empty()) pictureOption = option->Name;
+        if (option->Apply) {
+            if (!option->Apply(commandLine, value, error)) return false;
+            continue;
         }
+        const std::size_t index = FieldIndex(option->Name);
+        const TTextField field = PanelFields[index].Field;
+        commandLine.Given[index] = true;
+        if (field == &TPanelTexts::EditY2) commandLine.AutoY2 = value == "auto";
+        if (field != &TPanelTexts::EditY2 || value != "auto") commandLine.Texts.*field = value;
+    }
+    const bool exits = commandLine.Help || commandLine.Version || commandLine.ListExamples;
+    if (!pictureOption.empty() && commandLine.RenderPath.empty() && !exits) {
+        error = "option '--" + std::string(pictureOption) + "' needs --render FILE";
+        return false;
     }
     return true;
 }
 
 std::string UsageText(const std::string& program) {
-    return "Usage: " + program +
-           " [OPTION]...\n"
-           "Draws the wireframe of the parametric surface x(r,s), y(r,s), z(r,s) in central projection.\n"
-           "Each option sets the text of one field of the control panel, read as the panel reads it;\n"
-           "a field left out keeps its initial text.\n"
-           "\n"
-           "  --x1 T, --x2 T      left and right edge of the drawing window (-8, 8)\n"
-           "  --y1 T              lower edge of the drawing window (-7)\n"
-           "  --y2 T|auto         upper edge (3.7); auto keeps the proportions of a 600 x 400 view\n"
-           "  --r1 T, --r2 T      limits of the parameter r (0, 6.29)\n"
-           "  --s1 T, --s2 T      limits of the parameter s (3.15, 6.29)\n"
-           "  --x T, --y T, --z T the formulas x(r,s), y(r,s), z(r,s)\n"
-           "  --alpha T           horizontal angle in degrees (30)\n"
-           "  --beta T            vertical angle in degrees (35)\n"
-           "  --d T               centre distance (15)\n"
-           "  --render FILE.png   draw without a window into a 600 x 400 PNG file\n"
-           "  --help              show this help and exit\n"
-           "  --version           show the version and exit\n"
-           "\n"
-           "Exit status with --render: 0 when the plot ran to its end, 1 when an error ended it\n"
-           "(the message goes to standard error), 2 for bad usage or a file that cannot be written.\n";
+    std::string text = "Usage: " + program +
+                       " [OPTION]...\n"
+                       "Draws the wireframe of the parametric surface x(r,s), y(r,s), z(r,s) in central projection.\n"
+                       "Without --render the windows open with the fields that the options set; with --render\n"
+                       "no window opens and one press of Start is drawn into the file. Options apply in order.\n"
+                       "T is the text you would type into that field of the control panel, read as the panel\n"
+                       "reads it; --name=VALUE works as well.\n\n";
+    const TPanelTexts initial;
+    for (const TOption& option : Options) {
+        std::string left = "  --" + std::string(option.Name);
+        if (!option.Value.empty()) left += " " + std::string(option.Value);
+        std::string line = left + std::string(left.size() < 22 ? 22 - left.size() : 1, ' ') + std::string(option.Help);
+        const std::size_t field = FieldIndex(option.Name);
+        const std::string initialText = field < PanelFields.size() ? initial.*PanelFields[field].Field
+                                                                   : std::string(option.Default);
+        if (!initialText.empty()) line += " (default " + initialText + ")";
+        text += line + '\n';
+    }
+    text +=
+        "\n"
+        "The formulas: numbers such as 2, 0.5 or 2,5 (no exponent part); the parameters r and s;\n"
+        "x, y, z, k, t and n, which read 0; pi; the operators + - * / ^, all left-associative\n"
+        "(2^3^2 = 64), and a unary minus at the start or after \"(\" that binds like + and -\n"
+        "(-r^2 = -(r^2)); the functions sin cos tan arctan arcsin arccos exp ln sqr (square)\n"
+        "sqrt abs fa (factorial), the argument always in parentheses. Case does not matter. No spaces\n"
+        "and no implicit multiplication: write 2*pi, not 2pi. Numeric fields take a decimal point only.\n"
+        "\n"
+        "Exit status: 0 when every plot ran to its end; 1 when an error message ended a plot (the\n"
+        "message goes to standard error, the picture holds the curves drawn before it); 2 for bad\n"
+        "usage, no display, or a file that cannot be written (the previous file stays as it was).\n"
+        "\n"
+        "Examples:\n"
+        "  veskorad --render FILE.png           the default surface into a 600 x 400 PNG file\n"
+        "  veskorad --example torus --alpha 60 --fit --size 1200x800 --render torus.svg\n"
+        "  veskorad --turntable 36 --render spin.png   spin-000.png ... spin-035.png, 10 degrees apart\n";
+    return text;
+}
+
+std::string ExamplesText() {
+    std::string text;
+    std::size_t width = 0;
+    for (const TExample& e : Examples()) width = std::max(width, e.Name.size());
+    for (const TExample& e : Examples()) text += e.Name + std::string(width - e.Name.size() + 2, ' ') + e.Description + '\n';
+    return text;
+}
+
+std::string TurntableAngleText(const std::string& alpha, int k, int n) {
+    if (k == 0) return alpha;
+    double base = 0;
+    const std::string fault = CatchFpFault([&] { base = ReadNumber(alpha); });
+    const double angle = base + k * (360.0 / n);
+    if (!fault.empty() || !std::isfinite(angle)) return alpha;
+    return ShortestFieldText(angle);
+}
+
+std::string TurntableFileName(const std::string& path, int k, int n) {
+    std::string number = std::to_string(k);
+    const std::size_t digits = std::max<std::size_t>(3, std::to_string(n - 1).size());
+    number.insert(0, digits - number.size(), '0');
+    const std::size_t suffix = path.size() >= 4 ? path.size() - 4 : 0;
+    return path.substr(0, suffix) + '-' + number + path.substr(suffix);
 }
 
 int RenderToFile(const TCommandLine& commandLine, const std::string& program, std::ostream& err) {
-    QFile file(QString::fromStdString(commandLine.RenderPath));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        err << program << ": cannot write '" << commandLine.RenderPath
-            << "': " << file.errorString().toStdString() << '\n';
+    const std::string& path = commandLine.RenderPath;
+    TPictureFormat format{};
+    if (!PictureFormatOf(path, format)) {
+        err << program << ": cannot write '" << path << "': the name must end in " << PictureSuffixes << '\n';
         return 2;
     }
-
-    TPlotState plot;
-    SetImageSize(plot.View.Canvas, RenderWidth, RenderHeight);
-    FillImage(plot.View.Canvas, 255, 255, 255);
-    TPanelTexts texts = commandLine.Texts;
-    std::string message;
-    const std::string fault = CatchFpFault([&] {
-        if (commandLine.AutoY2)
-            texts.EditY2 =
-                ComputeY2(plot.View.Mapping, texts.EditX1, texts.EditX2, texts.EditY1, RenderWidth, RenderHeight);
-        TPlotHooks hooks;
-        hooks.ShowError = [&message](const std::string& text) { message = text; };
-        RunPlot(plot, texts, hooks);
-    });
-    if (!fault.empty()) message = fault;
-
-    // Encoded in memory first, so that a write error is the file's to report; a full disk shows
-    // only when the buffered bytes reach the file, at the flush or the close.
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    const bool encoded = ImageOf(plot.View.Canvas.Bitmap).save(&buffer, "PNG");
-    bool written = encoded && file.write(png) == png.size() && file.flush();
-    QString reason = file.errorString();
-    file.close();
-    if (written && file.error() != QFileDevice::NoError) {
-        written = false;
-        reason = file.errorString();
+    const int pictures = commandLine.Turntable > 0 ? commandLine.Turntable : 1;
+    std::vector<std::string> files(pictures, path);
+    std::vector<TPictureResult> results(pictures);
+    std::atomic<int> next = 0;
+    std::atomic<bool> failed = false;
+    const auto work = [&] {
+        for (int k = next++; k < pictures && !failed; k = next++) {
+            TPanelTexts texts = commandLine.Texts;
+            if (commandLine.Turntable > 0) {
+                texts.EditAlfa = TurntableAngleText(commandLine.Texts.EditAlfa, k, pictures);
+                files[k] = TurntableFileName(path, k, pictures);
+            }
+            results[k] = RenderPicture(commandLine, texts, files[k], format);
+            if (!results[k].Written) failed = true;
+        }
+    };
+    {
+        // The pictures are independent; the threads mostly overlap one picture's wait for the
+        // disk with the drawing of the next.
+        const long long pixels = static_cast<long long>(commandLine.Width) * commandLine.Height;
+        const long long threads = std::clamp<long long>(TurntablePixelsInFlight / pixels, 1, TurntableThreads);
+        std::vector<std::jthread> helpers;
+        for (int i = 1; i < std::min<long long>(pictures, threads); ++i) helpers.emplace_back(work);
+        work();
     }
-    if (!written) {
-        err << program << ": cannot write '" << commandLine.RenderPath << "': " << reason.toStdString() << '\n';
-        return 2;
+    int status = 0;
+    for (int k = 0; k < pictures; ++k) {
+        const TPictureResult& result = results[k];
+        if (!result.Message.empty()) {
+            // A turntable whose pictures all end alike says it once.
+            if (k == 0 || result.Message != results[k - 1].Message) ReportMessage(err, result.Message);
+            status = std::max(status, 1);
+        }
+        if (!result.Written) {
+            err << program << ": cannot write '" << files[k] << "': "
+                << (result.Reason.empty() ? "an earlier picture could not be written" : result.Reason) << '\n';
+            return 2;
+        }
     }
-    if (!message.empty()) {
-        err << message << '\n';
-        return 1;
-    }
-    return 0;
+    return status;
 }
+
+int RunWithoutWindows(int argc, char** argv, TCommandLine& commandLine) {
+    // A file-size limit then fails the write, which reports it, instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const std::string program = ApplicationTitle(argc > 0 ? argv[0] : "veskorad");
+    std::string error;
+    if (!ParseCommandLine(std::vector<std::string>(argv + (argc > 0), argv + argc), commandLine, error)) {
+        std::cerr << program << ": " << error << '\n';
+        return 2;
+    }
+    if (commandLine.Help) {
+        std::cout << UsageText(program);
+        return 0;
+    }
+    if (commandLine.Version) {
+        std::cout << program << ' ' << VESKORAD_VERSION << '\n';
+        return 0;
+    }
+    if (commandLine.ListExamples) {
+        std::cout << ExamplesText();
+        return 0;
+    }
+    if (!commandLine.RenderPath.empty()) return RenderToFile(commandLine, program, std::cerr);
+    if (!DisplayNamed()) {
+        std::cerr << NoDisplayText(program) << '\n';
+        return 2;
+    }
+    return OpenWindows;
+}
+
+int StartWindows(char** argv) {
+    std::string self(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size());
+    self.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    const std::string folder = self.substr(0, self.rfind('/') + 1);
+    std::string tried;
+    // Beside this program in a build, in its own folder when installed.
+    for (const std::string& candidate : {folder + WindowsProgram, folder + WindowsFromHere + "/" + WindowsProgram}) {
+        ::execv(candidate.c_str(), argv);
+        tried = candidate + ": " + std::strerror(errno);
+    }
+    std::cerr << ApplicationTitle(argv[0] ? argv[0] : "veskorad") << ": cannot start the windows: " << tried << '\n';
+    return 2;
+}
+
+bool DisplayNamed() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (const char* value = std::getenv(name); value && *value) return true;
+    return false;
+}
+
+std::string NoDisplayText(const std::string& program) {
+    return program + ": no display to open the windows on; use --render FILE to draw the picture into a file";
+}
+

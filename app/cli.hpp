@@ -1,5 +1,5 @@
 #pragma once
-// The command line: the panel's fields as options, and rendering to a PNG file without a window.
+// The command line: the panel's fields as options, and drawing pictures into files without a window.
 
 #include <array>
 #include <ostream>
@@ -11,18 +11,50 @@
 struct TCommandLine {
     TPanelTexts Texts;
     std::array<bool, PanelFields.size()> Given{};  // by the index of PanelFields: set on the command line
-    bool AutoY2 = false;      // y2 as leaving EditX1 computes it for a 600 x 400 view
-    std::string RenderPath;   // empty: open the windows
+    bool AutoY2 = false;      // y2 as leaving EditX1 computes it, for the picture's size
+    std::string RenderPath;   // bytes as given; empty: open the windows
+    int Width = 600, Height = 400;
+    bool Fit = false;         // the drawing window fitted to the surface
+    int Turntable = 0;        // number of pictures with the horizontal angle stepped; 0: one picture
     bool Help = false;
     bool Version = false;
+    bool ListExamples = false;
 };
 
-// False on bad usage, with `error` saying what is wrong in one line.
+// False on bad usage, with `error` saying what is wrong in one line. Options apply in order,
+// so an option after --example changes that one field of the example.
 bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& commandLine, std::string& error);
 
 std::string UsageText(const std::string& program);
 
-// One press of Start on a 600 x 400 image, written as a 24-bit PNG. Returns the exit status:
-// 0 when the plot ran to its end, 1 when an error box would have ended it (its text goes to
-// `err`), 2 when the file cannot be written.
+// One line a name: the example's name and what it shows.
+std::string ExamplesText();
+
+// The horizontal angle's text in picture k of an n-picture turntable: the given angle's value
+// plus k times 360/n, in doubles, as the shortest text that reads back as that double; picture 0
+// keeps the given text, and so does every picture when the given text does not read as a number.
+std::string TurntableAngleText(const std::string& alpha, int k, int n);
+
+// The name of picture k of an n-picture turntable: "-" and k with at least three digits before the suffix.
+std::string TurntableFileName(const std::string& path, int k, int n);
+
+// Runs one press of Start per picture and writes it. Returns the exit status: 0 when every
+// plot ran to its end, 1 when an error ended one (its text goes to `err`; the picture holds
+// the curves drawn before), 2 when a file cannot be written (the previous file stays as it was).
 int RenderToFile(const TCommandLine& commandLine, const std::string& program, std::ostream& err);
+
+// RunWithoutWindows's answer when the windows are to open.
+inline constexpr int OpenWindows = -1;
+
+// Everything that needs no window: bad usage, --help, --version, --list-examples, --render and
+// a missing display, each with its output. The exit status, or OpenWindows with the command
+// line parsed.
+int RunWithoutWindows(int argc, char** argv, TCommandLine& commandLine);
+
+// Replaces this process by the program of the windows, installed beside this one, with the same
+// arguments. Returns only when it cannot, with the exit status.
+int StartWindows(char** argv);
+
+// Whether the windows have a display to open on, as far as the environment tells.
+bool DisplayNamed();
+std::string NoDisplayText(const std::string& program);

@@ -4,26 +4,15 @@
 #include "app/application.hpp"
 #include "app/cli.hpp"
 #include "app/control_panel.hpp"
+#include "app/display_check.hpp"
 
 int main(int argc, char** argv) {
-    const std::string program = ApplicationTitle(argc > 0 ? argv[0] : "veskorad");
     TCommandLine commandLine;
-    std::string error;
-    if (!ParseCommandLine(std::vector<std::string>(argv + (argc > 0), argv + argc), commandLine, error)) {
-        std::cerr << program << ": " << error << '\n';
-        return 2;
-    }
-    if (commandLine.Help) {
-        std::cout << UsageText(program);
-        return 0;
-    }
-    if (commandLine.Version) {
-        std::cout << program << ' ' << VESKORAD_VERSION << '\n';
-        return 0;
-    }
-    if (!commandLine.RenderPath.empty()) return RenderToFile(commandLine, program, std::cerr);
+    if (const int status = RunWithoutWindows(argc, argv, commandLine); status != OpenWindows) return status;
 
+    BeginDisplayCheck(ApplicationTitle(argc > 0 ? argv[0] : "veskorad"));
     TApplication app(argc, argv);
+    EndDisplayCheck();
     TControl_Panel panel(commandLine.Texts);
     panel.show();
     if (commandLine.AutoY2) app.RunHandler([&] { panel.SetY2(); });

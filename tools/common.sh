@@ -1,9 +1,11 @@
 # Shared by the scripts in tools/: installs the Debian packages that are missing.
 # shellcheck shell=bash
 
-VESKORAD_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev)
+VESKORAD_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libspng-dev zlib1g-dev help2man)
 VESKORAD_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev clang libclang-rt-14-dev
                         xvfb xauth xdotool imagemagick)
+# The Debian package: CPack's DEB generator and dpkg-shlibdeps, and the check of the menu entry.
+VESKORAD_PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils)
 
 veskorad_install() {
     local missing=() pkg
@@ -16,4 +18,12 @@ veskorad_install() {
     [ "$(id -u)" -ne 0 ] && sudo=(sudo)
     "${sudo[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Builds the optimised program in build/release and prints its path.
+veskorad_build_release() {
+    veskorad_install "${VESKORAD_BUILD_PACKAGES[@]}" >&2
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESKORAD_TESTS=OFF >/dev/null
+    cmake --build build/release -j "${VESKORAD_JOBS:-2}" --target veskorad >&2
+    echo "$PWD/build/release/app/veskorad"
 }

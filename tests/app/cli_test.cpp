@@ -69,7 +69,7 @@ TEST_F(CommandLine, BadUsageExitsWithTwoAndOneLine) {
         {"--x1"},
         {"--render"},
         {"--render", "/nonexistent-folder/x.png"},
-        {"--render", "/dev/full"},  // opens, but no byte of the picture can be written
+        {"--render", "/dev/full"},  // no picture suffix; a write to /dev/full is in FailedWritesKeepThePreviousFile
     };
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());

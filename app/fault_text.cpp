@@ -1,0 +1,19 @@
+#include "app/fault_text.hpp"
+
+#include <cctype>
+
+std::string ApplicationTitle(std::string_view executablePath) {
+    const auto slash = executablePath.find_last_of("/\\");
+    std::string_view name = slash == std::string_view::npos ? executablePath : executablePath.substr(slash + 1);
+    name = name.substr(0, name.find('.'));
+    std::string title(name);
+    for (std::size_t i = 1; i < title.size(); ++i)
+        title[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(title[i])));
+    return title;
+}
+
+std::string FpErrorText(std::string_view message) {
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+    return text;
+}

@@ -1,0 +1,14 @@
+#include <QFile>
+
+#include "app/picture_file.hpp"
+
+bool PictureFormatOf(const QString& path, TPictureFormat& format) {
+    return PictureFormatOf(QFile::encodeName(path).toStdString(), format);
+}
+
+bool WritePicture(const QString& path, const TBitmap& bitmap,
+                  const std::vector<TVectorRecorder::TPolyline>& polylines, std::string& reason) {
+    const QByteArray name = QFile::encodeName(path);
+    return WritePicture(std::string_view(name.constData(), static_cast<std::size_t>(name.size())), bitmap, polylines,
+                        reason);
+}

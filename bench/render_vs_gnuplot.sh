@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Whole-process time of `veskorad --render` of the default picture against gnuplot's pngcairo
+# terminal drawing the same 51 x 51 parametric torus at 600 x 400, run alternately in one run,
+# and the time of a 360-picture turntable. Skips gnuplot where it is not installed
+# (apt-get install gnuplot-nox). Usage: bench/render_vs_gnuplot.sh [ROUNDS]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+rounds="${1:-21}"
+cd "$root"
+. tools/common.sh
+exe="$(veskorad_build_release)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+cat >"$work/torus.gp" <<GNUPLOT
+set terminal pngcairo size 600,400
+set output '$work/gnuplot.png'
+set parametric
+set urange [0:6.29]
+set vrange [3.15:6.29]
+set isosamples 51,51
+set samples 51,51
+set view 35,30
+unset key
+unset border
+unset tics
+splot sin(u)*(4+2*cos(v)), cos(u)*(4+2*cos(v)), 2*sin(v) with lines linecolor rgb 'red'
+GNUPLOT
+
+seconds() { # the wall time of one run of the command, in seconds
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null
+    end=$(date +%s%N)
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f\n", (e - s) / 1e9 }'
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+have_gnuplot=0
+command -v gnuplot >/dev/null && have_gnuplot=1
+: >"$work/veskorad.t"
+: >"$work/gnuplot.t"
+for _ in $(seq "$rounds"); do
+    seconds "$exe" --render "$work/veskorad.png" >>"$work/veskorad.t"
+    [ "$have_gnuplot" = 1 ] && seconds gnuplot "$work/torus.gp" >>"$work/gnuplot.t"
+done
+ours=$(median <"$work/veskorad.t")
+printf 'veskorad --render, default picture:     median %.4f s of %d runs (%d bytes)\n' "$ours" "$rounds" \
+    "$(stat -c %s "$work/veskorad.png")"
+if [ "$have_gnuplot" = 1 ]; then
+    theirs=$(median <"$work/gnuplot.t")
+    printf 'gnuplot pngcairo, 51 x 51 torus:        median %.4f s of %d runs\n' "$theirs" "$rounds"
+    printf 'ratio veskorad / gnuplot:               %.3f (target at most 0.3)\n' "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { print a / b }')"
+else
+    echo "gnuplot is not installed: no comparison (apt-get install gnuplot-nox)"
+fi
+
+: >"$work/turntable.t"
+for _ in 1 2 3; do
+    rm -f "$work"/spin-*.png
+    seconds "$exe" --turntable 360 --render "$work/spin.png" >>"$work/turntable.t"
+done
+printf 'veskorad --turntable 360, 600 x 400:    median %.3f s of 3 runs (target under 2 s)\n' \
+    "$(median <"$work/turntable.t")"

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The Debian package unpacked into a scratch folder: its program draws the default picture,
+# and the menu entry, the icons, the manual page and the README are where a desktop finds them.
+set -euo pipefail
+deb="$(realpath "$1")"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+dpkg-deb --field "$deb" Depends | grep -q 'libqt6widgets6' || { echo "no Qt dependency in the package" >&2; exit 1; }
+dpkg -x "$deb" "$work/root"
+usr="$work/root/usr"
+for f in bin/veskorad share/applications/veskorad.desktop share/icons/hicolor/scalable/apps/veskorad.svg \
+         share/icons/hicolor/256x256/apps/veskorad.png share/man/man1/veskorad.1.gz share/doc/veskorad/README.md; do
+    [ -s "$usr/$f" ] || { echo "missing from the package: /usr/$f" >&2; exit 1; }
+done
+desktop-file-validate "$usr/share/applications/veskorad.desktop"
+[ "$(identify -format '%wx%h' "$usr/share/icons/hicolor/256x256/apps/veskorad.png")" = 256x256 ]
+zcat "$usr/share/man/man1/veskorad.1.gz" >"$work/veskorad.1"
+for text in 'turntable' '^\.SH MESSAGES' '^\.SH EXAMPLES' 'Exit status'; do
+    grep -q -- "$text" "$work/veskorad.1" || { echo "the manual page lacks: $text" >&2; exit 1; }
+done
+"$usr/bin/veskorad" --render "$work/default.png"
+compare -metric AE "$work/default.png" "$root/docs/default.png" null: 2>/dev/null || {
+    echo "the installed program draws another default picture" >&2
+    exit 1
+}
+# The windows' program is found from the installed one: it starts, and finds no display to reach.
+status=0
+env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:4093 XDG_CONFIG_HOME="$work/config" \
+    "$usr/bin/veskorad" 2>"$work/windows.err" || status=$?
+[ "$status" = 2 ] && grep -q 'no display' "$work/windows.err" || {
+    echo "the installed program does not start its windows: $(cat "$work/windows.err")" >&2
+    exit 1
+}
+echo "the package installs, and its program draws the default picture"
