@@ -6,7 +6,11 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -21,6 +25,7 @@
 #include "app/application.hpp"
 #include "app/bitmap_image.hpp"
 #include "app/control_panel.hpp"
+#include "app/picture_file.hpp"
 #include "plot/field_text.hpp"
 #include "plot/fit.hpp"
 #include "view/canvas.hpp"
@@ -322,7 +327,43 @@ void TDraw3D::FollowSize() {
     applying_ = false;
 }
 
-void TDraw3D::SavePicture() {}
+bool TDraw3D::SavePictureTo(const QString& path, std::string& reason) const {
+    TPictureFormat format;
+    if (!PictureFormatOf(path, format)) {
+        reason = "the name must end in " + std::string(PictureSuffixes);
+        return false;
+    }
+    std::vector<TVectorRecorder::TPolyline> polylines;
+    if (format == TPictureFormat::Svg) {
+        // The shown picture's curves again, recorded: the fields of the last plot or redraw, at this size.
+        TPlotState scratch;
+        SetImageSize(scratch.View.Canvas, Bitmap().Width, Bitmap().Height);
+        TVectorRecorder recorder(scratch.View);
+        scratch.View.Sink = &recorder;
+        CatchFpFault([&] { RunPlot(scratch, State.Record.Texts); });
+        polylines = recorder.Polylines();
+    }
+    return WritePicture(path, Bitmap(), polylines, reason);
+}
+
+void TDraw3D::SavePicture() {
+    static const QStringList filters = {QStringLiteral("PNG image (*.png)"), QStringLiteral("SVG drawing (*.svg)"),
+                                        QStringLiteral("BMP image (*.bmp)"), QStringLiteral("PPM image (*.ppm)")};
+    static const QStringList suffixes = {QStringLiteral(".png"), QStringLiteral(".svg"), QStringLiteral(".bmp"),
+                                         QStringLiteral(".ppm")};
+    QString filter = filters.front();
+    const QString start = QDir(saveFolder_.isEmpty() ? QDir::currentPath() : saveFolder_).filePath("veskorad.png");
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save picture"), start, filters.join(";;"), &filter);
+    if (path.isEmpty()) return;
+    TPictureFormat format;
+    if (!PictureFormatOf(path, format)) path += suffixes.value(std::max<qsizetype>(filters.indexOf(filter), 0));
+    saveFolder_ = QFileInfo(path).absolutePath();
+    std::string reason;
+    if (!SavePictureTo(path, reason))
+        QMessageBox::warning(this, QStringLiteral("Save picture"),
+                             QStringLiteral("The picture could not be saved as %1: %2.")
+                                 .arg(QDir::toNativeSeparators(path), QString::fromStdString(reason)));
+}
 
 void TDraw3D::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QPoint>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <string>
@@ -47,6 +48,9 @@ public:
     void Zoom(int notches);  // forward positive
     void Fit();
     void CopyPicture() const;
+    // Writes the picture shown in the format of the name's suffix; SVG holds the same curves as
+    // vector polylines. False, with the reason in one line, when it cannot.
+    bool SavePictureTo(const QString& path, std::string& reason) const;
 
     TPlotState State;
     QFrame* Panel;
@@ -68,7 +72,7 @@ private:
     void ApplyPending();
     void Replot();
     void FollowSize();
-    void SavePicture();
+    void SavePicture();  // asks for the name
 
     TControl_Panel* panel_ = nullptr;
     double pendingAlpha_ = 0, pendingBeta_ = 0;
@@ -80,4 +84,5 @@ private:
     QPoint dragFrom_;
     int wheelRest_ = 0;
     QTimer retry_, settle_;
+    QString saveFolder_;
 };

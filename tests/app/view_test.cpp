@@ -5,7 +5,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMetaObject>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QWheelEvent>
+#include <cmath>
 #include <functional>
 #include <QtTest/QTest>
 
@@ -140,6 +144,41 @@ TEST_F(ViewTest, MenuListsEveryActionWithItsShortcut) {
     EXPECT_EQ(View().SaveAction->shortcut(), QKeySequence::Save);
     EXPECT_EQ(View().CopyAction->shortcut(), QKeySequence::Copy);
     EXPECT_EQ(View().FitAction->shortcut(), QKeySequence(Qt::Key_F));
+}
+
+TEST_F(ViewTest, SaveWritesThePictureShownByTheSuffix) {
+    QTest::mouseClick(View().Image, Qt::LeftButton);  // no drag: the picture stays
+    View().Turn(20, 0);
+    QTemporaryDir dir;
+    std::string reason;
+    ASSERT_TRUE(View().SavePictureTo(dir.filePath("shown.PNG"), reason)) << reason;
+    EXPECT_EQ(QImage(dir.filePath("shown.PNG")).convertToFormat(QImage::Format_BGR888), ImageOf(Bitmap()));
+
+    ASSERT_TRUE(View().SavePictureTo(dir.filePath("shown.svg"), reason)) << reason;
+    QFile svg(dir.filePath("shown.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(svg.readAll());
+    EXPECT_TRUE(text.contains("width=\"600\" height=\"400\""));
+    // Every vertex, rounded, is a red pixel of the picture shown.
+    const QRegularExpression points(QStringLiteral("points=\"([^\"]*)\""));
+    int vertices = 0;
+    for (auto match = points.globalMatch(text); match.hasNext();) {
+        for (const QString& pair : match.next().captured(1).split(' ')) {
+            const QStringList xy = pair.split(',');
+            ASSERT_EQ(xy.size(), 2);
+            const int x = static_cast<int>(std::nearbyint(xy[0].toDouble()));
+            const int y = static_cast<int>(std::nearbyint(xy[1].toDouble()));
+            ASSERT_TRUE(InsideBitmap(Bitmap(), {x, y}));
+            EXPECT_EQ(Bitmap().Row(y)[3 * x + 2], 255);
+            EXPECT_EQ(Bitmap().Row(y)[3 * x + 1], 0);
+            ++vertices;
+        }
+    }
+    EXPECT_GT(vertices, 1000);
+
+    EXPECT_FALSE(View().SavePictureTo(dir.filePath("shown.jpg"), reason));
+    EXPECT_NE(reason.find(".png, .svg, .bmp or .ppm"), std::string::npos) << reason;
+    EXPECT_FALSE(QFile::exists(dir.filePath("shown.jpg")));
 }
 
 TEST_F(ViewTest, CopyPutsTheBitmapOnTheClipboard) {
