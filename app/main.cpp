@@ -4,6 +4,7 @@
 #include "app/application.hpp"
 #include "app/cli.hpp"
 #include "app/control_panel.hpp"
+#include "app/field_memory.hpp"
 
 int main(int argc, char** argv) {
     const std::string program = ApplicationTitle(argc > 0 ? argv[0] : "veskorad");
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
     if (!commandLine.RenderPath.empty()) return RenderToFile(commandLine, program, std::cerr);
 
     TApplication app(argc, argv);
-    TControl_Panel panel(commandLine.Texts);
+    TControl_Panel panel(FieldsAtStart(commandLine));
     panel.show();
     if (commandLine.AutoY2) app.RunHandler([&] { panel.SetY2(); });
     return app.exec();

@@ -1,0 +1,13 @@
+#pragma once
+// The reference of the formula language, in a window of its own beside the panel.
+
+#include <QString>
+#include <QTextBrowser>
+
+// The reference as HTML: the elements, the precedence, the rules a newcomer trips on, the messages.
+QString FormulaHelpHtml();
+
+class THelpWindow : public QTextBrowser {
+public:
+    THelpWindow();
+};
