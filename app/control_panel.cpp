@@ -50,8 +50,8 @@ std::string NumberHint(const std::string& text) {
     try {
         std::int32_t errorPos = 0;
         ParseReal(text, errorPos);
-        if (errorPos == 0) return {};
         const std::string value = Shortest(ReadNumber(text));
+        if (errorPos == 0) return {};
         if (text.empty()) return "Start will use " + value + " for the empty field.";
         return "Start will use " + value + ": the text is not a number as a whole (a decimal point, no spaces).";
     } catch (const FloatingPointError& fault) {

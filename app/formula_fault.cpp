@@ -58,8 +58,10 @@ bool CanContinue(const std::string& prefix) {
         if (c == ')' && --open < 0) return false;
     }
     const std::string closing(static_cast<std::size_t>(open), ')');
+    // "()" holds no value and so hides a missing operator, as in "2(": an opening wants content.
+    const bool wantsContent = !prefix.empty() && prefix.back() == '(';
     for (const char* ending : {"", "1", "(1)"})
-        if (FormulaProblem(prefix + ending + closing).empty()) return true;
+        if (!(wantsContent && *ending == '\0') && FormulaProblem(prefix + ending + closing).empty()) return true;
     return false;
 }
 
@@ -84,6 +86,8 @@ TTextRange ProblemPart(const std::string& formula) {
         if (formula[i] == ')' && !open.empty()) open.pop_back();
     }
     if (!open.empty()) return {open.back(), 1};
+    // Every beginning can be completed: the text ends too early, at its last token.
+    if (!tokens.empty()) return tokens.back();
     return {0, formula.size()};
 }
 

@@ -18,8 +18,8 @@ struct TTextRange {
 };
 
 // The character or token where a formula with a FormulaProblem first goes wrong: the first
-// token after which no ending makes a formula without a problem; the unclosed "(" when only
-// closing is missing; the whole text when neither can be told.
+// token after which no ending makes a formula without a problem; else the unclosed "(" when
+// closing is missing; else the last token, where the text ends too early.
 TTextRange ProblemPart(const std::string& formula);
 
 // The formula a message came from: 0, 1, 2 for x(r,s), y(r,s), z(r,s); -1 for a message that is
