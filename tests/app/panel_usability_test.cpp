@@ -42,9 +42,10 @@ void ExpectEveryLabelShowsItsWholeText(TControl_Panel* panel) {
         SCOPED_TRACE(label->text().toStdString());
         const QRect text = TextRect(label);
         EXPECT_TRUE(label->geometry().contains(text)) << "the text is cut off";
-        for (QWidget* other : controls)
-            if (other != w && !qobject_cast<QLabel*>(other))
-                EXPECT_FALSE(text.intersects(other->geometry())) << "the text runs into " << other->metaObject()->className();
+        for (QWidget* other : controls) {
+            if (other == w || qobject_cast<QLabel*>(other)) continue;
+            EXPECT_FALSE(text.intersects(other->geometry())) << "the text runs into " << other->metaObject()->className();
+        }
     }
     EXPECT_EQ(labels, 13);
 }
@@ -75,11 +76,13 @@ TEST_F(AppTest, AWiderPanelWidensTheFormulaFieldsAndKeepsControlsApart) {
     EXPECT_EQ(Panel->EditX1->geometry(), QRect(302, 46, 40, 21));
     EXPECT_EQ(Panel->Exit_Button->geometry(), QRect(289, 7, 40, 20));
     const std::vector<QWidget*> controls = Controls(Panel);
-    for (QWidget* a : controls)
-        for (QWidget* b : controls)
-            if (a < b && !qobject_cast<QLabel*>(a) && !qobject_cast<QLabel*>(b))
-                EXPECT_FALSE(a->geometry().intersects(b->geometry()))
-                    << a->metaObject()->className() << " and " << b->metaObject()->className();
+    for (QWidget* a : controls) {
+        for (QWidget* b : controls) {
+            if (a >= b || qobject_cast<QLabel*>(a) || qobject_cast<QLabel*>(b)) continue;
+            EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                << a->metaObject()->className() << " and " << b->metaObject()->className();
+        }
+    }
     ExpectEveryLabelShowsItsWholeText(Panel);
     Panel->resize(288, 215);
     EXPECT_EQ(Panel->EditRovX->geometry(), QRect(52, 122, 105, 21));
