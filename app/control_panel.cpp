@@ -60,7 +60,11 @@ std::string NumberHint(const std::string& text) {
     }
 }
 
-const QString ProblemStyle = QStringLiteral("QLineEdit { border: 2px solid #d00000; }");
+// The red frame of a field whose text Start reads other than it looks; a style sheet without a
+// size of its own draws the text in the application's font, not the field's.
+QString ProblemStyle(const QLineEdit* edit) {
+    return QStringLiteral("QLineEdit { border: 2px solid #d00000; font-size: %1px; }").arg(edit->font().pixelSize());
+}
 
 }  // namespace
 
@@ -351,7 +355,7 @@ void TControl_Panel::ShowFieldHint(QLineEdit* edit) {
     const bool marked = !problem.empty();
     if (edit->property("fieldProblem").toBool() == marked) return;
     edit->setProperty("fieldProblem", marked);
-    edit->setStyleSheet(marked ? ProblemStyle : QString());
+    edit->setStyleSheet(marked ? ProblemStyle(edit) : QString());
 }
 
 void TControl_Panel::PlotFromFields() {
