@@ -41,7 +41,8 @@ public:
     int PlotDepth() const { return plotDepth_; }
     TDraw3D& View() const { return *view_; }
     // What a plot from the panel does between curves and on an error: repaint and pump; the box,
-    // then the focus on the formula the message came from. The texts are the plot's own.
+    // then the focus on the formula the message came from, found in `texts`, the plot's own
+    // fields (without them, the fields as they stand when the hooks are made).
     TPlotHooks WindowHooks() const;
     TPlotHooks WindowHooks(const TPanelTexts& texts) const;
     QMenu* Menu() const { return menu_; }

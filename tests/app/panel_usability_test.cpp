@@ -3,7 +3,9 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QtTest/QTest>
 #include <cstdint>
@@ -325,6 +327,31 @@ TEST_F(AppTest, FieldsAreRememberedOnStartAndTheCommandLineOverridesThem) {
     EXPECT_EQ(opened.EditRovZ, "s*(-1)");
     EXPECT_EQ(opened.EditX1, "1,5");
     EXPECT_EQ(opened.EditBeta, initial.EditBeta);
+}
+
+// The same options always draw the same picture, whatever the profile remembers.
+TEST_F(AppTest, RenderNeverReadsTheRememberedFields) {
+    QTemporaryDir fresh, out;
+    const auto render = [&](const QByteArray& profile, const QString& name) {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromUtf8(profile));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(VESKORAD_EXE), {QStringLiteral("--beta"), QStringLiteral("40"),
+                                                     QStringLiteral("--render"), out.filePath(name)});
+        EXPECT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), 0);
+        QFile file(out.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    const QByteArray plain = render(fresh.path().toUtf8(), QStringLiteral("fresh.png"));
+    Panel->EditAlfa->setText("60");
+    Panel->EditRovZ->setText("s");
+    Panel->PlotFromFields();
+    ASSERT_EQ(RememberedFields().EditAlfa, "60");
+    EXPECT_EQ(render(qgetenv("XDG_CONFIG_HOME"), QStringLiteral("remembered.png")), plain);
+    EXPECT_FALSE(plain.isEmpty());
 }
 
 TEST_F(AppTest, ExitRemembersTheFields) {
