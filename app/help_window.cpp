@@ -1,5 +1,7 @@
 #include "app/help_window.hpp"
 
+#include <QKeyEvent>
+
 #include "plot/messages_explained.hpp"
 
 namespace {
@@ -56,4 +58,9 @@ THelpWindow::THelpWindow() : QTextBrowser(nullptr) {
     setWindowTitle(QStringLiteral("Veskorad help: the formula language"));
     setHtml(FormulaHelpHtml());
     resize(620, 560);
+}
+
+void THelpWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) close();
+    else QTextBrowser::keyPressEvent(event);
 }

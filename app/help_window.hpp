@@ -7,7 +7,11 @@
 // The reference as HTML: the elements, the precedence, the rules a newcomer trips on, the messages.
 QString FormulaHelpHtml();
 
+// Escape closes it, as it closes a box.
 class THelpWindow : public QTextBrowser {
 public:
     THelpWindow();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };

@@ -145,6 +145,8 @@ TEST_F(AppTest, MenusShowTheirShortcutsAndF1OpensTheHelp) {
     for (const char* part : {"Precedence", "implicit multiplication", "decimal comma", "Nepřípustný argument arcsin",
                              "Floating point overflow."})
         EXPECT_TRUE(help.contains(QString::fromUtf8(part))) << part;
+    QTest::keyClick(Panel->HelpWindow(), Qt::Key_Escape);
+    EXPECT_FALSE(Panel->HelpWindow()->isVisible());
 
     for (QAction* a : Panel->Menu()->actions())
         if (a->text() == QStringLiteral("&About Veskorad")) a->trigger();
