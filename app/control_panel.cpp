@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPainter>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -60,11 +61,21 @@ std::string NumberHint(const std::string& text) {
     }
 }
 
-// The red frame of a field whose text Start reads other than it looks; a style sheet without a
-// size of its own draws the text in the application's font, not the field's.
-QString ProblemStyle(const QLineEdit* edit) {
-    return QStringLiteral("QLineEdit { border: 2px solid #d00000; font-size: %1px; }").arg(edit->font().pixelSize());
-}
+// A field that draws a red frame over its own while its property "fieldProblem" is set: a style
+// sheet would do the same but resets the field's font when it comes and goes.
+class TFieldEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QLineEdit::paintEvent(event);
+        if (!property("fieldProblem").toBool()) return;
+        QPainter painter(this);
+        painter.setPen(QPen(QColor(0xd0, 0, 0), 2));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+};
 
 }  // namespace
 
@@ -88,7 +99,7 @@ TControl_Panel::TControl_Panel(const TPanelTexts& texts) : QWidget(nullptr) {
         return l;
     };
     const auto edit = [&](const std::string& text, int left, int top, int width) {
-        auto* e = new QLineEdit(ToQ(text), this);
+        auto* e = new TFieldEdit(ToQ(text), this);
         e->setGeometry(left, top, width, 21);
         e->setCursorPosition(0);
         return e;
@@ -355,7 +366,7 @@ void TControl_Panel::ShowFieldHint(QLineEdit* edit) {
     const bool marked = !problem.empty();
     if (edit->property("fieldProblem").toBool() == marked) return;
     edit->setProperty("fieldProblem", marked);
-    edit->setStyleSheet(marked ? ProblemStyle(edit) : QString());
+    edit->update();
 }
 
 void TControl_Panel::PlotFromFields() {

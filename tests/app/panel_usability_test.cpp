@@ -238,6 +238,22 @@ TEST_F(AppTest, FloatingPointBoxExplainsItsMessage) {
     EXPECT_TRUE(Boxes.Details[0].starts_with("A division by exact zero in the drawing itself")) << Boxes.Details[0];
 }
 
+// The pure red pixels that a field shows on its outermost two rings.
+int RedFramePixels(QLineEdit* edit) {
+    const QImage image = edit->grab().toImage();
+    const int w = image.width(), h = image.height();
+    const int ring = static_cast<int>(2 * image.devicePixelRatio());
+    int red = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (x >= ring && x < w - ring && y >= ring && y < h - ring) continue;
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 180 && c.green() < 60 && c.blue() < 60;
+        }
+    }
+    return red;
+}
+
 struct HintCase {
     const char* name;
     QLineEdit* TControl_Panel::*edit;
@@ -265,7 +281,7 @@ TEST_F(AppTest, FieldHintsMarkWhatStartWouldReadOtherwiseAndChangeNothing) {
         const QString before = edit->text();
         edit->setText(QString::fromUtf8(c.text));
         EXPECT_EQ(edit->property("fieldProblem").toBool(), c.marked);
-        EXPECT_EQ(!edit->styleSheet().isEmpty(), c.marked);
+        EXPECT_EQ(RedFramePixels(edit) > 2 * (edit->width() + edit->height()), c.marked);
         EXPECT_TRUE(edit->toolTip().contains(QString::fromUtf8(c.tip))) << edit->toolTip().toStdString();
         EXPECT_EQ(edit->text(), QString::fromUtf8(c.text));
         edit->setText(before);
