@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "app/fault_text.hpp"
+#include "app/formula_fault.hpp"
 #include "app/picture_file.hpp"
 #include "plot/driver.hpp"
 #include "plot/examples.hpp"
@@ -135,11 +136,16 @@ std::size_t FieldIndex(std::string_view name) {
 
 bool IsPictureOption(std::string_view name) { return name == "size" || name == "fit" || name == "turntable"; }
 
-// The message alone on the first line, so that a script can read it as the box's text.
-void ReportMessage(std::ostream& err, const std::string& message) { err << message << '\n'; }
+// The message alone on the first line, so that a script can read it as the box's text; the
+// line under it says what it means, as the box does.
+void ReportMessage(std::ostream& err, const std::string& message, const std::string& detail) {
+    err << message << '\n';
+    if (!detail.empty()) err << detail << '\n';
+}
 
 struct TPictureResult {
     std::string Message;  // empty when the plot ran to its end
+    std::string Detail;   // the English line under the message
     bool Written = false;
     std::string Reason;   // why the file was not written
 };
@@ -162,6 +168,9 @@ TPictureResult RenderPicture(const TCommandLine& cl, TPanelTexts texts, const st
         RunPlot(plot, texts, hooks);
     });
     if (!fault.empty()) result.Message = fault;
+    if (!result.Message.empty())
+        result.Detail = MessageDetail(result.Message, fault.empty() ? LocateFormulaFault(texts, plot.Sweep.Vars, result.Message)
+                                                                    : TFormulaFault{});
     result.Written = WritePicture(path, plot.View.Canvas.Bitmap, recorder.Polylines(), result.Reason);
     return result;
 }
@@ -242,8 +251,9 @@ std::string UsageText(const std::string& program) {
         "and no implicit multiplication: write 2*pi, not 2pi. Numeric fields take a decimal point only.\n"
         "\n"
         "Exit status: 0 when every plot ran to its end; 1 when an error message ended a plot (the\n"
-        "message goes to standard error, the picture holds the curves drawn before it); 2 for bad\n"
-        "usage, no display, or a file that cannot be written (the previous file stays as it was).\n"
+        "message goes to standard error, a line on what it means under it, and the picture holds the\n"
+        "curves drawn before it); 2 for bad usage, no display, or a file that cannot be written (the\n"
+        "previous file stays as it was).\n"
         "\n"
         "Examples:\n"
         "  veskorad --render FILE.png           the default surface into a 600 x 400 PNG file\n"
@@ -314,7 +324,7 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
         const TPictureResult& result = results[k];
         if (!result.Message.empty()) {
             // A turntable whose pictures all end alike says it once.
-            if (k == 0 || result.Message != results[k - 1].Message) ReportMessage(err, result.Message);
+            if (k == 0 || result.Message != results[k - 1].Message) ReportMessage(err, result.Message, result.Detail);
             status = std::max(status, 1);
         }
         if (!result.Written) {

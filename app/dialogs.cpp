@@ -6,16 +6,21 @@ namespace {
 
 class TMessageBoxes final : public TDialogs {
 public:
-    void PlotError(const std::string& text) override {
-        Show(QMessageBox::Critical, QStringLiteral("Error"), text);
+    void PlotError(const std::string& text, const std::string& detail) override {
+        Show(QMessageBox::Critical, QStringLiteral("Error"), text, detail);
     }
-    void FpError(const std::string& title, const std::string& text) override {
-        Show(QMessageBox::Critical, QString::fromStdString(title), text);
+    void FpError(const std::string& title, const std::string& text, const std::string& detail) override {
+        Show(QMessageBox::Critical, QString::fromStdString(title), text, detail);
+    }
+    void About(const std::string& title, const std::string& text) override {
+        QMessageBox::about(nullptr, QString::fromStdString(title), QString::fromStdString(text));
     }
 
 private:
-    static void Show(QMessageBox::Icon icon, const QString& caption, const std::string& text) {
+    static void Show(QMessageBox::Icon icon, const QString& caption, const std::string& text,
+                     const std::string& detail) {
         QMessageBox box(icon, caption, QString::fromStdString(text), QMessageBox::Ok);
+        box.setInformativeText(QString::fromStdString(detail));
         box.exec();
     }
 };

@@ -7,10 +7,13 @@
 class TDialogs {
 public:
     virtual ~TDialogs() = default;
-    // A formula error that ends a plot: caption "Error", error icon, one button "OK".
-    virtual void PlotError(const std::string& text) = 0;
+    // A formula error that ends a plot: caption "Error", error icon, one button "OK"; `detail`
+    // is the English line under the text.
+    virtual void PlotError(const std::string& text, const std::string& detail) = 0;
     // A floating-point fault: caption the application title, stop icon, one button OK.
-    virtual void FpError(const std::string& title, const std::string& text) = 0;
+    virtual void FpError(const std::string& title, const std::string& text, const std::string& detail) = 0;
+    // The About box: the program's name, version and purpose.
+    virtual void About(const std::string& title, const std::string& text) = 0;
 };
 
 // The boxes shown to the user; tests swap in a recorder with SetDialogs.

@@ -5,6 +5,7 @@
 #include "app/cli.hpp"
 #include "app/control_panel.hpp"
 #include "app/display_check.hpp"
+#include "app/field_memory.hpp"
 
 int main(int argc, char** argv) {
     TCommandLine commandLine;
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
     BeginDisplayCheck(ApplicationTitle(argc > 0 ? argv[0] : "veskorad"));
     TApplication app(argc, argv);
     EndDisplayCheck();
-    TControl_Panel panel(commandLine.Texts);
+    TControl_Panel panel(FieldsAtStart(commandLine));
     panel.show();
     if (commandLine.AutoY2) app.RunHandler([&] { panel.SetY2(); });
     return app.exec();

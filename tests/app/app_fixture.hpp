@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,20 +13,36 @@
 #include "app/view_window.hpp"
 #include "image_probe.hpp"
 
-// Records the boxes instead of showing them.
+// Records the boxes instead of showing them; OnBox runs as each one would open.
 class TRecordedDialogs : public TDialogs {
 public:
-    void PlotError(const std::string& text) override { PlotErrors.push_back(text); }
-    void FpError(const std::string& title, const std::string& text) override { FpErrors.emplace_back(title, text); }
+    void PlotError(const std::string& text, const std::string& detail) override {
+        PlotErrors.push_back(text);
+        Details.push_back(detail);
+        OnBox();
+    }
+    void FpError(const std::string& title, const std::string& text, const std::string& detail) override {
+        FpErrors.emplace_back(title, text);
+        Details.push_back(detail);
+        OnBox();
+    }
+    void About(const std::string& title, const std::string& text) override {
+        Abouts.emplace_back(title, text);
+        OnBox();
+    }
 
     std::vector<std::string> PlotErrors;
     std::vector<std::pair<std::string, std::string>> FpErrors;
+    std::vector<std::pair<std::string, std::string>> Abouts;
+    std::vector<std::string> Details;  // the English line under each error box, in order
+    std::function<void()> OnBox = [] {};
 };
 
-// A freshly started program: the panel, the view it owns, and recorded boxes.
+// A freshly started program on a fresh profile: the panel, the view it owns, and recorded boxes.
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ClearProfile();
         SetDialogs(&Boxes);
         Panel = new TControl_Panel();
         Panel->show();
@@ -46,6 +63,9 @@ protected:
     // Ends the process with status 4 and a line on standard error unless it has ended within the
     // time: an event loop that never returns fails its test instead of hanging the run.
     static void StartWatchdog(int milliseconds = 30000);
+
+    // Forgets the remembered fields: the test process has a profile folder of its own.
+    static void ClearProfile();
 
     TRecordedDialogs Boxes;
     TControl_Panel* Panel = nullptr;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -37,18 +38,22 @@ protected:
 };
 
 TEST_F(CommandLine, ExitStatusAndMessageTellHowThePlotEnded) {
+    // The message alone on the first line; under it the English line the box shows.
     struct Case {
         const char* name;
         QStringList args;
         int status;
-        std::string err;
+        std::string message, detail;
     };
     const Case cases[] = {
-        {"default picture", {}, 0, ""},
-        {"compile error box", {"--x", "sin x"}, 1, "Chybny vyraz\n"},
-        {"evaluation error box in UTF-8", {"--z", "1/(s-s)"}, 1, "Dělení nulou\n"},
-        {"floating-point fault", {"--alpha", "0"}, 1, "Floating point division by zero.\n"},
-        {"empty numeric field counts as 0", {"--x1=", "--x2", "0"}, 1, "Floating point division by zero.\n"},
+        {"default picture", {}, 0, "", ""},
+        {"compile error box", {"--x", "sin x"}, 1, "Chybny vyraz", "In the formula x(r,s): The formula is not well formed"},
+        {"evaluation error box in UTF-8", {"--z", "1/(s-s)"}, 1, "Dělení nulou",
+         "In the formula z(r,s): Division by a number whose size is below 10^-15."},
+        {"floating-point fault", {"--alpha", "0"}, 1, "Floating point division by zero.",
+         "A division by exact zero in the drawing itself"},
+        {"empty numeric field counts as 0", {"--x1=", "--x2", "0"}, 1, "Floating point division by zero.",
+         "A division by exact zero in the drawing itself"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -56,7 +61,13 @@ TEST_F(CommandLine, ExitStatusAndMessageTellHowThePlotEnded) {
         QFile::remove(png);
         const RunResult r = RunProgram(QStringList(c.args) << "--render" << png);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.err, c.err);
+        if (c.message.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.message + "\n");
+            EXPECT_EQ(r.err.find(c.detail, c.message.size() + 1), c.message.size() + 1) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+        }
         EXPECT_TRUE(r.out.empty());
         const QImage image(png);
         EXPECT_EQ(image.size(), QSize(600, 400));
@@ -92,7 +103,7 @@ TEST_F(CommandLine, HelpAndVersion) {
 TEST_F(CommandLine, ErrorKeepsTheCurvesDrawnBefore) {
     const RunResult r = RunProgram({"--x", "sqrt(0.45-r)", "--render", Png("part.png")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Záporný argument odmocniny\n");
+    EXPECT_EQ(r.err, "Záporný argument odmocniny\nIn the formula x(r,s): sqrt of a negative number.\n");
     const QImage part(Png("part.png"));
     EXPECT_EQ(RunProgram({"--render", Png("full.png")}).status, 0);
     const QImage full(Png("full.png"));

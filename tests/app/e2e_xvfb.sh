@@ -15,6 +15,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# A profile of its own: remembered fields of earlier runs must not change what the panel holds.
+export XDG_CONFIG_HOME="$work/config"
 
 fields=(--alpha 40 --beta 25 --z "2*sin(s)+0.3*r")
 "$exe" "${fields[@]}" --render "$work/expected.png"

@@ -264,7 +264,8 @@ TEST_F(PictureFiles, TurntablePictureEqualsTheSingleRender) {
     // -90, 0, 90, 180: the angle 0 ends its plot with a fault, and the worst picture decides.
     const RunResult worst = Program({"--alpha", "-90", "--turntable", "4", "--render", Path("worst.svg")});
     EXPECT_EQ(worst.status, 1);
-    EXPECT_EQ(worst.err, "Floating point division by zero.\n");
+    EXPECT_EQ(worst.err.substr(0, worst.err.find('\n') + 1), "Floating point division by zero.\n");
+    EXPECT_EQ(std::count(worst.err.begin(), worst.err.end(), '\n'), 2) << "said once, with its English line";
     for (const char* name : {"worst-000.svg", "worst-001.svg", "worst-002.svg", "worst-003.svg"})
         EXPECT_TRUE(QFile::exists(Path(name))) << name;
 }
@@ -321,8 +322,18 @@ TEST_F(PictureFiles, ExampleFillsTheFieldsAndLaterOptionsChangeThem) {
     const TExample& first = Examples().front();
     const RunResult list = Program({"--list-examples"});
     EXPECT_EQ(list.status, 0);
-    for (const TExample& e : Examples())
-        EXPECT_NE(list.out.find(e.Name + "  " + e.Description + "\n"), std::string::npos) << list.out;
+    // One line an example, in the table's order: the name, a column of spaces, the description.
+    std::size_t at = 0;
+    for (const TExample& e : Examples()) {
+        const std::size_t line = list.out.find(e.Name + " ", at);
+        ASSERT_EQ(line, at) << list.out;
+        const std::size_t end = list.out.find('\n', line);
+        ASSERT_NE(end, std::string::npos);
+        const std::string rest = list.out.substr(line + e.Name.size(), end - line - e.Name.size());
+        EXPECT_EQ(rest.substr(rest.find_first_not_of(' ')), e.Description);
+        at = end + 1;
+    }
+    EXPECT_EQ(at, list.out.size());
     const QString name = QString::fromStdString(first.Name);
     ASSERT_EQ(Program({"--alpha", "10", "--example", name, "--beta", "50", "--render", Path("a.png")}).status, 0);
     QStringList typed;

@@ -1,0 +1,13 @@
+#pragma once
+// The fourteen field texts, remembered between runs in the platform's settings of the program
+// ($XDG_CONFIG_HOME/veskorad/veskorad.conf on Linux).
+
+#include "app/cli.hpp"
+#include "plot/texts.hpp"
+
+// The texts saved last; a field never saved keeps its initial text.
+TPanelTexts RememberedFields();
+// Saves all fourteen texts and writes them out before it returns.
+void RememberFields(const TPanelTexts& texts);
+// The fields the windows open with: the remembered ones, each overridden by the command line's.
+TPanelTexts FieldsAtStart(const TCommandLine& commandLine);

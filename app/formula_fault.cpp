@@ -1,0 +1,129 @@
+#include "app/formula_fault.hpp"
+
+#include <array>
+#include <vector>
+
+#include "formula/check.hpp"
+#include "plot/messages_explained.hpp"
+#include "formula/compile.hpp"
+#include "formula/fpenv.hpp"
+
+namespace {
+
+constexpr std::array<TTextField, 3> Formulas = {&TPanelTexts::EditRovX, &TPanelTexts::EditRovY,
+                                                &TPanelTexts::EditRovZ};
+constexpr const char* EvalBadFormula = "Chybný výraz";
+
+// The evaluator's message at `vars`; a fault counts as a value, since it is no message.
+std::string EvalMessage(const TPostfixCode& code, const TFormulaVariables& vars) {
+    std::string error;
+    try {
+        EvalFormula(vars, code, error);
+    } catch (const FloatingPointError&) {
+        FpClear();
+        return {};
+    }
+    return error;
+}
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsNumberChar(char c) { return (c >= '0' && c <= '9') || c == '.' || c == ','; }
+
+// Names, numbers and single characters (a UTF-8 sequence counts as one), as the user sees them.
+std::vector<TTextRange> Tokens(const std::string& text) {
+    std::vector<TTextRange> tokens;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t start = i;
+        const auto run = [&](bool (*part)(char)) {
+            while (i < text.size() && part(text[i])) ++i;
+        };
+        if (IsLetter(text[i])) {
+            run(IsLetter);
+        } else if (IsNumberChar(text[i])) {
+            run(IsNumberChar);
+        } else {
+            ++i;
+            while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+        }
+        tokens.push_back({start, i - start});
+    }
+    return tokens;
+}
+
+// Whether some ending turns `prefix` into a formula without a problem.
+bool CanContinue(const std::string& prefix) {
+    int open = 0;
+    for (char c : prefix) {
+        if (c == '(') ++open;
+        if (c == ')' && --open < 0) return false;
+    }
+    const std::string closing(static_cast<std::size_t>(open), ')');
+    // "()" holds no value and so hides a missing operator, as in "2(": an opening wants content.
+    const bool wantsContent = !prefix.empty() && prefix.back() == '(';
+    for (const char* ending : {"", "1", "(1)"})
+        if (!(wantsContent && *ending == '\0') && FormulaProblem(prefix + ending + closing).empty()) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string FormulaProblem(const std::string& formula) {
+    TPostfixCode code;
+    std::string error;
+    CompileFormula(formula, error, code);
+    if (!error.empty()) return error;
+    // A formula that leaves no value or more than one does so for every r and s.
+    return EvalMessage(code, {}) == EvalBadFormula ? EvalBadFormula : std::string();
+}
+
+TTextRange ProblemPart(const std::string& formula) {
+    const std::vector<TTextRange> tokens = Tokens(formula);
+    for (const TTextRange& token : tokens)
+        if (!CanContinue(formula.substr(0, token.Start + token.Length))) return token;
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < formula.size(); ++i) {
+        if (formula[i] == '(') open.push_back(i);
+        if (formula[i] == ')' && !open.empty()) open.pop_back();
+    }
+    if (!open.empty()) return {open.back(), 1};
+    // Every beginning can be completed: the text ends too early, at its last token.
+    if (!tokens.empty()) return tokens.back();
+    return {0, formula.size()};
+}
+
+TFormulaFault LocateFormulaFault(const TPanelTexts& texts, const TFormulaVariables& vars, const std::string& message) {
+    TFormulaFault fault;
+    if (message == CompileBadFormula || message == CompileBadNumber) {
+        for (int f = 0; f < 3; ++f) {
+            TPostfixCode code;
+            std::string error;
+            CompileFormula(texts.*Formulas[f], error, code);
+            if (!error.empty()) fault.Formula = f;
+        }
+    } else {
+        for (int f = 0; f < 3 && fault.Formula < 0; ++f) {
+            TPostfixCode code;
+            std::string error;
+            CompileFormula(texts.*Formulas[f], error, code);
+            const std::string found = error.empty() ? EvalMessage(code, vars) : error;
+            if (found == message) fault.Formula = f;
+            else if (!found.empty()) break;
+        }
+    }
+    if (fault.Formula < 0) return fault;
+    const std::string& formula = texts.*Formulas[fault.Formula];
+    fault.Part = FormulaProblem(formula).empty() ? TTextRange{0, formula.size()} : ProblemPart(formula);
+    return fault;
+}
+
+const char* FormulaName(int formula) {
+    static constexpr const char* names[] = {"x(r,s)", "y(r,s)", "z(r,s)"};
+    return formula >= 0 && formula < 3 ? names[formula] : "";
+}
+
+std::string MessageDetail(const std::string& message, const TFormulaFault& fault) {
+    std::string detail(ExplainMessage(message));
+    if (fault.Formula >= 0) detail = std::string("In the formula ") + FormulaName(fault.Formula) + ": " + detail;
+    return detail;
+}

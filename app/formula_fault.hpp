@@ -1,0 +1,39 @@
+#pragma once
+// Finds what a plot's formula message points at: which of the three formulas, and where in it.
+
+#include <cstddef>
+#include <string>
+
+#include "formula/eval.hpp"
+#include "plot/texts.hpp"
+
+// The message that Start would meet in `formula` whatever the values of r and s: the
+// compiler's, or "Chybný výraz" for a formula that leaves no value or more than one. Empty
+// when there is none.
+std::string FormulaProblem(const std::string& formula);
+
+// Bytes [Start, Start + Length) of a text.
+struct TTextRange {
+    std::size_t Start = 0, Length = 0;
+};
+
+// The character or token where a formula with a FormulaProblem first goes wrong: the first
+// token after which no ending makes a formula without a problem; else the unclosed "(" when
+// closing is missing; else the last token, where the text ends too early.
+TTextRange ProblemPart(const std::string& formula);
+
+// The formula a message came from: 0, 1, 2 for x(r,s), y(r,s), z(r,s); -1 for a message that is
+// not a formula's. A compile message belongs to the last formula that fails to compile (the one
+// the plot reports); an evaluation message to the first formula that gives it at `vars`.
+struct TFormulaFault {
+    int Formula = -1;
+    TTextRange Part;  // in that formula's text
+};
+TFormulaFault LocateFormulaFault(const TPanelTexts& texts, const TFormulaVariables& vars, const std::string& message);
+
+// "x(r,s)", "y(r,s)", "z(r,s)".
+const char* FormulaName(int formula);
+
+// The English line under a plot's message, in the box and on the command line: what the message
+// means, and for a formula's message which formula it came from. `fault` is LocateFormulaFault's.
+std::string MessageDetail(const std::string& message, const TFormulaFault& fault);

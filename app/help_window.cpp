@@ -1,0 +1,66 @@
+#include "app/help_window.hpp"
+
+#include <QKeyEvent>
+
+#include "plot/messages_explained.hpp"
+
+namespace {
+
+QString Html(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toHtmlEscaped();
+}
+
+}  // namespace
+
+QString FormulaHelpHtml() {
+    QString html = QStringLiteral(
+        "<h2>The formula language</h2>"
+        "<p>Type x(r,s), y(r,s) and z(r,s) into the three formula fields, the limits of r and s, the "
+        "drawing window and the camera, and press <b>Start</b> (or Enter in any field). Each parameter runs "
+        "from its lower limit in 50 steps of a fiftieth of its range.</p>"
+        "<h3>Elements</h3><table border='1' cellpadding='3' cellspacing='0'>"
+        "<tr><td>numbers</td><td><code>2</code>, <code>0.5</code>, <code>2,5</code> (a decimal comma is "
+        "allowed in formulas); no sign and no exponent part: <code>1E5</code> is rejected</td></tr>"
+        "<tr><td>parameters</td><td><code>r</code>, <code>s</code></td></tr>"
+        "<tr><td>other variables</td><td><code>x y z k t n</code>: always 0</td></tr>"
+        "<tr><td>constant</td><td><code>pi</code></td></tr>"
+        "<tr><td>operators</td><td><code>+ - * / ^</code>, and a unary <code>-</code> or <code>+</code> at "
+        "the start or right after <code>(</code></td></tr>"
+        "<tr><td>functions</td><td><code>sin cos tan arctan arcsin arccos exp ln sqr</code> (square) "
+        "<code>sqrt abs fa</code> (factorial), the argument always in parentheses</td></tr></table>"
+        "<h3>Precedence</h3><p>From low to high: <code>+</code>, <code>-</code> and unary minus; "
+        "<code>*</code> and <code>/</code>; <code>^</code>; functions. Every operator is left-associative, "
+        "<code>^</code> included: <code>2^3^2</code> = (2^3)^2 = 64.</p>"
+        "<h3>Rules a newcomer trips on</h3><ul>"
+        "<li>No implicit multiplication: write <code>2*pi</code>, not <code>2pi</code>; <code>2(3)</code> is "
+        "an error.</li>"
+        "<li>No spaces; upper and lower case are the same.</li>"
+        "<li>Unary minus binds like <code>+</code> and <code>-</code>: <code>-r^2</code> = -(r^2).</li>"
+        "<li>A minus after an operator needs parentheses: <code>r*(-1)</code>, not <code>r*-1</code>.</li>"
+        "<li><code>a^b</code> with an integral b works for every base; a non-integral b needs a base above "
+        "10^-15.</li>"
+        "<li>Decimal comma in formulas only: the numeric fields take a decimal point, and <code>1,5</code> "
+        "there reads as 1. A numeric field whose text is not a number as a whole is framed red; its tooltip "
+        "says which value Start will use.</li></ul>"
+        "<h3>Messages</h3><table border='1' cellpadding='3' cellspacing='0'>");
+    for (const TMessageExplanation& e : MessageExplanations())
+        html += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(Html(e.Message), Html(e.Meaning));
+    html += QStringLiteral(
+        "</table><p>A formula message ends the plot in a box titled \"Error\"; the curves drawn before stay, "
+        "and the focus goes to the formula it came from. A floating-point message appears in a box titled "
+        "with the program's name; the program goes on.</p>"
+        "<h3>Keys</h3><p>Enter: Start. Ctrl+Q: Exit. F1: this help. The Examples menu fills all fields "
+        "with a surface and plots it.</p>");
+    return html;
+}
+
+THelpWindow::THelpWindow() : QTextBrowser(nullptr) {
+    setWindowTitle(QStringLiteral("Veskorad help: the formula language"));
+    setHtml(FormulaHelpHtml());
+    resize(620, 560);
+}
+
+void THelpWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) close();
+    else QTextBrowser::keyPressEvent(event);
+}

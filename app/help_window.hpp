@@ -1,0 +1,17 @@
+#pragma once
+// The reference of the formula language, in a window of its own beside the panel.
+
+#include <QString>
+#include <QTextBrowser>
+
+// The reference as HTML: the elements, the precedence, the rules a newcomer trips on, the messages.
+QString FormulaHelpHtml();
+
+// Escape closes it, as it closes a box.
+class THelpWindow : public QTextBrowser {
+public:
+    THelpWindow();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};

@@ -1,0 +1,431 @@
+#include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QtTest/QTest>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/field_memory.hpp"
+#include "app/help_window.hpp"
+#include "app_fixture.hpp"
+#include "plot/examples.hpp"
+
+namespace {
+
+std::vector<QWidget*> Controls(TControl_Panel* panel) {
+    std::vector<QWidget*> controls;
+    for (QWidget* w : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->isWindow() && w->isVisibleTo(panel)) controls.push_back(w);
+    return controls;
+}
+
+// Where a label draws its text: from its left edge, centred upright, as wide as the text.
+QRect TextRect(const QLabel* label) {
+    const QFontMetrics metrics = label->fontMetrics();
+    const int width = std::max(metrics.horizontalAdvance(label->text()), metrics.boundingRect(label->text()).right() + 1);
+    const QRect g = label->geometry();
+    return {g.x(), g.y() + (g.height() - metrics.height()) / 2, width, metrics.height()};
+}
+
+void ExpectEveryLabelShowsItsWholeText(TControl_Panel* panel) {
+    const std::vector<QWidget*> controls = Controls(panel);
+    int labels = 0;
+    for (QWidget* w : controls) {
+        const auto* label = qobject_cast<QLabel*>(w);
+        if (!label) continue;
+        ++labels;
+        SCOPED_TRACE(label->text().toStdString());
+        const QRect text = TextRect(label);
+        EXPECT_TRUE(label->geometry().contains(text)) << "the text is cut off";
+        for (QWidget* other : controls) {
+            if (other == w || qobject_cast<QLabel*>(other)) continue;
+            EXPECT_FALSE(text.intersects(other->geometry())) << "the text runs into " << other->metaObject()->className();
+        }
+    }
+    EXPECT_EQ(labels, 13);
+}
+
+// Measured at the scale this process runs at, and at twice that in a second process.
+TEST_F(AppTest, EveryLabelShowsItsWholeTextAtScaleOneAndTwo) {
+    ExpectEveryLabelShowsItsWholeText(Panel);
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        EXPECT_EQ(Panel->devicePixelRatio(), qEnvironmentVariableIntValue("QT_SCALE_FACTOR"));
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=AppTest.EveryLabelShowsItsWholeTextAtScaleOneAndTwo")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+TEST_F(AppTest, AWiderPanelWidensTheFormulaFieldsAndKeepsControlsApart) {
+    Panel->resize(Panel->width() + 120, Panel->height());
+    for (QLineEdit* e : {Panel->EditRovX, Panel->EditRovY, Panel->EditRovZ}) EXPECT_EQ(e->geometry(), QRect(e->x(), e->y(), 225, 21));
+    EXPECT_EQ(Panel->EditX1->geometry(), QRect(302, 46, 40, 21));
+    EXPECT_EQ(Panel->Exit_Button->geometry(), QRect(289, 7, 40, 20));
+    const std::vector<QWidget*> controls = Controls(Panel);
+    for (QWidget* a : controls) {
+        for (QWidget* b : controls) {
+            if (a >= b || qobject_cast<QLabel*>(a) || qobject_cast<QLabel*>(b)) continue;
+            EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                << a->metaObject()->className() << " and " << b->metaObject()->className();
+        }
+    }
+    ExpectEveryLabelShowsItsWholeText(Panel);
+    Panel->resize(288, 215);
+    EXPECT_EQ(Panel->EditRovX->geometry(), QRect(52, 122, 105, 21));
+    EXPECT_EQ(Panel->EditX1->geometry(), QRect(182, 46, 40, 21));
+}
+
+void Activate(TControl_Panel* panel, QWidget* focus) {
+    panel->activateWindow();
+    QApplication::setActiveWindow(panel);
+    focus->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+}
+
+// Enter anywhere a press of Start makes sense plots, as a click on Start does.
+TEST_F(AppTest, EnterInAnyFieldOrOnStartPlots) {
+    std::vector<QWidget*> targets = {Panel->Start_Button};
+    for (QLineEdit* e : Panel->findChildren<QLineEdit*>())
+        if (e->isEnabled()) targets.push_back(e);
+    ASSERT_EQ(targets.size(), 14u);
+    for (QWidget* target : targets) {
+        SCOPED_TRACE(target->metaObject()->className() + (" at " + std::to_string(target->x()) + "," + std::to_string(target->y())));
+        FillImage(View().State.View.Canvas, 255, 255, 255);
+        Activate(Panel, target);
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_GT(NonWhitePixels(Bitmap()), 1000);
+        FillImage(View().State.View.Canvas, 255, 255, 255);
+        QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_GT(NonWhitePixels(Bitmap()), 1000);
+    }
+    EXPECT_TRUE(Boxes.PlotErrors.empty());
+}
+
+TEST_F(AppTest, EnterInAnEdgeFieldRecomputesTheUpperEdgeBeforeThePlot) {
+    Activate(Panel, Panel->EditY1);
+    Panel->EditX1->setText("0");
+    Panel->EditX2->setText("6");
+    Panel->EditY1->setText("0");
+    QTest::keyClick(Panel->EditY1, Qt::Key_Return);
+    EXPECT_EQ(Panel->EditY2->text(), "4.00");
+    EXPECT_EQ(Mapping().Ky, 100.0);
+    EXPECT_EQ(QApplication::focusWidget(), Panel->EditY1) << "the focus stays where the user types";
+}
+
+TEST_F(AppTest, MenusShowTheirShortcutsAndF1OpensTheHelp) {
+    std::map<QString, QString> shown;
+    for (QAction* a : Panel->Menu()->actions()) shown[a->text()] = a->shortcut().toString();
+    EXPECT_EQ(shown[QStringLiteral("&Start\tEnter")], "");
+    EXPECT_EQ(shown[QStringLiteral("Formula language &help")], "F1");
+    EXPECT_EQ(shown[QStringLiteral("E&xit")], "Ctrl+Q");
+    EXPECT_TRUE(shown.contains(QStringLiteral("&Reset fields")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("&About Veskorad")));
+
+    Activate(Panel, Panel->EditRovX);
+    QTest::keyClick(Panel->EditRovX, Qt::Key_F1);
+    ASSERT_NE(Panel->HelpWindow(), nullptr);
+    EXPECT_TRUE(Panel->HelpWindow()->isVisible());
+    const QString help = Panel->HelpWindow()->toPlainText();
+    for (const char* part : {"Precedence", "implicit multiplication", "decimal comma", "Nepřípustný argument arcsin",
+                             "Floating point overflow."})
+        EXPECT_TRUE(help.contains(QString::fromUtf8(part))) << part;
+    QTest::keyClick(Panel->HelpWindow(), Qt::Key_Escape);
+    EXPECT_FALSE(Panel->HelpWindow()->isVisible());
+
+    for (QAction* a : Panel->Menu()->actions())
+        if (a->text() == QStringLiteral("&About Veskorad")) a->trigger();
+    ASSERT_EQ(Boxes.Abouts.size(), 1u);
+    EXPECT_EQ(Boxes.Abouts[0].first, "About Veskorad");
+    EXPECT_TRUE(QString::fromStdString(Boxes.Abouts[0].second).contains(QRegularExpression("^Veskorad \\d+\\.\\d+\\.\\d+\n")));
+}
+
+TEST_F(AppTest, CtrlQEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Activate(Panel, Panel->EditD);
+            QTest::keyClick(Panel->EditD, Qt::Key_Q, Qt::ControlModifier);
+            std::fputs("still running\n", stderr);
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+struct BoxCase {
+    const char* name;
+    TTextField field;  // a formula set to `text` for the plot
+    const char* text;
+    TTextField field2;  // a second formula, or nullptr
+    const char* text2;
+    const char* message;
+    const char* detail;
+    QLineEdit* TControl_Panel::*focus;
+    const char* selected;
+};
+
+// Each box explains its message, names the formula, and hands the focus to the failing part.
+TEST_F(AppTest, FormulaErrorBoxesExplainAndFocusTheFailingPart) {
+    const BoxCase cases[] = {
+        {"y rejected at the space", &TPanelTexts::EditRovY, "2 pi", nullptr, "", "Chybny vyraz",
+         "In the formula y(r,s): The formula is not well formed", &TControl_Panel::EditRovY, " "},
+        {"bad number in z", &TPanelTexts::EditRovZ, "1..2*s", nullptr, "", "Chybne cislo",
+         "In the formula z(r,s): A number in the formula is malformed", &TControl_Panel::EditRovZ, "1..2"},
+        {"x and z rejected: the box reports z", &TPanelTexts::EditRovX, "sin(", &TPanelTexts::EditRovZ, "2*-s",
+         "Chybny vyraz", "In the formula z(r,s)", &TControl_Panel::EditRovZ, "-"},
+        {"an unclosed parenthesis", &TPanelTexts::EditRovX, "cos(r*(2+s)", nullptr, "", "Chybny vyraz",
+         "In the formula x(r,s)", &TControl_Panel::EditRovX, "("},
+        {"two values in x", &TPanelTexts::EditRovX, "2(3)", nullptr, "", "Chybný výraz",
+         "In the formula x(r,s): The formula leaves no value or more than one", &TControl_Panel::EditRovX, "("},
+        {"a domain error in y after some curves, x fine there", &TPanelTexts::EditRovX, "sqrt(r)",
+         &TPanelTexts::EditRovY, "sqrt(1-r)", "Záporný argument odmocniny",
+         "In the formula y(r,s): sqrt of a negative number.", &TControl_Panel::EditRovY, "sqrt(1-r)"},
+    };
+    int paints = 0;
+    struct TPaintCounter : QObject {
+        int& count;
+        explicit TPaintCounter(int& c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            count += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter(paints);
+    View().Image->installEventFilter(&counter);
+    for (const BoxCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Boxes.PlotErrors.clear();
+        Boxes.Details.clear();
+        TPanelTexts texts;
+        texts.*c.field = c.text;
+        if (c.field2) texts.*c.field2 = c.text2;
+        Panel->SetTexts(texts);
+        Activate(Panel, Panel->Start_Button);
+        int paintsAtBox = -1;
+        Boxes.OnBox = [&] { paintsAtBox = paints; };
+        const int paintsBefore = paints;
+        Panel->PlotFromFields();
+        ASSERT_EQ(Boxes.PlotErrors, std::vector<std::string>{c.message});
+        EXPECT_TRUE(Boxes.Details[0].starts_with(c.detail)) << Boxes.Details[0];
+        EXPECT_GT(paintsAtBox, paintsBefore) << "the view shows the bitmap as it stands before the box";
+        QLineEdit* focus = Panel->*c.focus;
+        EXPECT_EQ(Panel->focusWidget(), focus);
+        EXPECT_EQ(focus->selectedText().toStdString(), c.selected);
+    }
+    View().Image->removeEventFilter(&counter);
+}
+
+TEST_F(AppTest, FloatingPointBoxExplainsItsMessage) {
+    Panel->EditAlfa->setText("0");
+    ClickLater(Panel->Start_Button);
+    QApplication::processEvents();
+    ASSERT_EQ(Boxes.FpErrors.size(), 1u);
+    ASSERT_EQ(Boxes.Details.size(), 1u);
+    EXPECT_TRUE(Boxes.Details[0].starts_with("A division by exact zero in the drawing itself")) << Boxes.Details[0];
+}
+
+// The pure red pixels that a field shows on its outermost two rings.
+int RedFramePixels(QLineEdit* edit) {
+    const QImage image = edit->grab().toImage();
+    const int w = image.width(), h = image.height();
+    const int ring = static_cast<int>(2 * image.devicePixelRatio());
+    int red = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (x >= ring && x < w - ring && y >= ring && y < h - ring) continue;
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 180 && c.green() < 60 && c.blue() < 60;
+        }
+    }
+    return red;
+}
+
+struct HintCase {
+    const char* name;
+    QLineEdit* TControl_Panel::*edit;
+    const char* text;
+    bool marked;
+    const char* tip;  // a part of the tooltip
+};
+
+// A field whose text Start would read other than it looks is marked; what Start reads stays.
+TEST_F(AppTest, FieldHintsMarkWhatStartWouldReadOtherwiseAndChangeNothing) {
+    const HintCase cases[] = {
+        {"a number with a unit", &TControl_Panel::EditAlfa, "30 s", true, "Start will use 30:"},
+        {"letters", &TControl_Panel::EditD, "abc", true, "Start will use 0:"},
+        {"an empty field", &TControl_Panel::EditR1, "", true, "Start will use 0 for the empty field"},
+        {"a decimal comma", &TControl_Panel::EditS1, "3,15", true, "Start will use 3:"},
+        {"too large", &TControl_Panel::EditX1, "1e400", true, "Floating point overflow."},
+        {"a number", &TControl_Panel::EditBeta, "35", false, ""},
+        {"a rejected formula", &TControl_Panel::EditRovX, "2 pi", true, "2 pi\nChybny vyraz: The formula is not"},
+        {"a formula of two values", &TControl_Panel::EditRovY, "2(3)", true, "Chybný výraz: The formula leaves"},
+        {"a formula that fails for some values only", &TControl_Panel::EditRovZ, "sqrt(r-1)", false, "sqrt(r-1)"},
+    };
+    for (const HintCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit* edit = Panel->*c.edit;
+        const QString before = edit->text();
+        edit->setText(QString::fromUtf8(c.text));
+        EXPECT_EQ(edit->property("fieldProblem").toBool(), c.marked);
+        EXPECT_EQ(RedFramePixels(edit) > 2 * (edit->width() + edit->height()), c.marked);
+        EXPECT_TRUE(edit->toolTip().contains(QString::fromUtf8(c.tip))) << edit->toolTip().toStdString();
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.text));
+        edit->setText(before);
+        EXPECT_FALSE(edit->property("fieldProblem").toBool());
+    }
+
+    Panel->PlotFromFields();
+    const QImage plain = ImageOf(Bitmap()).copy();
+    Panel->EditAlfa->setText("30 s");
+    Panel->EditBeta->setText("35.");
+    Panel->PlotFromFields();
+    EXPECT_EQ(ImageOf(Bitmap()), plain) << "a marked field reads as before";
+}
+
+TEST_F(AppTest, EachFormulaFieldShowsItsWholeTextInATooltip) {
+    const std::string longFormula = "sin(r)*(4+2*cos(s))+0*(" + std::string(200, '1') + ")";
+    Panel->EditRovY->setText(QString::fromStdString(longFormula));
+    EXPECT_EQ(Panel->EditRovY->toolTip().toStdString(), longFormula);
+    EXPECT_EQ(Panel->EditRovX->toolTip(), "sin(r)*(4+2*cos(s))");
+}
+
+TEST_F(AppTest, AnExampleFromTheMenuFillsAllFieldsAndPlotsAtOnce) {
+    QMenu* examples = Panel->Examples_Button->menu();
+    ASSERT_NE(examples, nullptr);
+    ASSERT_EQ(examples->actions().size(), static_cast<qsizetype>(Examples().size()));
+    for (std::size_t i = 0; i < Examples().size(); ++i) {
+        const TExample& example = Examples()[i];
+        SCOPED_TRACE(example.Name);
+        FillImage(View().State.View.Canvas, 255, 255, 255);
+        examples->actions()[static_cast<qsizetype>(i)]->trigger();
+        EXPECT_EQ(examples->actions()[static_cast<qsizetype>(i)]->text().toStdString(), example.Title);
+        for (const TFieldName& f : PanelFields) EXPECT_EQ(Panel->Texts().*f.Field, example.Texts.*f.Field) << f.Name;
+        EXPECT_GT(NonWhitePixels(Bitmap()), 3000);
+    }
+    EXPECT_TRUE(Boxes.PlotErrors.empty());
+    EXPECT_TRUE(Boxes.FpErrors.empty());
+
+    for (QAction* a : Panel->Menu()->actions())
+        if (a->text() == QStringLiteral("&Reset fields")) a->trigger();
+    const TPanelTexts initial;
+    for (const TFieldName& f : PanelFields) EXPECT_EQ(Panel->Texts().*f.Field, initial.*f.Field) << f.Name;
+}
+
+TEST_F(AppTest, FieldsAreRememberedOnStartAndTheCommandLineOverridesThem) {
+    const TPanelTexts initial;
+    for (const TFieldName& f : PanelFields) EXPECT_EQ(RememberedFields().*f.Field, initial.*f.Field) << "fresh profile";
+
+    Panel->EditAlfa->setText("50");
+    Panel->EditRovZ->setText("s*(-1)");
+    Panel->EditX1->setText("1,5");
+    Panel->PlotFromFields();
+    const TPanelTexts saved = RememberedFields();
+    for (const TFieldName& f : PanelFields) EXPECT_EQ(saved.*f.Field, Panel->Texts().*f.Field) << f.Name;
+
+    TCommandLine commandLine;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({"--alpha", "45", "--x", "r"}, commandLine, error));
+    const TPanelTexts opened = FieldsAtStart(commandLine);
+    EXPECT_EQ(opened.EditAlfa, "45");
+    EXPECT_EQ(opened.EditRovX, "r");
+    EXPECT_EQ(opened.EditRovZ, "s*(-1)");
+    EXPECT_EQ(opened.EditX1, "1,5");
+    EXPECT_EQ(opened.EditBeta, initial.EditBeta);
+}
+
+// The same options always draw the same picture, whatever the profile remembers.
+TEST_F(AppTest, RenderNeverReadsTheRememberedFields) {
+    QTemporaryDir fresh, out;
+    const auto render = [&](const QByteArray& profile, const QString& name) {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromUtf8(profile));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(VESKORAD_EXE), {QStringLiteral("--beta"), QStringLiteral("40"),
+                                                     QStringLiteral("--render"), out.filePath(name)});
+        EXPECT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), 0);
+        QFile file(out.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    const QByteArray plain = render(fresh.path().toUtf8(), QStringLiteral("fresh.png"));
+    Panel->EditAlfa->setText("60");
+    Panel->EditRovZ->setText("s");
+    Panel->PlotFromFields();
+    ASSERT_EQ(RememberedFields().EditAlfa, "60");
+    EXPECT_EQ(render(qgetenv("XDG_CONFIG_HOME"), QStringLiteral("remembered.png")), plain);
+    EXPECT_FALSE(plain.isEmpty());
+}
+
+TEST_F(AppTest, ExitRemembersTheFields) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Panel->EditD->setText("21");
+            Panel->Exit();
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(RememberedFields().EditD, "21");
+}
+
+// Thousands of clicks on Start during a plot: at most MaxPlotDepth plots nest, the rest are
+// ignored, and the program goes on.
+TEST_F(AppTest, ClicksOnStartAtAnyPaceNestBoundedPlots) {
+    int deepest = 0, clicks = 0;
+    std::intptr_t lowestStack = 0;
+    const auto top = reinterpret_cast<std::intptr_t>(&deepest);
+    struct TClickProbe : QObject {
+        std::function<void()> onRelease;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::MouseButtonRelease) onRelease();
+            return false;
+        }
+    } probe;
+    probe.onRelease = [&] {
+        int marker = 0;
+        ++clicks;
+        deepest = std::max(deepest, Panel->PlotDepth());
+        const auto here = reinterpret_cast<std::intptr_t>(&marker);
+        lowestStack = lowestStack == 0 ? here : std::min(lowestStack, here);
+    };
+    Panel->Start_Button->installEventFilter(&probe);
+    const QPointF centre(20, 10);
+    for (int i = 0; i < 2000; ++i) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(Panel->Start_Button,
+                                        new QMouseEvent(type, centre, Panel->Start_Button->mapToGlobal(centre),
+                                                        Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                        Qt::NoModifier));
+    }
+    Panel->PlotFromFields();
+    QApplication::processEvents();
+    Panel->Start_Button->removeEventFilter(&probe);
+    EXPECT_EQ(clicks, 2000);
+    EXPECT_EQ(deepest, TControl_Panel::MaxPlotDepth);
+    EXPECT_EQ(Panel->PlotDepth(), 0);
+    EXPECT_LT(top - lowestStack, 4 << 20) << "stack in use by the nested plots";
+    EXPECT_TRUE(Boxes.PlotErrors.empty());
+
+    Panel->PlotFromFields();
+    TDraw3D fresh;
+    fresh.PrepareImage(600, 400);
+    RunPlot(fresh.State, TPanelTexts{});
+    EXPECT_TRUE(SamePixels(Bitmap(), fresh.Bitmap())) << "after the storm a press plots as ever";
+}
+
+}  // namespace

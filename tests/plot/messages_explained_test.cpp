@@ -1,0 +1,92 @@
+#include "plot/messages_explained.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "formula/fpenv.hpp"
+#include "plot/driver.hpp"
+#include "view/canvas.hpp"
+
+namespace {
+
+// What a plot of x(r,s) = formula ends with: the box's message or the fault's box text.
+std::string PlotMessage(const std::string& formula, const std::string& alpha = "30") {
+    TPlotState plot;
+    SetImageSize(plot.View.Canvas, 600, 400);
+    TPanelTexts texts;
+    texts.EditRovX = formula;
+    texts.EditAlfa = alpha;
+    std::string message;
+    TPlotHooks hooks;
+    hooks.ShowError = [&](const std::string& text) { message = text; };
+    try {
+        RunPlot(plot, texts, hooks);
+    } catch (const FloatingPointError& fault) {
+        FpClear();
+        message = std::string(fault.what()) + ".";
+    }
+    return message;
+}
+
+struct MessageCase {
+    const char* formula;
+    const char* message;
+};
+
+// Every message that a plot can end with has its line, and the table holds no other.
+TEST(MessagesExplained, EveryMessageAPlotCanEndWithIsExplained) {
+    const MessageCase cases[] = {
+        {"2 pi", "Chybny vyraz"},
+        {"1..2", "Chybne cislo"},
+        {"2(3)", "Chybný výraz"},
+        {"1/(r-r)", "Dělení nulou"},
+        {"(0-2)^0.5", "Nepřípustný základ reálné mocniny"},
+        {"ln(0)", "Nepřípustný argument logaritmu"},
+        {"tan(pi/2)", "Nedefinovaný tangens"},
+        {"sqrt(0-1)", "Záporný argument odmocniny"},
+        {"arcsin(2)", "Nepřípustný argument arcsin"},
+        {"arccos(2)", "Nepřípustný argument arccos"},
+        {"fa(0.5)", "Nepřípustný argument faktoriálu"},
+        {"exp(710)", "Floating point overflow."},
+        {"0^(0-1)", "Floating point division by zero."},
+        {"2^10000000000", "Invalid floating point operation."},
+    };
+    std::set<std::string_view> produced;
+    for (const MessageCase& c : cases) {
+        SCOPED_TRACE(c.formula);
+        EXPECT_EQ(PlotMessage(c.formula), c.message);
+        EXPECT_FALSE(ExplainMessage(c.message).empty());
+        produced.insert(c.message);
+    }
+    std::set<std::string_view> table;
+    for (const TMessageExplanation& e : MessageExplanations()) table.insert(e.Message);
+    EXPECT_EQ(table, produced);
+    EXPECT_EQ(ExplainMessage("Chybny"), "");
+    EXPECT_EQ(ExplainMessage("Floating point overflow"), "") << "the fault as its box shows it, with the full stop";
+}
+
+// The README's table of messages and this one say the same, up to the README's code marks.
+TEST(MessagesExplained, AgreesWithTheReadme) {
+    const auto readme = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "README.md";
+    std::ifstream in(readme);
+    ASSERT_TRUE(in) << readme;
+    int rows = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with("| ") || line.starts_with("| Message") || line.starts_with("|---")) continue;
+        const std::size_t bar = line.find(" | ");
+        if (bar == std::string::npos) continue;
+        const std::string message = line.substr(2, bar - 2);
+        if (ExplainMessage(message).empty()) continue;
+        std::string meaning = line.substr(bar + 3, line.size() - bar - 5);
+        std::erase(meaning, '`');
+        EXPECT_EQ(ExplainMessage(message), meaning) << message;
+        ++rows;
+    }
+    EXPECT_EQ(rows, static_cast<int>(MessageExplanations().size()));
+}
+
+}  // namespace
