@@ -169,7 +169,7 @@ TControl_Panel::TControl_Panel(const TPanelTexts& texts) : QWidget(nullptr) {
 
     FitLabels();
     BuildMenus();
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { RememberFields(Texts()); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Remember(Texts()); });
 
     SetDraw3D();
 }
@@ -376,12 +376,19 @@ void TControl_Panel::PlotFromFields() {
         ~TDepth() { --depth; }
     } depth(plotDepth_);
     const TPanelTexts texts = Texts();
-    RememberFields(texts);
+    Remember(texts);
     RunPlot(view_->State, texts, WindowHooks(texts));
 }
 
+// Writing the settings costs milliseconds of file work; a Start with the same fields skips it.
+void TControl_Panel::Remember(const TPanelTexts& texts) {
+    if (remembered_ == texts) return;
+    RememberFields(texts);
+    remembered_ = texts;
+}
+
 void TControl_Panel::Exit() {
-    RememberFields(Texts());
+    Remember(Texts());
     view_->hide();
     std::fflush(nullptr);
     std::_Exit(0);

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -81,4 +82,6 @@ private:
     // The controls right of the formula fields, at their places for the initial width.
     std::vector<std::pair<QWidget*, QRect>> rightColumn_;
     int plotDepth_ = 0;
+    std::optional<TPanelTexts> remembered_;  // as last written to the settings
+    void Remember(const TPanelTexts& texts);
 };

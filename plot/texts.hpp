@@ -10,6 +10,8 @@ struct TPanelTexts {
     std::string EditR1 = "0", EditR2 = "6.29", EditS1 = "3.15", EditS2 = "6.29";
     std::string EditRovX = "sin(r)*(4+2*cos(s))", EditRovY = "cos(r)*(4+2*cos(s))", EditRovZ = "2*sin(s)";
     std::string EditD = "15", EditAlfa = "30", EditBeta = "35";
+
+    bool operator==(const TPanelTexts&) const = default;
 };
 
 using TTextField = std::string TPanelTexts::*;
