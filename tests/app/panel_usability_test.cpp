@@ -383,27 +383,36 @@ TEST_F(AppTest, ExitRemembersTheFields) {
     EXPECT_EQ(RememberedFields().EditD, "21");
 }
 
-// Thousands of clicks on Start during a plot: at most MaxPlotDepth plots nest, the rest are
-// ignored, and the program goes on.
+// Thousands of clicks on Start during a plot, and a press at every repaint of every plot, which
+// would nest without end: at most MaxPlotDepth plots nest, the rest are ignored, and the
+// program goes on.
 TEST_F(AppTest, ClicksOnStartAtAnyPaceNestBoundedPlots) {
     int deepest = 0, clicks = 0;
     std::intptr_t lowestStack = 0;
     const auto top = reinterpret_cast<std::intptr_t>(&deepest);
-    struct TClickProbe : QObject {
-        std::function<void()> onRelease;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::MouseButtonRelease) onRelease();
-            return false;
-        }
-    } probe;
-    probe.onRelease = [&] {
+    const auto probe = [&] {
         int marker = 0;
-        ++clicks;
         deepest = std::max(deepest, Panel->PlotDepth());
         const auto here = reinterpret_cast<std::intptr_t>(&marker);
         lowestStack = lowestStack == 0 ? here : std::min(lowestStack, here);
     };
-    Panel->Start_Button->installEventFilter(&probe);
+    struct TEventProbe : QObject {
+        QEvent::Type type;
+        std::function<void()> seen;
+        TEventProbe(QEvent::Type t, std::function<void()> f) : type(t), seen(std::move(f)) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == type) seen();
+            return false;
+        }
+    };
+    TEventProbe releases(QEvent::MouseButtonRelease, [&] {
+        ++clicks;
+        probe();
+    });
+    Panel->Start_Button->installEventFilter(&releases);
+    // Posted clicks run one after the other; one curve a family keeps the 2000 plots short.
+    Panel->EditR2->setText("0");
+    Panel->EditS2->setText("3.15");
     const QPointF centre(20, 10);
     for (int i = 0; i < 2000; ++i) {
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
@@ -414,8 +423,21 @@ TEST_F(AppTest, ClicksOnStartAtAnyPaceNestBoundedPlots) {
     }
     Panel->PlotFromFields();
     QApplication::processEvents();
-    Panel->Start_Button->removeEventFilter(&probe);
+    Panel->Start_Button->removeEventFilter(&releases);
     EXPECT_EQ(clicks, 2000);
+    EXPECT_LE(deepest, TControl_Panel::MaxPlotDepth);
+    Panel->EditR2->setText("6.29");
+    Panel->EditS2->setText("6.29");
+
+    // Every repaint of a curve presses Start again, inside the plot that repaints.
+    int presses = 0;
+    TEventProbe paints(QEvent::Paint, [&] {
+        probe();
+        if (++presses < 5000) Panel->PlotFromFields();
+    });
+    View().Image->installEventFilter(&paints);
+    Panel->PlotFromFields();
+    View().Image->removeEventFilter(&paints);
     EXPECT_EQ(deepest, TControl_Panel::MaxPlotDepth);
     EXPECT_EQ(Panel->PlotDepth(), 0);
     EXPECT_LT(top - lowestStack, 4 << 20) << "stack in use by the nested plots";
