@@ -252,36 +252,30 @@ void TControl_Panel::BuildMenus() {
     Examples_Button->setToolTip(QStringLiteral("Fill all fields with an example surface and plot it"));
 }
 
+std::array<std::pair<TTextField, QLineEdit*>, 14> TControl_Panel::Edits() const {
+    return {{{&TPanelTexts::EditX1, EditX1},     {&TPanelTexts::EditX2, EditX2},     {&TPanelTexts::EditY1, EditY1},
+             {&TPanelTexts::EditY2, EditY2},     {&TPanelTexts::EditR1, EditR1},     {&TPanelTexts::EditR2, EditR2},
+             {&TPanelTexts::EditS1, EditS1},     {&TPanelTexts::EditS2, EditS2},     {&TPanelTexts::EditRovX, EditRovX},
+             {&TPanelTexts::EditRovY, EditRovY}, {&TPanelTexts::EditRovZ, EditRovZ}, {&TPanelTexts::EditD, EditD},
+             {&TPanelTexts::EditAlfa, EditAlfa}, {&TPanelTexts::EditBeta, EditBeta}}};
+}
+
 TPanelTexts TControl_Panel::Texts() const {
     TPanelTexts t;
-    t.EditX1 = FromQ(EditX1);
-    t.EditX2 = FromQ(EditX2);
-    t.EditY1 = FromQ(EditY1);
-    t.EditY2 = FromQ(EditY2);
-    t.EditR1 = FromQ(EditR1);
-    t.EditR2 = FromQ(EditR2);
-    t.EditS1 = FromQ(EditS1);
-    t.EditS2 = FromQ(EditS2);
-    t.EditRovX = FromQ(EditRovX);
-    t.EditRovY = FromQ(EditRovY);
-    t.EditRovZ = FromQ(EditRovZ);
-    t.EditD = FromQ(EditD);
-    t.EditAlfa = FromQ(EditAlfa);
-    t.EditBeta = FromQ(EditBeta);
+    for (const auto& [field, edit] : Edits()) t.*field = FromQ(edit);
     return t;
 }
 
 void TControl_Panel::SetTexts(const TPanelTexts& t) {
-    const std::pair<QLineEdit*, const std::string*> fields[] = {
-        {EditX1, &t.EditX1},     {EditX2, &t.EditX2},     {EditY1, &t.EditY1},   {EditY2, &t.EditY2},
-        {EditR1, &t.EditR1},     {EditR2, &t.EditR2},     {EditS1, &t.EditS1},   {EditS2, &t.EditS2},
-        {EditRovX, &t.EditRovX}, {EditRovY, &t.EditRovY}, {EditRovZ, &t.EditRovZ}, {EditD, &t.EditD},
-        {EditAlfa, &t.EditAlfa}, {EditBeta, &t.EditBeta},
-    };
-    for (auto [edit, text] : fields) {
-        edit->setText(ToQ(*text));
-        edit->setCursorPosition(0);
-    }
+    for (const auto& [field, edit] : Edits()) SetFieldText(field, t.*field);
+}
+
+void TControl_Panel::SetFieldText(TTextField field, const std::string& text) {
+    for (const auto& [f, edit] : Edits())
+        if (f == field) {
+            edit->setText(ToQ(text));
+            edit->setCursorPosition(0);
+        }
 }
 
 void TControl_Panel::ShowExample(const TExample& example) {

@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QWidget>
+#include <array>
 #include <memory>
+#include <utility>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -18,7 +20,7 @@
 
 class THelpWindow;
 
-class TControl_Panel : public QWidget {
+class TControl_Panel : public QWidget, public TFieldOwner {
 public:
     // Nested plots from presses of Start during a plot go this deep; a press beyond is ignored.
     static constexpr int MaxPlotDepth = 8;
@@ -27,19 +29,22 @@ public:
     explicit TControl_Panel(const TPanelTexts& texts = {});
     ~TControl_Panel() override;
 
-    void PlotFromFields();  // Start: one plot from the fields, saved as the remembered fields
+    void PlotFromFields() override;  // Start: one plot from the fields, saved as the remembered fields
     void Exit();            // saves the fields, hides the view and ends the program at once
-    void SetY2();           // the upper edge from the view's proportions
+    void SetY2() override;           // the upper edge from the view's proportions
 
-    TPanelTexts Texts() const;
+    TPanelTexts Texts() const override;
+    void SetFieldText(TTextField field, const std::string& text) override;
     void SetTexts(const TPanelTexts& texts);
+    // Each field of the texts with its edit.
+    std::array<std::pair<TTextField, QLineEdit*>, 14> Edits() const;
     void ShowExample(const TExample& example);  // fills all fourteen fields and plots
     void ResetFields();                         // the initial texts
     void ShowHelp();
     void ShowAbout();
 
     // How many plots are under way: more than one while a Start from the message pump runs.
-    int PlotDepth() const { return plotDepth_; }
+    int PlotDepth() const override { return plotDepth_; }
     TDraw3D& View() const { return *view_; }
     // What a plot from the panel does between curves and on an error: repaint and pump; the box,
     // then the focus on the formula the message came from, found in `texts`, the plot's own

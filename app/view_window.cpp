@@ -24,7 +24,6 @@
 
 #include "app/application.hpp"
 #include "app/bitmap_image.hpp"
-#include "app/control_panel.hpp"
 #include "app/picture_file.hpp"
 #include "plot/field_text.hpp"
 #include "plot/fit.hpp"
@@ -215,20 +214,16 @@ void TDraw3D::ApplyPending() {
     pendingFit_ = false;
     // A field beyond the double range faults here as it would in the plot; the plot then says so.
     const std::string fault = CatchFpFault([&] {
-        if (alpha != 0)
-            panel_->EditAlfa->setText(QString::fromStdString(TurnedAngleText(panel_->EditAlfa->text().toStdString(), alpha)));
-        if (beta != 0)
-            panel_->EditBeta->setText(QString::fromStdString(TurnedAngleText(panel_->EditBeta->text().toStdString(), beta)));
-        if (notches != 0)
-            panel_->EditD->setText(QString::fromStdString(ZoomedDistanceText(panel_->EditD->text().toStdString(), notches)));
+        const TPanelTexts now = panel_->Texts();
+        if (alpha != 0) panel_->SetFieldText(&TPanelTexts::EditAlfa, TurnedAngleText(now.EditAlfa, alpha));
+        if (beta != 0) panel_->SetFieldText(&TPanelTexts::EditBeta, TurnedAngleText(now.EditBeta, beta));
+        if (notches != 0) panel_->SetFieldText(&TPanelTexts::EditD, ZoomedDistanceText(now.EditD, notches));
         if (fit) {
             TPanelTexts texts = panel_->Texts();
-            if (FitTexts(texts, Bitmap().Width, Bitmap().Height)) {
-                panel_->EditX1->setText(QString::fromStdString(texts.EditX1));
-                panel_->EditX2->setText(QString::fromStdString(texts.EditX2));
-                panel_->EditY1->setText(QString::fromStdString(texts.EditY1));
-                panel_->EditY2->setText(QString::fromStdString(texts.EditY2));
-            }
+            if (FitTexts(texts, Bitmap().Width, Bitmap().Height))
+                for (const TTextField field :
+                     {&TPanelTexts::EditX1, &TPanelTexts::EditX2, &TPanelTexts::EditY1, &TPanelTexts::EditY2})
+                    panel_->SetFieldText(field, texts.*field);
         }
     });
     if (!fault.empty()) dragTrouble_ = true;
@@ -286,7 +281,7 @@ void TDraw3D::mouseReleaseEvent(QMouseEvent* event) {
         dragTrouble_ = false;
         if (applying_ || panel_->PlotDepth() > 0 || retry_.isActive())
             QTimer::singleShot(RetryMilliseconds, this, [this] {
-                if (panel_) panel_->Start_Button->click();
+                if (panel_) panel_->PlotFromFields();
             });
         else
             panel_->PlotFromFields();

@@ -13,7 +13,18 @@
 #include "plot/driver.hpp"
 
 class QAction;
-class TControl_Panel;
+
+// What the view asks of the window that holds the fields: the texts, writing one of them, and
+// the plots that Start runs.
+class TFieldOwner {
+public:
+    virtual ~TFieldOwner() = default;
+    virtual TPanelTexts Texts() const = 0;
+    virtual void SetFieldText(TTextField field, const std::string& text) = 0;
+    virtual int PlotDepth() const = 0;  // plots under way
+    virtual void PlotFromFields() = 0;  // Start, with its boxes
+    virtual void SetY2() = 0;           // the upper edge from the view's proportions
+};
 
 // Paints a bitmap at its top-left corner, pixel for pixel.
 class TImageControl : public QWidget {
@@ -37,7 +48,7 @@ public:
     const TBitmap& Bitmap() const { return State.View.Canvas.Bitmap; }
 
     // The panel whose fields the camera input writes and whose Start it runs; not owned.
-    void SetPanel(TControl_Panel* panel) { panel_ = panel; }
+    void SetPanel(TFieldOwner* panel) { panel_ = panel; }
 
     // Repaints only what was drawn since the last repaint.
     void RepaintTouched();
@@ -74,7 +85,7 @@ private:
     void FollowSize();
     void SavePicture();  // asks for the name
 
-    TControl_Panel* panel_ = nullptr;
+    TFieldOwner* panel_ = nullptr;
     double pendingAlpha_ = 0, pendingBeta_ = 0;
     int pendingNotches_ = 0;
     bool pendingFit_ = false;
