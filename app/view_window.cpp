@@ -15,6 +15,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -152,13 +154,14 @@ void TDraw3D::PrepareImage(int width, int height) {
 
 // Plain rectangles, each repainted on its own: a region of many rectangles costs more to build
 // and to clip to than it saves. Neighbours join while a join adds fewer pixels than a repaint
-// costs, about the time of copying 8,000 of them.
+// costs; that balance is measured as the repaints go, since a repaint that crosses to a display
+// server costs far more than one in memory.
 void TDraw3D::RepaintTouched() {
     std::vector<QRect> rects;
     for (const TPixelRect& r : TakeTouched(State.View.Canvas))
         rects.emplace_back(r.Left, r.Top, r.Right - r.Left + 1, r.Bottom - r.Top + 1);
-    constexpr long long PixelsPerRepaint = 8000;
     constexpr std::size_t MostRepaints = 32;
+    const long long pixelsPerRepaint = repaintCost_.PixelsPerRepaint();
     const auto area = [](const QRect& r) { return static_cast<long long>(r.width()) * r.height(); };
     while (rects.size() > 1) {
         // Join the neighbours in drawing order whose union adds the least area.
@@ -171,11 +174,28 @@ void TDraw3D::RepaintTouched() {
                 best = i;
             }
         }
-        if (bestGrowth > PixelsPerRepaint && rects.size() <= MostRepaints) break;
+        if (bestGrowth > pixelsPerRepaint && rects.size() <= MostRepaints) break;
         rects[best] |= rects[best + 1];
         rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(best) + 1);
     }
-    for (const QRect& r : rects) Image->repaint(r);
+    for (const QRect& r : rects) {
+        const auto start = std::chrono::steady_clock::now();
+        Image->repaint(r);
+        repaintCost_.Add(area(r), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+// Large repaints tell the cost of a pixel, small ones the cost of a repaint beyond its pixels.
+void TDraw3D::TRepaintCost::Add(long long pixels, double seconds) {
+    constexpr double Weight = 0.1;
+    if (pixels >= 50000)
+        perPixel_ += Weight * (seconds / static_cast<double>(pixels) - perPixel_);
+    else if (pixels <= 5000)
+        perRepaint_ += Weight * (std::max(seconds - perPixel_ * static_cast<double>(pixels), 0.0) - perRepaint_);
+}
+
+long long TDraw3D::TRepaintCost::PixelsPerRepaint() const {
+    return std::clamp(static_cast<long long>(perRepaint_ / perPixel_), 2000LL, 100000LL);
 }
 
 void TDraw3D::Turn(double horizontalDegrees, double verticalDegrees) {

@@ -95,5 +95,14 @@ private:
     QPoint dragFrom_;
     int wheelRest_ = 0;
     QTimer retry_, settle_;
+    // What a repaint costs here, from the repaints so far: seconds a pixel and a repaint.
+    class TRepaintCost {
+    public:
+        void Add(long long pixels, double seconds);
+        long long PixelsPerRepaint() const;
+
+    private:
+        double perPixel_ = 1e-9, perRepaint_ = 8e-6;  // a start near what memory-only painting shows
+    } repaintCost_;
     QString saveFolder_;
 };
