@@ -195,7 +195,7 @@ void TDraw3D::TRepaintCost::Add(long long pixels, double seconds) {
 }
 
 long long TDraw3D::TRepaintCost::PixelsPerRepaint() const {
-    return std::clamp(static_cast<long long>(perRepaint_ / perPixel_), 2000LL, 100000LL);
+    return std::clamp(static_cast<long long>(perRepaint_ / perPixel_), 6000LL, 100000LL);
 }
 
 void TDraw3D::Turn(double horizontalDegrees, double verticalDegrees) {
