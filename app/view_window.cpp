@@ -156,6 +156,11 @@ void TDraw3D::PrepareImage(int width, int height) {
 // and to clip to than it saves. Neighbours join while a join adds fewer pixels than a repaint
 // costs; that balance is measured as the repaints go, since a repaint that crosses to a display
 // server costs far more than one in memory.
+void TDraw3D::RepaintAll() {
+    TakeTouched(State.View.Canvas);
+    Image->repaint();
+}
+
 void TDraw3D::RepaintTouched() {
     std::vector<QRect> rects;
     for (const TPixelRect& r : TakeTouched(State.View.Canvas))
@@ -261,8 +266,7 @@ void TDraw3D::Replot() {
     bool redrawn = false;
     const std::string fault = CatchFpFault([&] { redrawn = Redraw(State, texts); });
     if (redrawn && fault.empty()) {
-        TakeTouched(State.View.Canvas);
-        Image->repaint();
+        RepaintAll();
         return;
     }
     if (!dragging_) {
@@ -272,8 +276,7 @@ void TDraw3D::Replot() {
     TPlotHooks quiet;
     quiet.ShowError = [this](const std::string&) { dragTrouble_ = true; };
     if (!CatchFpFault([&] { RunPlot(State, texts, quiet); }).empty()) dragTrouble_ = true;
-    TakeTouched(State.View.Canvas);
-    Image->repaint();
+    RepaintAll();
 }
 
 void TDraw3D::mousePressEvent(QMouseEvent* event) {

@@ -52,6 +52,7 @@ public:
 
     // Repaints only what was drawn since the last repaint.
     void RepaintTouched();
+    void RepaintAll();
 
     // Camera input as the mouse, the wheel and the keys give it. A change that arrives while a
     // plot runs is merged with the others and applied once no plot runs.

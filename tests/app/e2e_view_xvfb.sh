@@ -4,19 +4,7 @@
 # that the command line renders for the fields as they then read.
 set -euo pipefail
 exe="$1"
-if [ -z "${VESKORAD_E2E_INNER:-}" ]; then
-    export VESKORAD_E2E_INNER=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
-export QT_QPA_PLATFORM=xcb
-work="$(mktemp -d)"
-export XDG_CONFIG_HOME="$work/config"
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/e2e_common.sh"
 
 "$exe" &
 pid=$!

@@ -3,20 +3,7 @@
 # must equal the picture that --render draws for the same fields, pixel for pixel.
 set -euo pipefail
 exe="$1"
-if [ -z "${VESKORAD_E2E_INNER:-}" ]; then
-    export VESKORAD_E2E_INNER=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
-export QT_QPA_PLATFORM=xcb
-work="$(mktemp -d)"
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-# A profile of its own: remembered fields of earlier runs must not change what the panel holds.
-export XDG_CONFIG_HOME="$work/config"
+. "$(dirname "$0")/e2e_common.sh"
 
 fields=(--alpha 40 --beta 25 --z "2*sin(s)+0.3*r")
 "$exe" "${fields[@]}" --render "$work/expected.png"
