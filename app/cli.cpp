@@ -134,6 +134,17 @@ std::size_t FieldIndex(std::string_view name) {
     return PanelFields.size();
 }
 
+// A style option by the name the command line gives it: a switch by its switch ("no-lines"),
+// any other by its name.
+const TStyleOption* FindStyleSwitch(std::string_view name) {
+    for (const TStyleOption& option : StyleOptions())
+        if ((option.Value.empty() ? option.Switch : option.Name) == name) return &option;
+    return nullptr;
+}
+
+// What a switch sets: on, or off for a switch that leaves something out.
+std::string_view SwitchValue(const TStyleOption& option) { return option.Switch.starts_with("no-") ? "off" : "on"; }
+
 bool IsPictureOption(std::string_view name) { return name == "size" || name == "fit" || name == "turntable"; }
 
 // The message alone on the first line, so that a script can read it as the box's text; the
@@ -153,14 +164,21 @@ struct TPictureResult {
 TPictureResult RenderPicture(const TCommandLine& cl, TPanelTexts texts, const std::string& path,
                              TPictureFormat format) {
     TPlotState plot;
+    plot.Style = cl.Style;
     SetImageSize(plot.View.Canvas, cl.Width, cl.Height);
     FillImage(plot.View.Canvas, 255, 255, 255);
     TVectorRecorder recorder(plot.View);
-    if (format == TPictureFormat::Svg) plot.View.Sink = &recorder;
+    TVectorPicture drawing;
+    if (format == TPictureFormat::Svg) {
+        if (cl.Style.Composed())
+            plot.Vector = &drawing;
+        else
+            plot.View.Sink = &recorder;
+    }
     TPictureResult result;
     const std::string fault = CatchFpFault([&] {
         if (cl.Fit)
-            FitTexts(texts, cl.Width, cl.Height);
+            FitTexts(texts, cl.Width, cl.Height, cl.Style);
         else if (cl.AutoY2)
             texts.EditY2 = ComputeY2(plot.View.Mapping, texts.EditX1, texts.EditX2, texts.EditY1, cl.Width, cl.Height);
         TPlotHooks hooks;
@@ -171,7 +189,8 @@ TPictureResult RenderPicture(const TCommandLine& cl, TPanelTexts texts, const st
     if (!result.Message.empty())
         result.Detail = MessageDetail(result.Message, fault.empty() ? LocateFormulaFault(texts, plot.Sweep.Vars, result.Message)
                                                                     : TFormulaFault{});
-    result.Written = WritePicture(path, plot.View.Canvas.Bitmap, recorder.Polylines(), result.Reason);
+    if (!cl.Style.Composed()) drawing = recorder.Picture(cl.Style.Background);
+    result.Written = WritePicture(path, plot.View.Canvas.Bitmap, drawing, result.Reason);
     return result;
 }
 
@@ -185,6 +204,31 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& comman
         const std::string name = arg.substr(0, equals);
         const TOption* option = name.starts_with("--") ? FindOption(std::string_view(name).substr(2)) : nullptr;
         if (arg == "-h") option = FindOption("help");
+        const TStyleOption* styleOption = option || !name.starts_with("--") ? nullptr : FindStyleSwitch(name.substr(2));
+        if (styleOption) {
+            std::string value = styleOption->Value.empty() ? std::string(SwitchValue(*styleOption)) : std::string();
+            if (styleOption->Value.empty() && equals != std::string::npos) {
+                error = "option '" + name + "' takes no value";
+                return false;
+            }
+            if (!styleOption->Value.empty()) {
+                if (equals != std::string::npos) {
+                    value = arg.substr(equals + 1);
+                } else if (i + 1 < args.size()) {
+                    value = args[++i];
+                } else {
+                    error = "option '" + name + "' needs a value";
+                    return false;
+                }
+            }
+            std::string why;
+            if (!styleOption->Set(commandLine.Style, value, why)) {
+                error = "option '" + name + "' " + why;
+                return false;
+            }
+            commandLine.StyleGiven.emplace_back(styleOption->Name);
+            continue;
+        }
         if (!option) {
             error = "unknown option '" + arg + "'";
             return false;
@@ -241,6 +285,15 @@ std::string UsageText(const std::string& program) {
         if (!initialText.empty()) line += " (default " + initialText + ")";
         text += line + '\n';
     }
+    text += "\nThe picture's style (with or without --render; the windows remember it):\n";
+    const TPictureStyle defaults;
+    for (const TStyleOption& option : StyleOptions()) {
+        std::string left = "  --" + std::string(option.Value.empty() ? option.Switch : option.Name);
+        if (!option.Value.empty()) left += " " + std::string(option.Value);
+        std::string line = left + std::string(left.size() < 22 ? 22 - left.size() : 1, ' ') + std::string(option.Help);
+        if (!option.Value.empty() && !option.Get(defaults).empty()) line += " (default " + option.Get(defaults) + ")";
+        text += line + '\n';
+    }
     text +=
         "\n"
         "The formulas: numbers such as 2, 0.5 or 2,5 (no exponent part); the parameters r and s;\n"
@@ -258,7 +311,8 @@ std::string UsageText(const std::string& program) {
         "Examples:\n"
         "  veskorad --render FILE.png           the default surface into a 600 x 400 PNG file\n"
         "  veskorad --example torus --alpha 60 --fit --size 1200x800 --render torus.svg\n"
-        "  veskorad --turntable 36 --render spin.png   spin-000.png ... spin-035.png, 10 degrees apart\n";
+        "  veskorad --turntable 36 --render spin.png   spin-000.png ... spin-035.png, 10 degrees apart\n"
+        "  veskorad --example klein --hidden --shade --axes --steps 80 --render klein.png\n";
     return text;
 }
 

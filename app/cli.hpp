@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "plot/style.hpp"
 #include "plot/texts.hpp"
 
 struct TCommandLine {
     TPanelTexts Texts;
     std::array<bool, PanelFields.size()> Given{};  // by the index of PanelFields: set on the command line
+    TPictureStyle Style;
+    std::vector<std::string> StyleGiven;  // the names of the style options set on the command line
     bool AutoY2 = false;      // y2 as leaving EditX1 computes it, for the picture's size
     std::string RenderPath;   // bytes as given; empty: open the windows
     int Width = 600, Height = 400;

@@ -390,7 +390,7 @@ void TControl_Panel::Exit() {
 
 void TControl_Panel::SetY2() {
     const std::string text = ComputeY2(view_->State.View.Mapping, FromQ(EditX1), FromQ(EditX2), FromQ(EditY1),
-                                       view_->width(), view_->height());
+                                       view_->PictureSize().width(), view_->PictureSize().height());
     EditY2->setText(ToQ(text));
 }
 

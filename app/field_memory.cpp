@@ -8,6 +8,10 @@ QString Key(const TFieldName& field) {
     return QStringLiteral("fields/") + QString::fromUtf8(field.Name.data(), static_cast<qsizetype>(field.Name.size()));
 }
 
+QString StyleKey(const TStyleOption& option) {
+    return QStringLiteral("style/") + QString::fromUtf8(option.Name.data(), static_cast<qsizetype>(option.Name.size()));
+}
+
 }  // namespace
 
 TPanelTexts RememberedFields() {
@@ -31,4 +35,43 @@ TPanelTexts FieldsAtStart(const TCommandLine& commandLine) {
     for (std::size_t i = 0; i < PanelFields.size(); ++i)
         if (commandLine.Given[i]) texts.*PanelFields[i].Field = commandLine.Texts.*PanelFields[i].Field;
     return texts;
+}
+
+TPictureStyle RememberedStyle() {
+    QSettings settings(QStringLiteral("veskorad"), QStringLiteral("veskorad"));
+    TPictureStyle style;
+    for (const TStyleOption& option : StyleOptions()) {
+        if (!option.Remembered) continue;
+        const QVariant value = settings.value(StyleKey(option));
+        std::string error;
+        TPictureStyle tried = style;
+        if (value.isValid() && option.Set(tried, value.toString().toStdString(), error)) style = tried;
+    }
+    return style;
+}
+
+void RememberStyle(const TPictureStyle& style) {
+    QSettings settings(QStringLiteral("veskorad"), QStringLiteral("veskorad"));
+    for (const TStyleOption& option : StyleOptions())
+        if (option.Remembered) settings.setValue(StyleKey(option), QString::fromStdString(option.Get(style)));
+    settings.sync();
+}
+
+TPictureStyle StyleAtStart(const TCommandLine& commandLine) {
+    TPictureStyle style = RememberedStyle();
+    // The command line's options in their order, as they set its own style.
+    for (const std::string& name : commandLine.StyleGiven)
+        if (const TStyleOption* option = FindStyleOption(name)) {
+            std::string error;
+            option->Set(style, option->Get(commandLine.Style), error);
+        }
+    return style;
+}
+
+bool RememberedToolbar() {
+    return QSettings(QStringLiteral("veskorad"), QStringLiteral("veskorad")).value(QStringLiteral("view/toolbar")).toBool();
+}
+
+void RememberToolbar(bool shown) {
+    QSettings(QStringLiteral("veskorad"), QStringLiteral("veskorad")).setValue(QStringLiteral("view/toolbar"), shown);
 }

@@ -3,6 +3,7 @@
 // ($XDG_CONFIG_HOME/veskorad/veskorad.conf on Linux).
 
 #include "app/cli.hpp"
+#include "plot/style.hpp"
 #include "plot/texts.hpp"
 
 // The texts saved last; a field never saved keeps its initial text.
@@ -11,3 +12,13 @@ TPanelTexts RememberedFields();
 void RememberFields(const TPanelTexts& texts);
 // The fields the windows open with: the remembered ones, each overridden by the command line's.
 TPanelTexts FieldsAtStart(const TCommandLine& commandLine);
+
+// The picture style saved last; an option never saved, or saved with a text that no longer
+// reads, keeps its default.
+TPictureStyle RememberedStyle();
+void RememberStyle(const TPictureStyle& style);
+// The style the windows open with: the remembered one, with the command line's options over it.
+TPictureStyle StyleAtStart(const TCommandLine& commandLine);
+// Whether the view's toolbar was shown when the program last ended.
+bool RememberedToolbar();
+void RememberToolbar(bool shown);

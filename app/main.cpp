@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
     TApplication app(argc, argv);
     EndDisplayCheck();
     TControl_Panel panel(FieldsAtStart(commandLine));
+    panel.View().SetStyle(StyleAtStart(commandLine));
+    panel.View().ToolbarAction->setChecked(RememberedToolbar());
     panel.show();
     if (commandLine.AutoY2) app.RunHandler([&] { panel.SetY2(); });
     return app.exec();

@@ -220,7 +220,7 @@ bool PictureFormatOf(std::string_view path, TPictureFormat& format) {
 }
 
 bool WritePicture(std::string_view path, const TBitmap& bitmap,
-                  const std::vector<TVectorRecorder::TPolyline>& polylines, std::string& reason) {
+                  const TVectorPicture& drawing, std::string& reason) {
     TPictureFormat format{};
     if (!PictureFormatOf(path, format)) {
         reason = "the name must end in " + std::string(PictureSuffixes);
@@ -236,7 +236,7 @@ bool WritePicture(std::string_view path, const TBitmap& bitmap,
         if (!EncodePng(bitmap, bytes, reason)) return false;
         break;
     case TPictureFormat::Svg:
-        bytes = SvgText(polylines, bitmap.Width, bitmap.Height);
+        bytes = SvgText(drawing, bitmap.Width, bitmap.Height);
         break;
     case TPictureFormat::Bmp:
         bytes = EncodeBmp(bitmap);

@@ -22,11 +22,11 @@ bool PictureFormatOf(std::string_view path, TPictureFormat& format);
 bool PictureFormatOf(const QString& path, TPictureFormat& format);
 
 // Writes the picture in the format of the name's suffix: PNG, BMP and PPM hold the bitmap's
-// pixels exactly; SVG draws the polylines on a white background of the bitmap's size. A file is written to a temporary
+// pixels exactly; SVG holds the drawing at the bitmap's size. A file is written to a temporary
 // name in the target's folder and renamed over the target only after the write, the flush to
 // disk and the close succeeded; a device or pipe is written straight. False, with the reason
 // in one line and the previous file untouched, on any failure. `path` is used as the bytes given.
 bool WritePicture(std::string_view path, const TBitmap& bitmap,
-                  const std::vector<TVectorRecorder::TPolyline>& polylines, std::string& reason);
+                  const TVectorPicture& drawing, std::string& reason);
 bool WritePicture(const QString& path, const TBitmap& bitmap,
-                  const std::vector<TVectorRecorder::TPolyline>& polylines, std::string& reason);
+                  const TVectorPicture& drawing, std::string& reason);

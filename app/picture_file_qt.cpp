@@ -7,8 +7,8 @@ bool PictureFormatOf(const QString& path, TPictureFormat& format) {
 }
 
 bool WritePicture(const QString& path, const TBitmap& bitmap,
-                  const std::vector<TVectorRecorder::TPolyline>& polylines, std::string& reason) {
+                  const TVectorPicture& drawing, std::string& reason) {
     const QByteArray name = QFile::encodeName(path);
-    return WritePicture(std::string_view(name.constData(), static_cast<std::size_t>(name.size())), bitmap, polylines,
+    return WritePicture(std::string_view(name.constData(), static_cast<std::size_t>(name.size())), bitmap, drawing,
                         reason);
 }

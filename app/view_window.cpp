@@ -10,11 +10,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QSpinBox>
+#include <QToolBar>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -26,6 +29,7 @@
 
 #include "app/application.hpp"
 #include "app/bitmap_image.hpp"
+#include "app/field_memory.hpp"
 #include "app/picture_file.hpp"
 #include "plot/field_text.hpp"
 #include "plot/fit.hpp"
@@ -128,6 +132,50 @@ TDraw3D::TDraw3D() : QWidget(nullptr) {
     TurnDownAction = AddAction(QStringLiteral("Turn down"), QKeySequence(Qt::Key_Down), nullptr);
     connect(TurnDownAction, &QAction::triggered, this, [this] { Turn(0, -DegreesPerKey); });
 
+    // The style's switches, from its table; the toolbar shows them with the density.
+    Toolbar = new QToolBar(this);
+    Toolbar->setVisible(false);
+    const auto stepsBox = [this](const QString& tip) {
+        auto* box = new QSpinBox(Toolbar);
+        box->setRange(MinSteps, MaxSteps);
+        box->setValue(DefaultSteps);
+        box->setToolTip(tip);
+        box->setKeyboardTracking(false);
+        connect(box, &QSpinBox::valueChanged, this, [this] { StyleEdited(); });
+        return box;
+    };
+    RStepsBox = stepsBox(QStringLiteral("Steps of r over its range (curves of constant s get this many segments)"));
+    SStepsBox = stepsBox(QStringLiteral("Steps of s over its range (curves of constant r get this many segments)"));
+    Toolbar->addWidget(new QLabel(QStringLiteral(" r "), Toolbar));
+    Toolbar->addWidget(RStepsBox);
+    Toolbar->addWidget(new QLabel(QStringLiteral(" s "), Toolbar));
+    Toolbar->addWidget(SStepsBox);
+    Toolbar->addSeparator();
+    for (const TStyleOption& option : StyleOptions()) {
+        if (!option.Flag || option.Menu.empty()) continue;
+        QAction* action = AddAction(QString::fromUtf8(option.Menu.data(), static_cast<qsizetype>(option.Menu.size())),
+                                    QKeySequence(QString::fromUtf8(option.Shortcut.data(),
+                                                                   static_cast<qsizetype>(option.Shortcut.size()))),
+                                    nullptr);
+        action->setCheckable(true);
+        action->setToolTip(QString::fromUtf8(option.Help.data(), static_cast<qsizetype>(option.Help.size())));
+        connect(action, &QAction::toggled, this, [this] { StyleEdited(); });
+        Toolbar->addAction(action);
+        StyleActions.emplace_back(&option, action);
+    }
+    ToolbarAction = AddAction(QStringLiteral("Show &toolbar"), QKeySequence(Qt::Key_T), nullptr);
+    ToolbarAction->setCheckable(true);
+    connect(ToolbarAction, &QAction::toggled, this, [this](bool on) {
+        // The window grows by the toolbar, so that the picture keeps its size.
+        Toolbar->setVisible(on);
+        const int bar = Toolbar->sizeHint().height();
+        resize(width(), std::max(height() + (on ? bar : -bar), MinimumSide));
+        PlaceImage();
+        settle_.start();
+        RememberToolbar(on);
+    });
+    ShowStyle();
+
     retry_.setSingleShot(true);
     retry_.setInterval(RetryMilliseconds);
     connect(&retry_, &QTimer::timeout, this, [this] { ApplyPending(); });
@@ -145,8 +193,45 @@ QAction* TDraw3D::AddAction(const QString& text, const QKeySequence& key, void (
     return action;
 }
 
+QSize TDraw3D::PictureSize() const {
+    const int top = Toolbar->isVisible() ? Toolbar->sizeHint().height() : 0;
+    return {width(), std::max(height() - top, 0)};
+}
+
+void TDraw3D::PlaceImage() {
+    const int top = Toolbar->isVisible() ? Toolbar->sizeHint().height() : 0;
+    Toolbar->setGeometry(0, 0, width(), top);
+    Panel->move(0, top);
+}
+
+void TDraw3D::SetStyle(const TPictureStyle& style) {
+    State.Style = style;
+    ShowStyle();
+}
+
+void TDraw3D::ShowStyle() {
+    showingStyle_ = true;
+    for (auto& [option, action] : StyleActions) action->setChecked(State.Style.*option->Flag);
+    RStepsBox->setValue(State.Style.RSteps);
+    SStepsBox->setValue(State.Style.SSteps);
+    showingStyle_ = false;
+}
+
+void TDraw3D::StyleEdited() {
+    if (showingStyle_) return;
+    TPictureStyle style = State.Style;
+    for (auto& [option, action] : StyleActions) style.*option->Flag = action->isChecked();
+    style.RSteps = RStepsBox->value();
+    style.SSteps = SStepsBox->value();
+    if (style == State.Style) return;
+    State.Style = style;
+    RememberStyle(style);
+    pendingRestyle_ = true;
+    ApplyPending();
+}
+
 void TDraw3D::PrepareImage(int width, int height) {
-    Panel->setGeometry(0, 0, width, height);
+    Panel->setGeometry(0, Toolbar->isVisible() ? Toolbar->sizeHint().height() : 0, width, height);
     SetImageSize(State.View.Canvas, width, height);
     Image->setGeometry(0, 0, width, height);
     Image->setVisible(true);
@@ -229,8 +314,9 @@ void TDraw3D::ApplyPending() {
         retry_.start();
         return;
     }
-    if (pendingAlpha_ == 0 && pendingBeta_ == 0 && pendingNotches_ == 0 && !pendingFit_) return;
+    if (pendingAlpha_ == 0 && pendingBeta_ == 0 && pendingNotches_ == 0 && !pendingFit_ && !pendingRestyle_) return;
     applying_ = true;
+    pendingRestyle_ = false;
     const double alpha = pendingAlpha_, beta = pendingBeta_;
     const int notches = pendingNotches_;
     const bool fit = pendingFit_;
@@ -245,7 +331,7 @@ void TDraw3D::ApplyPending() {
         if (notches != 0) panel_->SetFieldText(&TPanelTexts::EditD, ZoomedDistanceText(now.EditD, notches));
         if (fit) {
             TPanelTexts texts = panel_->Texts();
-            if (FitTexts(texts, Bitmap().Width, Bitmap().Height))
+            if (FitTexts(texts, Bitmap().Width, Bitmap().Height, State.Style))
                 for (const TTextField field :
                      {&TPanelTexts::EditX1, &TPanelTexts::EditX2, &TPanelTexts::EditY1, &TPanelTexts::EditY2})
                     panel_->SetFieldText(field, texts.*field);
@@ -322,6 +408,7 @@ void TDraw3D::wheelEvent(QWheelEvent* event) {
 
 void TDraw3D::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    PlaceImage();
     settle_.start();
 }
 
@@ -332,10 +419,11 @@ void TDraw3D::FollowSize() {
         settle_.start();
         return;
     }
-    const int w = std::max(width(), MinimumSide), h = std::max(height(), MinimumSide);
+    PlaceImage();
+    const int w = std::max(PictureSize().width(), MinimumSide), h = std::max(PictureSize().height(), MinimumSide);
     if (w == Bitmap().Width && h == Bitmap().Height) return;
     PrepareImage(w, h);
-    FillImage(State.View.Canvas, 255, 255, 255);
+    FillImage(State.View.Canvas, State.Style.Background.R, State.Style.Background.G, State.Style.Background.B);
     if (const std::string fault = CatchFpFault([&] { panel_->SetY2(); }); !fault.empty()) {
         Image->repaint();
         return;
@@ -351,17 +439,25 @@ bool TDraw3D::SavePictureTo(const QString& path, std::string& reason) const {
         reason = "the name must end in " + std::string(PictureSuffixes);
         return false;
     }
-    std::vector<TVectorRecorder::TPolyline> polylines;
+    TVectorPicture drawing;
     if (format == TPictureFormat::Svg) {
-        // The shown picture's curves again, recorded: the fields of the last plot or redraw, at this size.
+        // The shown picture again as a drawing: the recorded samples where they stand for it,
+        // else the fields of the last plot or redraw, at this size.
         TPlotState scratch;
+        scratch.Style = State.Record.Style;
+        scratch.Record = State.Record;
         SetImageSize(scratch.View.Canvas, Bitmap().Width, Bitmap().Height);
         TVectorRecorder recorder(scratch.View);
-        scratch.View.Sink = &recorder;
-        CatchFpFault([&] { RunPlot(scratch, State.Record.Texts); });
-        polylines = recorder.Polylines();
+        if (scratch.Style.Composed())
+            scratch.Vector = &drawing;
+        else
+            scratch.View.Sink = &recorder;
+        CatchFpFault([&] {
+            if (!Redraw(scratch, State.Record.Texts)) RunPlot(scratch, State.Record.Texts);
+        });
+        if (!scratch.Style.Composed()) drawing = recorder.Picture(scratch.Style.Background);
     }
-    return WritePicture(path, Bitmap(), polylines, reason);
+    return WritePicture(path, Bitmap(), drawing, reason);
 }
 
 void TDraw3D::SavePicture() {
@@ -389,6 +485,9 @@ void TDraw3D::contextMenuEvent(QContextMenuEvent* event) {
     menu.addSeparator();
     for (QAction* action : {ZoomInAction, ZoomOutAction, TurnLeftAction, TurnRightAction, TurnUpAction, TurnDownAction})
         menu.addAction(action);
+    menu.addSeparator();
+    for (auto& [option, action] : StyleActions) menu.addAction(action);
+    menu.addAction(ToolbarAction);
     menu.exec(event->globalPos());
 }
 

@@ -9,10 +9,14 @@
 #include <QTimer>
 #include <QWidget>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "plot/driver.hpp"
 
 class QAction;
+class QSpinBox;
+class QToolBar;
 
 // What the view asks of the window that holds the fields: the texts, writing one of them, and
 // the plots that Start runs.
@@ -45,6 +49,13 @@ public:
 
     // Sizes the panel, the image control and the bitmap to width x height; the bitmap is new.
     void PrepareImage(int width, int height);
+    // The room the picture has: the client area below the toolbar, when that is shown.
+    QSize PictureSize() const;
+
+    // The picture style: the menu's and the toolbar's items show it, and a change draws the
+    // picture again, from the recorded samples where they still stand. It is remembered.
+    const TPictureStyle& Style() const { return State.Style; }
+    void SetStyle(const TPictureStyle& style);
     const TBitmap& Bitmap() const { return State.View.Canvas.Bitmap; }
 
     // The panel whose fields the camera input writes and whose Start it runs; not owned.
@@ -69,6 +80,10 @@ public:
     TImageControl* Image;
     QAction *FitAction, *SaveAction, *CopyAction, *ZoomInAction, *ZoomOutAction;
     QAction *TurnLeftAction, *TurnRightAction, *TurnUpAction, *TurnDownAction;
+    QAction* ToolbarAction;
+    std::vector<std::pair<const TStyleOption*, QAction*>> StyleActions;  // the style's switches
+    QToolBar* Toolbar;
+    QSpinBox *RStepsBox, *SStepsBox;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -82,6 +97,9 @@ protected:
 private:
     QAction* AddAction(const QString& text, const QKeySequence& key, void (TDraw3D::*slot)());
     void ApplyPending();
+    void ShowStyle();       // the actions and boxes as the style reads
+    void StyleEdited();     // the actions and boxes into the style
+    void PlaceImage();
     void Replot();
     void FollowSize();
     void SavePicture();  // asks for the name
@@ -90,6 +108,8 @@ private:
     double pendingAlpha_ = 0, pendingBeta_ = 0;
     int pendingNotches_ = 0;
     bool pendingFit_ = false;
+    bool pendingRestyle_ = false;
+    bool showingStyle_ = false;  // the boxes are being set from the style, not by the user
     bool applying_ = false;
     bool dragging_ = false;
     bool dragTrouble_ = false;  // a message or fault met during the drag, shown once it ends

@@ -1,12 +1,14 @@
 #include "plot/driver.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "formula/compile.hpp"
 #include "formula/eval.hpp"
 #include "formula/fpenv.hpp"
 #include "formula/number.hpp"
+#include "plot/compose.hpp"
 #include "view/camera.hpp"
 #include "view/canvas.hpp"
 #include "view/render.hpp"
@@ -31,16 +33,13 @@ double Advance(double value, double step, bool& stuck) {
     return next;
 }
 
-// One sample into plot.Curve[k]; false when an error text ended the plot.
-bool TakeSample(TPlotState& plot, const TPrograms& programs, std::string& errorText, int k, const TPlotHooks& hooks) {
+// One sample into plot.Curve[k]; false when an error text ends the plot.
+bool TakeSample(TPlotState& plot, const TPrograms& programs, std::string& errorText, int k) {
     TPoint3D& point = plot.Curve[k];
     for (auto [program, coordinate] : {std::pair{&programs.X, &point.x}, std::pair{&programs.Y, &point.y},
                                        std::pair{&programs.Z, &point.z}}) {
         *coordinate = EvalFormula(plot.Sweep.Vars, *program, errorText);
-        if (!errorText.empty()) {
-            hooks.ShowError(errorText);
-            return false;
-        }
+        if (!errorText.empty()) return false;
     }
     return true;
 }
@@ -62,37 +61,57 @@ void ReadFields(TPlotState& plot, const TPanelTexts& texts, double& alpha, doubl
     beta = ReadNumber(texts.EditBeta);
 }
 
-// A white picture with the window mapped, the camera set and the colour red.
-void StartPicture(TPlotState& plot, double alpha, double beta) {
+// A cleared picture (white by default) with the window mapped, the camera set and the line
+// colour (red by default).
+void StartPicture(TPlotState& plot, double alpha, double beta, const TPictureStyle& style) {
     TCanvas& canvas = plot.View.Canvas;
     TWindowMapping& mapping = plot.View.Mapping;
     TCamera& camera = plot.View.Camera;
-    FillImage(canvas, 255, 255, 255);
+    FillImage(canvas, style.Background.R, style.Background.G, style.Background.B);
     SetWindow(mapping, canvas.Bitmap.Width, canvas.Bitmap.Height, mapping.X1, mapping.X2, mapping.Y1, mapping.Y2);
     SetPerspective(camera, alpha, beta, camera.Distance);
-    canvas.Red = 255;
-    canvas.Green = 0;
-    canvas.Blue = 0;
+    const TRgb wire = style.WireColour();
+    canvas.Red = wire.R;
+    canvas.Green = wire.G;
+    canvas.Blue = wire.B;
+}
+
+// The curve buffer holds the longest curve of the density; it only grows, so that a plot
+// interrupted by a nested one of lower density keeps its room.
+void SizeCurveBuffer(TPlotState& plot, const TPictureStyle& style) {
+    const std::size_t most = static_cast<std::size_t>(CurveSamplesFor(std::max(style.RSteps, style.SSteps)));
+    if (plot.Curve.size() < most) plot.Curve.resize(most);
+}
+
+// Draws one curve: as the plain raster, or through the composer of a styled picture.
+void DrawCurve(TPlotState& plot, TPictureComposer* composer, const TPoint3D* points, int count) {
+    const TCanvas& canvas = plot.View.Canvas;
+    if (composer)
+        composer->Curve(points, count);
+    else
+        DrawPolyline(plot.View, points, count, canvas.Red, canvas.Green, canvas.Blue);
 }
 
 }  // namespace
 
 TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& hooks) {
     const unsigned generation = ++plot.Generation;
+    const TPictureStyle style = plot.Style;
     TPlotRecord& record = plot.Record;
     record.Complete = false;
     record.Points.clear();
     record.Counts.clear();
+    record.FirstFamilyCurves = 0;
     record.Texts = texts;
+    record.Style = style;
     double alpha, beta;
     ReadFields(plot, texts, alpha, beta);
     hooks.ShowView();
-    StartPicture(plot, alpha, beta);
-    TCanvas& canvas = plot.View.Canvas;
+    StartPicture(plot, alpha, beta, style);
+    SizeCurveBuffer(plot, style);
     TSweepState& sweep = plot.Sweep;
-    FpClear();
-    sweep.R.Step = StoreDouble((static_cast<Extended>(sweep.R.High) - sweep.R.Low) * 0.02L);
-    sweep.S.Step = StoreDouble((static_cast<Extended>(sweep.S.High) - sweep.S.Low) * 0.02L);
+    sweep.R.Step = ParameterStep(sweep.R.Low, sweep.R.High, style.RSteps);
+    sweep.S.Step = ParameterStep(sweep.S.Low, sweep.S.High, style.SSteps);
     sweep.Vars.R = sweep.R.Low;
 
     // The error text carries the last failed compilation into the first evaluation.
@@ -104,21 +123,26 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
         if (!compileText.empty()) errorText = compileText;
     }
 
+    std::optional<TPictureComposer> composer;
+    if (style.Composed()) composer.emplace(plot.View, style, plot.Vector);
+
     // One family: the inner parameter runs along a curve, the outer one from curve to curve. The
     // sweeps are read through references on every round, so the values a nested plot leaves in
     // the state are the ones this plot goes on with.
-    const auto family = [&](const TSweep& outer, double& outerValue, const TSweep& inner, double& innerValue) {
+    const auto family = [&](const TSweep& outer, double& outerValue, const TSweep& inner, double& innerValue,
+                            int innerSteps) {
+        const int capacity = CurveSamplesFor(innerSteps);
         bool outerStuck;
         do {
             innerValue = inner.Low;
             int k = 0;
             bool innerStuck;
             do {
-                if (!TakeSample(plot, programs, errorText, k, hooks)) return false;
+                if (!TakeSample(plot, programs, errorText, k)) return false;
                 innerValue = Advance(innerValue, inner.Step, innerStuck);
                 ++k;
-            } while (!innerStuck && k < CurveCapacity && !(innerValue > inner.High));
-            DrawPolyline(plot.View, plot.Curve, static_cast<std::uint16_t>(k), canvas.Red, canvas.Green, canvas.Blue);
+            } while (!innerStuck && k < capacity && !(innerValue > inner.High));
+            DrawCurve(plot, composer ? &*composer : nullptr, plot.Curve.data(), k);
             if (plot.Generation == generation) {
                 record.Points.insert(record.Points.end(), plot.Curve.begin(), plot.Curve.begin() + k);
                 record.Counts.push_back(static_cast<std::uint16_t>(k));
@@ -131,9 +155,26 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
         return true;
     };
 
-    if (!family(sweep.R, sweep.Vars.R, sweep.S, sweep.Vars.S)) return TPlotEnd::ErrorShown;
-    sweep.Vars.S = sweep.S.Low;
-    if (!family(sweep.S, sweep.Vars.S, sweep.R, sweep.Vars.R)) return TPlotEnd::ErrorShown;
+    // A styled picture is completed from what was sampled before a message or a fault, so that
+    // it shows the same curves as the plain one would.
+    bool finished = false;
+    try {
+        finished = family(sweep.R, sweep.Vars.R, sweep.S, sweep.Vars.S, style.SSteps);
+        if (finished) {
+            record.FirstFamilyCurves = record.Counts.size();
+            if (composer) composer->EndFirstFamily();
+            sweep.Vars.S = sweep.S.Low;
+            finished = family(sweep.S, sweep.Vars.S, sweep.R, sweep.Vars.R, style.RSteps);
+        }
+    } catch (const FloatingPointError&) {
+        if (composer) composer->Finish();
+        throw;
+    }
+    if (composer) composer->Finish();
+    if (!finished) {
+        hooks.ShowError(errorText);
+        return TPlotEnd::ErrorShown;
+    }
     record.Complete = plot.Generation == generation;
     return TPlotEnd::Finished;
 }
@@ -141,21 +182,33 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
 bool Redraw(TPlotState& plot, const TPanelTexts& texts) {
     TPlotRecord& record = plot.Record;
     const TPanelTexts& old = record.Texts;
+    const TPictureStyle style = plot.Style;
     if (!record.Complete || texts.EditR1 != old.EditR1 || texts.EditR2 != old.EditR2 || texts.EditS1 != old.EditS1 ||
         texts.EditS2 != old.EditS2 || texts.EditRovX != old.EditRovX || texts.EditRovY != old.EditRovY ||
-        texts.EditRovZ != old.EditRovZ)
+        texts.EditRovZ != old.EditRovZ || !style.SameSamples(record.Style))
         return false;
     double alpha, beta;
     ReadFields(plot, texts, alpha, beta);
-    StartPicture(plot, alpha, beta);
+    StartPicture(plot, alpha, beta, style);
+    SizeCurveBuffer(plot, style);
     record.Texts = texts;
-    const TCanvas& canvas = plot.View.Canvas;
-    std::size_t first = 0;
-    for (const std::uint16_t count : record.Counts) {
-        std::copy_n(record.Points.begin() + static_cast<std::ptrdiff_t>(first), count, plot.Curve.begin());
-        first += count;
-        DrawPolyline(plot.View, plot.Curve, count, canvas.Red, canvas.Green, canvas.Blue);
+    record.Style = style;
+    std::optional<TPictureComposer> composer;
+    if (style.Composed()) composer.emplace(plot.View, style, plot.Vector);
+    try {
+        std::size_t first = 0;
+        for (std::size_t curve = 0; curve < record.Counts.size(); ++curve) {
+            const std::uint16_t count = record.Counts[curve];
+            if (composer && curve == record.FirstFamilyCurves) composer->EndFirstFamily();
+            std::copy_n(record.Points.begin() + static_cast<std::ptrdiff_t>(first), count, plot.Curve.begin());
+            first += count;
+            DrawCurve(plot, composer ? &*composer : nullptr, plot.Curve.data(), count);
+        }
+    } catch (const FloatingPointError&) {
+        if (composer) composer->Finish();
+        throw;
     }
+    if (composer) composer->Finish();
     return true;
 }
 

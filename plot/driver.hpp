@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "formula/eval.hpp"
+#include "plot/style.hpp"
 #include "plot/texts.hpp"
+#include "plot/vector.hpp"
 #include "view/render.hpp"
 
 // One parameter's range: from Low in steps of Step while the value stays within High.
@@ -26,7 +28,9 @@ struct TSweepState {
 struct TPlotRecord {
     std::vector<TPoint3D> Points;
     std::vector<std::uint16_t> Counts;
+    std::size_t FirstFamilyCurves = 0;  // the curves of constant r come first in Counts
     TPanelTexts Texts;
+    TPictureStyle Style;
     bool Complete = false;  // the plot ran to its end, and no nested plot ran inside it
 };
 
@@ -34,8 +38,10 @@ struct TPlotRecord {
 // state as the plot it interrupts, which then goes on from where the nested one left it.
 struct TPlotState {
     TView View;
+    TPictureStyle Style;  // read by every plot and redraw at its start, like the fields
+    TVectorPicture* Vector = nullptr;  // not owned; where set, a styled picture is also drawn into it
     TSweepState Sweep;
-    TCurve Curve{};
+    std::vector<TPoint3D> Curve = std::vector<TPoint3D>(CurveCapacity);  // grows with the density
     TPlotRecord Record;
     unsigned Generation = 0;  // counts the plots started on this state
 };
@@ -52,13 +58,15 @@ enum class TPlotEnd { Finished, ErrorShown };
 // Reads a numeric field as the panel does: the converted value, whether or not it converted.
 double ReadNumber(const std::string& text);
 
-// Draws the surface into the state's bitmap. FloatingPointError passes through to the caller.
+// Draws the surface into the state's bitmap in the state's style. FloatingPointError passes
+// through to the caller; a styled picture is completed from the curves sampled before it.
 TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& hooks = {});
 
 // Draws the recorded last plot again for texts that differ from its own only in the drawing
-// window and the camera: the pixels, faults and end state of RunPlot for those texts, without
-// evaluating a formula or calling a hook. False, with nothing done, when the record cannot
-// stand for the plot (no complete record, or other samples).
+// window and the camera, in the state's style: the pixels, faults and end state of RunPlot for
+// those texts, without evaluating a formula or calling a hook. False, with nothing done, when the
+// record cannot stand for the plot (no complete record, or other samples: other formulas, limits
+// or density).
 bool Redraw(TPlotState& plot, const TPanelTexts& texts);
 
 // The upper edge that keeps the drawing window in the proportions of a client area of

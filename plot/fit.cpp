@@ -39,7 +39,7 @@ bool FitWindow(const TPlaneBounds& bounds, int width, int height, TFittedWindow&
     return true;
 }
 
-bool FitTexts(TPanelTexts& texts, int width, int height) {
+bool FitTexts(TPanelTexts& texts, int width, int height, const TPictureStyle& style) {
     // The window does not move a projected point, so the pass runs with one that cannot fault.
     TPanelTexts pass = texts;
     pass.EditX1 = "-1";
@@ -47,6 +47,8 @@ bool FitTexts(TPanelTexts& texts, int width, int height) {
     pass.EditY1 = "-1";
     pass.EditY2 = "1";
     TPlotState plot;
+    plot.Style.RSteps = style.RSteps;
+    plot.Style.SSteps = style.SSteps;
     TPlaneBounds bounds;
     plot.View.Sink = &bounds;
     plot.View.Raster = false;

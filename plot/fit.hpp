@@ -1,6 +1,7 @@
 #pragma once
 // Fitting the drawing window to the projected surface.
 
+#include "plot/style.hpp"
 #include "plot/texts.hpp"
 #include "view/render.hpp"
 
@@ -37,5 +38,6 @@ bool FitWindow(const TPlaneBounds& bounds, int width, int height, TFittedWindow&
 
 // Plots the texts once without pixels to find the projected points, then writes x1, x2, y1 and
 // y2 fitted to a width x height picture, each as the shortest text that reads back exactly.
-// False, with the texts unchanged, when no segment could be projected.
-bool FitTexts(TPanelTexts& texts, int width, int height);
+// The style's density decides the samples. False, with the texts unchanged, when no segment
+// could be projected.
+bool FitTexts(TPanelTexts& texts, int width, int height, const TPictureStyle& style = {});

@@ -1,6 +1,8 @@
 #include "plot/vector.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <string_view>
 #include <cstdio>
 
 #include "formula/fpenv.hpp"
@@ -39,29 +41,93 @@ void TVectorRecorder::Segment(const TPoint2D& a, const TPoint2D& b) {
     polylines_.back().Points.push_back(PixelUnits(m, b));
 }
 
-std::string SvgText(const std::vector<TVectorRecorder::TPolyline>& polylines, int width, int height) {
+std::string SvgText(const std::vector<TVectorPolyline>& polylines, int width, int height) {
+    return SvgText(TVectorPicture{{255, 255, 255}, {}, polylines, {}}, width, height);
+}
+
+namespace {
+
+void AppendPoint(std::string& out, const TPoint2D& p) {
+    AppendNumber(out, p.x);
+    out += ',';
+    AppendNumber(out, p.y);
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+}
+
+}  // namespace
+
+std::string SvgText(const TVectorPicture& picture, int width, int height) {
     std::string out;
     char line[512];
+    const TRgb& back = picture.Background;
     std::snprintf(line, sizeof line,
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">\n"
-                  "<rect width=\"%d\" height=\"%d\" fill=\"#ffffff\"/>\n"
-                  // A pixel's centre lies half a unit in from its corner.
-                  "<g fill=\"none\" stroke-width=\"1\" stroke-linejoin=\"round\" stroke-linecap=\"square\" "
-                  "transform=\"translate(0.5 0.5)\">\n",
-                  width, height, width, height, width, height);
+                  "<rect width=\"%d\" height=\"%d\" fill=\"#%02x%02x%02x\"/>\n",
+                  width, height, width, height, width, height, back.R, back.G, back.B);
     out += line;
-    for (const auto& p : polylines) {
-        std::snprintf(line, sizeof line, "<polyline stroke=\"#%02x%02x%02x\" points=\"", p.Red, p.Green, p.Blue);
+    if (!picture.Faces.empty()) {
+        // Painted from far to near: right wherever whole faces do not pass through each other.
+        std::vector<const TVectorFace*> order;
+        order.reserve(picture.Faces.size());
+        for (const TVectorFace& face : picture.Faces) order.push_back(&face);
+        std::stable_sort(order.begin(), order.end(),
+                         [](const TVectorFace* a, const TVectorFace* b) { return a->Depth > b->Depth; });
+        // Each face's outline in its own colour closes the hairline gaps that anti-aliasing leaves between faces.
+        out += "<g stroke-width=\"0.5\" stroke-linejoin=\"round\" transform=\"translate(0.5 0.5)\">\n";
+        for (const TVectorFace* face : order) {
+            std::snprintf(line, sizeof line, "<polygon fill=\"#%02x%02x%02x\" stroke=\"#%02x%02x%02x\" points=\"",
+                          face->Fill.R, face->Fill.G, face->Fill.B, face->Fill.R, face->Fill.G, face->Fill.B);
+            out += line;
+            for (std::size_t i = 0; i < face->Corners.size(); ++i) {
+                if (i) out += ' ';
+                AppendPoint(out, face->Corners[i]);
+            }
+            out += "\"/>\n";
+        }
+        out += "</g>\n";
+    }
+    // A pixel's centre lies half a unit in from its corner.
+    out += "<g fill=\"none\" stroke-width=\"1\" stroke-linejoin=\"round\" stroke-linecap=\"square\" "
+           "transform=\"translate(0.5 0.5)\">\n";
+    for (const auto& p : picture.Lines) {
+        std::snprintf(line, sizeof line, "<polyline stroke=\"#%02x%02x%02x\" ", p.Red, p.Green, p.Blue);
         out += line;
+        if (p.Width != 1) {
+            out += "stroke-width=\"";
+            AppendNumber(out, p.Width);
+            out += "\" stroke-linecap=\"round\" ";
+        }
+        out += "points=\"";
         for (std::size_t i = 0; i < p.Points.size(); ++i) {
             if (i) out += ' ';
-            AppendNumber(out, p.Points[i].x);
-            out += ',';
-            AppendNumber(out, p.Points[i].y);
+            AppendPoint(out, p.Points[i]);
         }
         out += "\"/>\n";
     }
-    out += "</g>\n</svg>\n";
+    out += "</g>\n";
+    for (const TVectorText& text : picture.Texts) {
+        out += "<text text-anchor=\"middle\" font-family=\"DejaVu Sans, sans-serif\" x=\"";
+        AppendNumber(out, text.At.x);
+        out += "\" y=\"";
+        AppendNumber(out, text.At.y);
+        std::snprintf(line, sizeof line, "\" font-size=\"%g\" fill=\"#%02x%02x%02x\">", text.Size, text.Colour.R,
+                      text.Colour.G, text.Colour.B);
+        out += line;
+        AppendEscaped(out, text.Text);
+        out += "</text>\n";
+    }
+    out += "</svg>\n";
     return out;
 }

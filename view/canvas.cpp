@@ -36,7 +36,9 @@ TPixelRect Bounds(const TPixelRect& a, const TPixelRect& b) {
     return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
 }
 
-void Touch(std::vector<TPixelRect>& touched, const TPixelRect& r) {
+}  // namespace
+
+void AddTouched(std::vector<TPixelRect>& touched, const TPixelRect& r) {
     // Consecutive segments of a curve join; their rectangles merge while that adds little area.
     if (!touched.empty()) {
         TPixelRect& last = touched.back();
@@ -54,8 +56,6 @@ void Touch(std::vector<TPixelRect>& touched, const TPixelRect& r) {
     for (const TPixelRect& t : touched) all = Bounds(all, t);
     touched.assign(1, all);
 }
-
-}  // namespace
 
 void SetImageSize(TCanvas& canvas, std::int32_t width, std::int32_t height) {
     TBitmap& b = canvas.Bitmap;
@@ -112,35 +112,7 @@ std::int32_t ScreenY(const TWindowMapping& mapping, double y) {
     return ToPixel(product, mapping.Qy - product);
 }
 
-// Bresenham from the left end: one step along the major axis per pixel, and a step along the
-// minor axis as well where the decision value is positive.
 void DrawLine(TCanvas& canvas, TPixelPoint p1, TPixelPoint p2, unsigned char red, unsigned char green,
               unsigned char blue) {
-    TBitmap& b = canvas.Bitmap;
-    if (!InsideBitmap(b, p1) || !InsideBitmap(b, p2)) return;
-    if (p2.x < p1.x) std::swap(p1, p2);
-    Touch(canvas.Touched, {p1.x, std::min(p1.y, p2.y), p2.x, std::max(p1.y, p2.y)});
-
-    // Decision values reach 2 * max(W, H); 64 bits keep them exact for any image size.
-    const std::int64_t dx = std::int64_t{p2.x} - p1.x;
-    const std::int64_t dy = std::int64_t{p2.y} - p1.y;
-    const std::int64_t rise = dy < 0 ? -dy : dy;
-    const bool steep = rise > dx;
-    const std::int64_t major = steep ? rise : dx, minor = steep ? dx : rise;
-    const std::ptrdiff_t rowStep = dy < 0 ? -b.Stride : b.Stride;
-    const std::ptrdiff_t alongMajor = steep ? rowStep : 3, alongMinor = steep ? 3 : rowStep;
-
-    unsigned char* pixel = b.Row(p1.y) + 3 * static_cast<std::ptrdiff_t>(p1.x);
-    PutPixel(pixel, red, green, blue);
-    std::int64_t d = 2 * minor - major;
-    for (std::int64_t i = 0; i < major; ++i) {
-        pixel += alongMajor;
-        if (d > 0) {
-            pixel += alongMinor;
-            d += 2 * (minor - major);
-        } else {
-            d += 2 * minor;
-        }
-        PutPixel(pixel, red, green, blue);
-    }
+    DrawLineWhere(canvas, p1, p2, red, green, blue, [](std::int32_t, std::int32_t) { return true; });
 }

@@ -48,9 +48,63 @@ void DrawSegment(TView& view, const TPoint3D& p1, const TPoint3D& p2, unsigned c
 void DrawPolyline(TView& view, const TCurve& points, std::uint16_t count, unsigned char red, unsigned char green,
                   unsigned char blue) {
     // A count beyond the buffer draws the whole buffer rather than reading past its end.
-    const int n = std::min<int>(count, CurveCapacity);
+    DrawPolyline(view, points.data(), std::min<int>(count, CurveCapacity), red, green, blue);
+}
+
+void DrawPolyline(TView& view, const TPoint3D* points, int n, unsigned char red, unsigned char green,
+                  unsigned char blue) {
     // Only a fault raises a flag, and a fault ends the curve, so the flags stay clear from segment to segment.
     FpClear();
     for (int i = 0; i + 1 < n; ++i) Segment(view, points[i], points[i + 1], red, green, blue);
     if (view.Sink) view.Sink->CurveEnd();
+}
+
+namespace {
+
+// A point projected and mapped, checked: throws where the fault arises. The flags are clear on entry.
+void ProjectPoint(const TView& view, const TPoint3D& p, TPoint2D& f) {
+    const TCamera& camera = view.Camera;
+    TPoint3D q;
+    ProjectCentrally<false>(camera, p, q);
+    ToPlaneCoords<false>(camera, q, f);
+    if (FpFaultsAfter(f)) {
+        FpClear();
+        ProjectCentrally<true>(camera, p, q);
+        ToPlaneCoords<true>(camera, q, f);
+    }
+}
+
+void MapPoint(const TView& view, const TPoint3D& p, const TPoint2D& f, TProjectedPoint& out) {
+    const TWindowMapping& m = view.Mapping;
+    out.Pixel = {ScreenX(m, f.x), ScreenY(m, f.y)};
+    // The unrounded position and the depth only steer faces and smooth lines, so plain doubles do.
+    const TCamera& camera = view.Camera;
+    const TPoint3D& e = camera.Centre;
+    const TPoint3D& n = camera.Normal;
+    const double w = (p.x - e.x) * n.x + (p.y - e.y) * n.y + (p.z - e.z) * n.z;
+    out.At = {static_cast<double>(static_cast<Extended>(m.Kx) * f.x + m.Qx),
+              static_cast<double>(m.Qy - static_cast<Extended>(m.Ky) * f.y), -1 / w};
+    FpClear();
+}
+
+}  // namespace
+
+void ProjectCurve(const TView& view, const TPoint3D* points, int count, TProjectedPoint* out, int& done) {
+    done = 0;
+    if (count < 2) return;
+    FpClear();
+    // DrawSegment's order: both ends of the first segment projected before either is mapped,
+    // then one new end a segment.
+    TPoint2D f0, f;
+    ProjectPoint(view, points[0], f0);
+    ProjectPoint(view, points[1], f);
+    MapPoint(view, points[0], f0, out[0]);
+    done = 1;
+    MapPoint(view, points[1], f, out[1]);
+    done = 2;
+    for (int i = 2; i < count; ++i) {
+        ProjectPoint(view, points[i], f);
+        MapPoint(view, points[i], f, out[i]);
+        done = i + 1;
+    }
 }

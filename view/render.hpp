@@ -6,6 +6,7 @@
 
 #include "view/camera.hpp"
 #include "view/canvas.hpp"
+#include "view/surface.hpp"
 
 inline constexpr int CurveCapacity = 801;
 using TCurve = std::array<TPoint3D, CurveCapacity>;
@@ -32,3 +33,19 @@ void DrawSegment(TView& view, const TPoint3D& p1, const TPoint3D& p2, unsigned c
                  unsigned char blue);
 void DrawPolyline(TView& view, const TCurve& points, std::uint16_t count, unsigned char red, unsigned char green,
                   unsigned char blue);
+// The same for a curve of any length.
+void DrawPolyline(TView& view, const TPoint3D* points, int count, unsigned char red, unsigned char green,
+                  unsigned char blue);
+
+// A point on its way to pixels: the pixel the raster draws it at, and where it lies before the
+// rounding, with its depth.
+struct TProjectedPoint {
+    TPixelPoint Pixel;
+    TDepthVertex At;
+};
+
+// Projects and maps the points of a curve as DrawPolyline does, with the same faults at the same
+// point: `done` counts the points written to `out` so far, so that after a FloatingPointError the
+// curve's segments up to the fault can still be drawn. A curve of fewer than two points is
+// neither projected nor mapped, as DrawPolyline draws nothing of it. The sink is not told.
+void ProjectCurve(const TView& view, const TPoint3D* points, int count, TProjectedPoint* out, int& done);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -153,6 +154,90 @@ TEST(CommandLineParsing, LaterOptionsWinAndEmptyValuesAreTold) {
             EXPECT_EQ(cl.AutoY2, c.autoY2);
             EXPECT_EQ(cl.Texts.EditY2, c.y2);
         }
+    }
+}
+
+TEST(CommandLineParsing, StyleOptionsComeFromTheStyleTable) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string error;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"switches", {"--hidden", "--shade", "--axes", "--smooth", "--no-lines"}, ""},
+        {"densities, the later wins", {"--steps", "80", "--s-steps=30"}, ""},
+        {"values", {"--colormap", "Magma", "--line-color", "navy", "--background=#102030", "--line-width", "2.5",
+                    "--title", "A torus"}, ""},
+        {"a density out of range", {"--steps", "0"},
+         "option '--steps' needs a whole number of steps from 1 to 2000, not '0'"},
+        {"a switch with a value", {"--hidden=on"}, "option '--hidden' takes no value"},
+        {"an unknown colour map", {"--colormap", "jet"},
+         "option '--colormap' needs one of viridis, magma, inferno, plasma, cividis or gray, not 'jet'"},
+        {"a missing value", {"--r-steps"}, "option '--r-steps' needs a value"},
+        {"the switch's own name is not an option", {"--lines"}, "unknown option '--lines'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCommandLine cl;
+        std::string error;
+        EXPECT_EQ(ParseCommandLine(c.args, cl, error), c.error.empty());
+        EXPECT_EQ(error, c.error);
+    }
+    TCommandLine cl;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({"--hidden", "--no-lines", "--steps", "80", "--s-steps=30", "--colormap", "Magma",
+                                  "--line-color", "navy"},
+                                 cl, error));
+    TPictureStyle expected;
+    expected.Hidden = true;
+    expected.Lines = false;
+    expected.RSteps = 80;
+    expected.SSteps = 30;
+    expected.Colormap = TColormap::Magma;
+    expected.LineColour = TRgb{0, 0, 128};
+    EXPECT_EQ(cl.Style, expected);
+}
+
+TEST_F(CommandLine, HelpListsEveryStyleOptionWithinHundredColumns) {
+    const RunResult help = RunProgram({"--help"});
+    for (const TStyleOption& option : StyleOptions()) {
+        const std::string name = "--" + std::string(option.Value.empty() ? option.Switch : option.Name);
+        EXPECT_NE(help.out.find("  " + name + " "), std::string::npos) << name;
+    }
+    std::size_t start = 0;
+    for (std::size_t end; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(end - start, 100u) << help.out.substr(start, end - start);
+}
+
+TEST_F(CommandLine, StyledPicturesInEveryFormat) {
+    // The plain raster's red pixels are a superset of the hidden picture's, which differs from it.
+    const QStringList styles[] = {{"--hidden"}, {"--shade", "--axes", "--title", "Torus"}, {"--smooth", "--line-width", "2"}};
+    ASSERT_EQ(RunProgram({"--render", Png("plain.png")}).status, 0);
+    const QImage plain = QImage(Png("plain.png")).convertToFormat(QImage::Format_RGB888);
+    for (const QStringList& style : styles) {
+        SCOPED_TRACE(style.join(' ').toStdString());
+        for (const char* name : {"styled.png", "styled.svg", "styled.bmp"}) {
+            const RunResult r = RunProgram(QStringList(style) << "--render" << Png(name));
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(QFileInfo(Png(name)).size() > 0) << name;
+        }
+        const QImage styled = QImage(Png("styled.png")).convertToFormat(QImage::Format_RGB888);
+        EXPECT_NE(styled, plain);
+        EXPECT_EQ(QImage(Png("styled.bmp")).convertToFormat(QImage::Format_RGB888), styled);
+        QFile svg(Png("styled.svg"));
+        ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+        const QByteArray text = svg.readAll();
+        EXPECT_TRUE(text.startsWith("<?xml") && text.endsWith("</svg>\n"));
+        if (style.contains("--shade")) {
+            EXPECT_TRUE(text.contains("<polygon"));
+            EXPECT_TRUE(text.contains(">Torus</text>"));
+        }
+        if (style.front() == "--hidden")
+            for (int y = 0; y < plain.height(); ++y)
+                for (int x = 0; x < plain.width(); ++x)
+                    if (styled.pixel(x, y) != qRgb(255, 255, 255)) {
+                        ASSERT_EQ(plain.pixel(x, y), qRgb(255, 0, 0));
+                    }
     }
 }
 

@@ -7,6 +7,8 @@
 #include <QMetaObject>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSpinBox>
+#include <QToolBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include <QtTest/QTest>
 
 #include "app_fixture.hpp"
+#include "app/field_memory.hpp"
 #include "plot/fit.hpp"
 #include "view/canvas.hpp"
 
@@ -185,6 +188,71 @@ TEST_F(ViewTest, CopyPutsTheBitmapOnTheClipboard) {
     View().CopyPicture();
     const QImage copied = QGuiApplication::clipboard()->image();
     EXPECT_EQ(copied.convertToFormat(QImage::Format_BGR888), ImageOf(Bitmap()));
+}
+
+}  // namespace
+
+namespace {
+
+TBitmap StyledPlotOf(const TPanelTexts& texts, const TPictureStyle& style, int width, int height) {
+    TPlotState plot;
+    plot.Style = style;
+    SetImageSize(plot.View.Canvas, width, height);
+    RunPlot(plot, texts);
+    return plot.View.Canvas.Bitmap;
+}
+
+QAction* StyleAction(TDraw3D& view, std::string_view name) {
+    for (auto& [option, action] : view.StyleActions)
+        if (option->Name == name) return action;
+    return nullptr;
+}
+
+TEST_F(ViewTest, StyleItemsRedrawTheRecordedSamplesAndAreRemembered) {
+    // Every switch of the style table is in the menu with its key.
+    for (const TStyleOption& option : StyleOptions())
+        if (option.Flag && !option.Menu.empty()) {
+            ASSERT_NE(StyleAction(View(), option.Name), nullptr) << option.Name;
+        }
+    const unsigned plots = View().State.Generation;
+    View().activateWindow();
+    QApplication::setActiveWindow(&View());
+    View().setFocus();
+    QTest::keyClick(View().windowHandle(), Qt::Key_H);
+    QTest::keyClick(View().windowHandle(), Qt::Key_L);
+    Settle();
+    TPictureStyle style;
+    style.Hidden = style.Shade = true;
+    EXPECT_EQ(View().Style(), style);
+    EXPECT_EQ(View().State.Generation, plots) << "a style of the same samples draws the record again";
+    EXPECT_TRUE(SamePixels(Bitmap(), StyledPlotOf(Panel->Texts(), style, Bitmap().Width, Bitmap().Height)));
+    EXPECT_EQ(RememberedStyle(), style);
+
+    // A turn keeps the style.
+    View().Turn(10, 0);
+    Settle();
+    EXPECT_TRUE(SamePixels(Bitmap(), StyledPlotOf(Panel->Texts(), style, Bitmap().Width, Bitmap().Height)));
+
+    // Another density needs new samples: a new plot.
+    View().RStepsBox->setValue(20);
+    Settle();
+    style.RSteps = 20;
+    EXPECT_EQ(View().Style(), style);
+    EXPECT_GT(View().State.Generation, plots);
+    EXPECT_TRUE(SamePixels(Bitmap(), StyledPlotOf(Panel->Texts(), style, Bitmap().Width, Bitmap().Height)));
+}
+
+TEST_F(ViewTest, TheToolbarKeepsThePictureItsSize) {
+    const int width = Bitmap().Width, height = Bitmap().Height;
+    View().ToolbarAction->setChecked(true);
+    Settle();
+    EXPECT_TRUE(View().Toolbar->isVisible());
+    EXPECT_EQ(Bitmap().Width, width);
+    EXPECT_EQ(Bitmap().Height, height);
+    ExpectPictureOfTheFields();
+    View().ToolbarAction->setChecked(false);
+    Settle();
+    EXPECT_EQ(Bitmap().Height, height);
 }
 
 }  // namespace

@@ -1,0 +1,259 @@
+#include "plot/compose.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "formula/fpenv.hpp"
+#include "view/canvas.hpp"
+#include "view/text.hpp"
+
+namespace {
+
+constexpr double AxisOvershoot = 1.15;  // an axis reaches this far past the surface's extent
+constexpr double ArrowLength = 10, ArrowSpread = 0.45;  // pixels, and radians off the shaft
+constexpr int AxisLetterSize = 15;
+
+bool Usable(const TProjectedPoint& p) { return std::isfinite(p.At.X) && std::isfinite(p.At.Y) && p.At.InvDepth > 0; }
+
+TPoint2D Along(const TProjectedPoint& a, const TProjectedPoint& b, double t) {
+    return {a.At.X + t * (b.At.X - a.At.X), a.At.Y + t * (b.At.Y - a.At.Y)};
+}
+
+// Black on a light background, white on a dark one.
+TRgb InkFor(const TRgb& background) {
+    const int light = 299 * background.R + 587 * background.G + 114 * background.B;
+    return light >= 128 * 1000 ? TRgb{0, 0, 0} : TRgb{255, 255, 255};
+}
+
+}  // namespace
+
+TRgb FaceColour(TColormap map, double t, double cosine) {
+    const TRgb base = cosine >= 0 ? MapColour(map, t) : BackFaceTone;
+    const double light = AmbientLight + (1 - AmbientLight) * std::min(std::fabs(cosine), 1.0);
+    const auto dim = [light](unsigned char c) { return static_cast<unsigned char>(std::lround(c * light)); };
+    return {dim(base.R), dim(base.G), dim(base.B)};
+}
+
+TPictureComposer::TPictureComposer(TView& view, const TPictureStyle& style, TVectorPicture* vector)
+    : view_(view), style_(style), vector_(vector) {
+    const TBitmap& bitmap = view_.Canvas.Bitmap;
+    if (style_.Smooth) coverage_.Reset(bitmap.Width, bitmap.Height);
+    if (vector_) vector_->Background = style_.Background;
+}
+
+void TPictureComposer::NoteExtent(const TPoint3D* points, int count) {
+    for (int i = 0; i < count; ++i) {
+        const double c[3] = {points[i].x, points[i].y, points[i].z};
+        for (int a = 0; a < 3; ++a)
+            if (std::isfinite(c[a])) extent_[a] = std::max(extent_[a], std::fabs(c[a]));
+    }
+}
+
+void TPictureComposer::Curve(const TPoint3D* points, int count) {
+    int done = 0;
+    if (firstFamily_ && UsesDepth()) {
+        // The first family is the surface's grid: kept until its faces are in the depth buffer.
+        const std::size_t first = grid_.size();
+        grid_.resize(first + static_cast<std::size_t>(count));
+        gridPoints_.insert(gridPoints_.end(), points, points + count);
+        const auto keep = [&] {
+            grid_.resize(first + static_cast<std::size_t>(done));
+            gridPoints_.resize(first + static_cast<std::size_t>(done));
+            curves_.push_back({first, done});
+            NoteExtent(points, done);
+        };
+        try {
+            ProjectCurve(view_, points, count, grid_.data() + first, done);
+        } catch (...) {
+            keep();
+            throw;
+        }
+        keep();
+        return;
+    }
+    scratch_.resize(static_cast<std::size_t>(std::max(count, 0)));
+    try {
+        ProjectCurve(view_, points, count, scratch_.data(), done);
+    } catch (...) {
+        NoteExtent(points, done);
+        DrawLines(scratch_.data(), done);
+        throw;
+    }
+    NoteExtent(points, done);
+    DrawLines(scratch_.data(), done);
+}
+
+void TPictureComposer::DrawLines(const TProjectedPoint* points, int count) {
+    if (!style_.Lines) return;
+    const double width = style_.Smooth ? style_.LineWidth : 1;
+    for (int i = 0; i + 1 < count; ++i) LineSegment(points[i], points[i + 1], style_.WireColour(), width, coverage_);
+}
+
+// One segment by the plain raster's rule (dropped whole when an end lies outside the picture),
+// tested against the faces once they are in the depth buffer.
+void TPictureComposer::LineSegment(const TProjectedPoint& a, const TProjectedPoint& b, const TRgb& colour,
+                                   double width, TCoverage& coverage) {
+    TCanvas& canvas = view_.Canvas;
+    if (!InsideBitmap(canvas.Bitmap, a.Pixel) || !InsideBitmap(canvas.Bitmap, b.Pixel)) return;
+    const TDepthBuffer* depth = depthReady_ ? &depth_ : nullptr;
+    if (style_.Smooth)
+        coverage.AddSegment(a.At, b.At, width, depth);
+    else if (depth)
+        DrawLineDepthTested(canvas, a.Pixel, b.Pixel, a.At.InvDepth, b.At.InvDepth, *depth, colour.R, colour.G,
+                            colour.B);
+    else
+        DrawLine(canvas, a.Pixel, b.Pixel, colour.R, colour.G, colour.B);
+    if (!vector_) return;
+    std::vector<std::pair<double, double>> pieces;
+    if (depth)
+        VisiblePieces(a.Pixel, b.Pixel, a.At.InvDepth, b.At.InvDepth, *depth, pieces);
+    else
+        pieces.emplace_back(0.0, 1.0);
+    for (const auto& [t0, t1] : pieces) {
+        const TPoint2D from = Along(a, b, t0), to = Along(a, b, t1);
+        std::vector<TVectorPolyline>& lines = vector_->Lines;
+        const bool joins = !lines.empty() && lines.back().Width == width && lines.back().Red == colour.R &&
+                           lines.back().Green == colour.G && lines.back().Blue == colour.B &&
+                           lines.back().Points.back().x == from.x && lines.back().Points.back().y == from.y;
+        if (!joins) lines.push_back({{from}, colour.R, colour.G, colour.B, width});
+        lines.back().Points.push_back(to);
+    }
+}
+
+void TPictureComposer::FillFaces() {
+    TCanvas& canvas = view_.Canvas;
+    depth_.Reset(canvas.Bitmap.Width, canvas.Bitmap.Height);
+    double zLow = std::numeric_limits<double>::infinity(), zHigh = -zLow;
+    for (const TPoint3D& p : gridPoints_)
+        if (std::isfinite(p.z)) {
+            zLow = std::min(zLow, p.z);
+            zHigh = std::max(zHigh, p.z);
+        }
+    const TPoint3D& eye = view_.Camera.Centre;
+    for (std::size_t c = 0; c + 1 < curves_.size(); ++c) {
+        const TGridCurve &near = curves_[c], &far = curves_[c + 1];
+        const int m = std::min(near.Count, far.Count);
+        for (int j = 0; j + 1 < m; ++j) {
+            const std::size_t i00 = near.First + j, i01 = i00 + 1, i10 = far.First + j, i11 = i10 + 1;
+            const TProjectedPoint &q00 = grid_[i00], &q01 = grid_[i01], &q10 = grid_[i10], &q11 = grid_[i11];
+            if (!Usable(q00) || !Usable(q01) || !Usable(q10) || !Usable(q11)) continue;
+            TRgb colour{};
+            if (style_.Shade) {
+                const TPoint3D &p00 = gridPoints_[i00], &p01 = gridPoints_[i01], &p10 = gridPoints_[i10],
+                               &p11 = gridPoints_[i11];
+                // The diagonals' cross product is twice the r x s normal of the quad.
+                const double ax = p11.x - p00.x, ay = p11.y - p00.y, az = p11.z - p00.z;
+                const double bx = p01.x - p10.x, by = p01.y - p10.y, bz = p01.z - p10.z;
+                const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+                const double mx = (p00.x + p01.x + p10.x + p11.x) / 4, my = (p00.y + p01.y + p10.y + p11.y) / 4,
+                             mz = (p00.z + p01.z + p10.z + p11.z) / 4;
+                const double vx = eye.x - mx, vy = eye.y - my, vz = eye.z - mz;
+                const double lengths = std::sqrt(nx * nx + ny * ny + nz * nz) * std::sqrt(vx * vx + vy * vy + vz * vz);
+                const double cosine = lengths > 0 && std::isfinite(lengths) ? (nx * vx + ny * vy + nz * vz) / lengths : 1;
+                const double t = zHigh > zLow ? (mz - zLow) / (zHigh - zLow) : 0.5;
+                colour = FaceColour(style_.Colormap, std::isfinite(t) ? t : 0.5, cosine);
+            }
+            TCanvas* paint = style_.Shade ? &canvas : nullptr;
+            depth_.AddTriangle(q00.At, q10.At, q11.At, paint, colour.R, colour.G, colour.B);
+            depth_.AddTriangle(q00.At, q11.At, q01.At, paint, colour.R, colour.G, colour.B);
+            if (vector_ && style_.Shade) {
+                const double depth = (1 / q00.At.InvDepth + 1 / q01.At.InvDepth + 1 / q10.At.InvDepth +
+                                      1 / q11.At.InvDepth) / 4;
+                vector_->Faces.push_back({{TPoint2D{q00.At.X, q00.At.Y}, TPoint2D{q10.At.X, q10.At.Y},
+                                           TPoint2D{q11.At.X, q11.At.Y}, TPoint2D{q01.At.X, q01.At.Y}},
+                                          colour, depth});
+            }
+        }
+    }
+    FpClear();
+    depthReady_ = true;
+}
+
+void TPictureComposer::EndFirstFamily() {
+    if (!firstFamily_) return;
+    firstFamily_ = false;
+    if (!UsesDepth()) return;
+    FillFaces();
+    for (const TGridCurve& curve : curves_) DrawLines(grid_.data() + curve.First, curve.Count);
+}
+
+void TPictureComposer::DrawAxes() {
+    const double largest = std::max({extent_[0], extent_[1], extent_[2]});
+    const TRgb ink = InkFor(style_.Background);
+    const double width = style_.Smooth ? style_.LineWidth : 1;
+    TCoverage axesCoverage;
+    if (style_.Smooth) axesCoverage.Reset(view_.Canvas.Bitmap.Width, view_.Canvas.Bitmap.Height);
+    static constexpr const char* Letters[3] = {"x", "y", "z"};
+    for (int a = 0; a < 3; ++a) {
+        const double length = AxisOvershoot * (extent_[a] > 0 ? extent_[a] : largest > 0 ? largest : 1);
+        TPoint3D ends[2] = {{0, 0, 0}, {0, 0, 0}};
+        (a == 0 ? ends[1].x : a == 1 ? ends[1].y : ends[1].z) = length;
+        TProjectedPoint projected[2];
+        int done = 0;
+        try {
+            ProjectCurve(view_, ends, 2, projected, done);
+        } catch (const FloatingPointError&) {
+            continue;  // an axis the camera cannot see is left out, as decoration
+        }
+        const TProjectedPoint &origin = projected[0], &tip = projected[1];
+        LineSegment(origin, tip, ink, width, axesCoverage);
+        const double dx = tip.At.X - origin.At.X, dy = tip.At.Y - origin.At.Y, shaft = std::hypot(dx, dy);
+        if (!(shaft >= 1) || !std::isfinite(shaft)) continue;
+        const double ux = dx / shaft, uy = dy / shaft;
+        for (const double turn : {ArrowSpread, -ArrowSpread}) {
+            const double c = std::cos(turn), s = std::sin(turn);
+            TProjectedPoint barb = tip;
+            barb.At.X = tip.At.X - ArrowLength * (c * ux - s * uy);
+            barb.At.Y = tip.At.Y - ArrowLength * (s * ux + c * uy);
+            barb.Pixel = {static_cast<std::int32_t>(std::lround(barb.At.X)),
+                          static_cast<std::int32_t>(std::lround(barb.At.Y))};
+            LineSegment(tip, barb, ink, width, axesCoverage);
+        }
+        // The letter beyond the tip, centred on the shaft's line.
+        const double lx = tip.At.X + ux * (AxisLetterSize * 0.9), ly = tip.At.Y + uy * (AxisLetterSize * 0.9);
+        TTextExtent extent;
+        std::string reason;
+        if (!MeasureText(Letters[a], AxisLetterSize, extent, reason)) {
+            warning_ = "the axes' letters are left out: " + reason;
+        } else if (std::isfinite(lx) && std::isfinite(ly) && std::fabs(lx) < 1e6 && std::fabs(ly) < 1e6) {
+            const int baseline = static_cast<int>(std::lround(ly + (extent.Ascent - extent.Descent) / 2.0));
+            DrawText(view_.Canvas, static_cast<int>(std::lround(lx - extent.Width / 2.0)), baseline, Letters[a],
+                     AxisLetterSize, ink.R, ink.G, ink.B, reason);
+            if (vector_) vector_->Texts.push_back({{lx, static_cast<double>(baseline)}, Letters[a], AxisLetterSize, ink});
+        }
+    }
+    if (style_.Smooth) axesCoverage.Paint(view_.Canvas, ink.R, ink.G, ink.B);
+}
+
+void TPictureComposer::DrawTitle() {
+    const TBitmap& bitmap = view_.Canvas.Bitmap;
+    const int size = std::clamp(bitmap.Height / 22, 12, 48);
+    const TRgb ink = InkFor(style_.Background);
+    TTextExtent extent;
+    std::string reason;
+    if (!MeasureText(style_.Title, size, extent, reason)) {
+        warning_ = "the title is left out: " + reason;
+        return;
+    }
+    const int baseline = size / 2 + extent.Ascent;
+    DrawText(view_.Canvas, (bitmap.Width - extent.Width) / 2, baseline, style_.Title, size, ink.R, ink.G, ink.B,
+             reason);
+    if (vector_) vector_->Texts.push_back({{bitmap.Width / 2.0, static_cast<double>(baseline)}, style_.Title,
+                                           static_cast<double>(size), ink});
+}
+
+void TPictureComposer::Finish() {
+    if (finished_) return;
+    finished_ = true;
+    EndFirstFamily();
+    if (style_.Smooth && style_.Lines) {
+        const TRgb wire = style_.WireColour();
+        coverage_.Paint(view_.Canvas, wire.R, wire.G, wire.B);
+    }
+    if (style_.Axes) DrawAxes();
+    if (!style_.Title.empty()) DrawTitle();
+    FpClear();
+}

@@ -1,0 +1,66 @@
+#pragma once
+// A styled picture put together from the plot's curves: the faces of the surface in a depth
+// buffer (shaded or not), the lines tested against it, smooth lines, the axes and the title.
+
+#include <string>
+#include <vector>
+
+#include "plot/style.hpp"
+#include "plot/vector.hpp"
+#include "view/render.hpp"
+#include "view/surface.hpp"
+
+// The curves arrive as the plot makes them: the first family (constant r) curve by curve, then
+// EndFirstFamily, then the second family. The grid of the first family is the surface: its
+// quads fill the depth buffer, so the lines of both families can be tested against every face.
+class TPictureComposer {
+public:
+    // The view's bitmap is cleared, its window mapped and its camera set; `vector`, if given,
+    // receives the same picture as faces, lines and texts.
+    TPictureComposer(TView& view, const TPictureStyle& style, TVectorPicture* vector = nullptr);
+
+    // Projects the curve as the plain raster would, with the same faults; the points before a
+    // fault are kept, and drawn by Finish.
+    void Curve(const TPoint3D* points, int count);
+    void EndFirstFamily();
+    // Completes the picture from what arrived; never throws a FloatingPointError. Its warning
+    // (no font for the letters, say) is empty when all went well.
+    void Finish();
+    const std::string& Warning() const { return warning_; }
+
+private:
+    struct TGridCurve {
+        std::size_t First = 0;  // into grid_ and gridPoints_
+        int Count = 0;          // the points that were projected
+    };
+    bool UsesDepth() const { return style_.Hidden || style_.Shade; }
+    void DrawLines(const TProjectedPoint* points, int count);
+    void LineSegment(const TProjectedPoint& a, const TProjectedPoint& b, const TRgb& colour, double width,
+                     TCoverage& coverage);
+    void FillFaces();
+    void DrawAxes();
+    void DrawTitle();
+    void NoteExtent(const TPoint3D* points, int count);
+
+    TView& view_;
+    TPictureStyle style_;
+    TVectorPicture* vector_;
+    bool firstFamily_ = true, finished_ = false;
+    std::vector<TProjectedPoint> grid_, scratch_;
+    std::vector<TPoint3D> gridPoints_;
+    std::vector<TGridCurve> curves_;
+    TDepthBuffer depth_;
+    bool depthReady_ = false;
+    TCoverage coverage_;
+    double extent_[3] = {0, 0, 0};  // the largest |x|, |y|, |z| of the points drawn
+    std::string warning_;
+};
+
+// The tone of the back of a shaded surface, before the light.
+inline constexpr TRgb BackFaceTone{205, 180, 150};
+// The share of a face's colour that light from any direction keeps.
+inline constexpr double AmbientLight = 0.3;
+// A face's colour: the colour map at t for its front, the back tone for its back, dimmed as the
+// face turns away from the light at the camera (cosine = the cosine between the face's normal and
+// the direction to the camera; its sign tells the side).
+TRgb FaceColour(TColormap map, double t, double cosine);

@@ -1,0 +1,211 @@
+#include "plot/style.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "formula/fpenv.hpp"
+#include "plot/field_text.hpp"
+
+TRgb TPictureStyle::WireColour() const {
+    if (LineColour) return *LineColour;
+    return Shade ? DarkLineColour : TRgb{255, 0, 0};
+}
+
+double ParameterStep(double low, double high, int steps) {
+    FpClear();
+    return StoreDouble((static_cast<Extended>(high) - low) * (1.0L / steps));
+}
+
+namespace {
+
+struct TNamedColour {
+    std::string_view Name;
+    TRgb Colour;
+};
+
+constexpr std::array<TNamedColour, 16> NamedColours = {{
+    {"black", {0, 0, 0}},         {"white", {255, 255, 255}},  {"red", {255, 0, 0}},
+    {"green", {0, 128, 0}},       {"blue", {0, 0, 255}},       {"gray", {128, 128, 128}},
+    {"grey", {128, 128, 128}},    {"darkgray", {64, 64, 64}},  {"lightgray", {211, 211, 211}},
+    {"navy", {0, 0, 128}},        {"orange", {255, 165, 0}},   {"purple", {128, 0, 128}},
+    {"brown", {139, 69, 19}},     {"yellow", {255, 255, 0}},   {"cyan", {0, 255, 255}},
+    {"magenta", {255, 0, 255}},
+}};
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool ParseWhole(std::string_view text, int& value) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseWhole(std::string_view text, double& value) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+bool SetSteps(int& steps, std::string_view text, std::string& error) {
+    int value = 0;
+    if (!ParseWhole(text, value) || value < MinSteps || value > MaxSteps) {
+        error = "needs a whole number of steps from 1 to 2000, not '" + std::string(text) + "'";
+        return false;
+    }
+    steps = value;
+    return true;
+}
+
+bool SetSwitch(bool& flag, std::string_view text, std::string& error) {
+    if (text == "on" || text == "true" || text == "1") {
+        flag = true;
+        return true;
+    }
+    if (text == "off" || text == "false" || text == "0") {
+        flag = false;
+        return true;
+    }
+    error = "needs on or off, not '" + std::string(text) + "'";
+    return false;
+}
+
+std::string SwitchText(bool flag) { return flag ? "on" : "off"; }
+
+template <bool TPictureStyle::*Flag>
+bool SetFlag(TPictureStyle& style, std::string_view text, std::string& error) {
+    return SetSwitch(style.*Flag, text, error);
+}
+
+template <bool TPictureStyle::*Flag>
+std::string GetFlag(const TPictureStyle& style) {
+    return SwitchText(style.*Flag);
+}
+
+constexpr double MinLineWidth = 0.5, MaxLineWidth = 20;
+
+// The rows: density first, then what is drawn, then how.
+const std::array<TStyleOption, 13> Rows = {{
+    {"steps", "N", "", "", "", "steps of both parameters over their ranges, 1 to 2000", nullptr, false,
+     [](TPictureStyle& s, std::string_view text, std::string& error) {
+         if (!SetSteps(s.RSteps, text, error)) return false;
+         s.SSteps = s.RSteps;
+         return true;
+     },
+     [](const TPictureStyle& s) { return std::to_string(s.RSteps); }},
+    {"r-steps", "N", "", "r steps", "", "steps of r over its range, 1 to 2000", nullptr, true,
+     [](TPictureStyle& s, std::string_view text, std::string& error) { return SetSteps(s.RSteps, text, error); },
+     [](const TPictureStyle& s) { return std::to_string(s.RSteps); }},
+    {"s-steps", "N", "", "s steps", "", "steps of s over its range, 1 to 2000", nullptr, true,
+     [](TPictureStyle& s, std::string_view text, std::string& error) { return SetSteps(s.SSteps, text, error); },
+     [](const TPictureStyle& s) { return std::to_string(s.SSteps); }},
+    {"hidden", "", "hidden", "&Hidden lines", "H", "leave out the line pixels that the surface hides",
+     &TPictureStyle::Hidden, true, SetFlag<&TPictureStyle::Hidden>, GetFlag<&TPictureStyle::Hidden>},
+    {"shade", "", "shade", "&Shaded surface", "L", "fill the faces from the colour map of z, lit from the camera",
+     &TPictureStyle::Shade, true, SetFlag<&TPictureStyle::Shade>, GetFlag<&TPictureStyle::Shade>},
+    {"lines", "", "no-lines", "&Wireframe", "W", "leave out the wireframe (with --shade: a bare surface)",
+     &TPictureStyle::Lines, true, SetFlag<&TPictureStyle::Lines>, GetFlag<&TPictureStyle::Lines>},
+    {"axes", "", "axes", "&Axes", "A", "draw the x, y and z axes from the origin", &TPictureStyle::Axes, true,
+     SetFlag<&TPictureStyle::Axes>, GetFlag<&TPictureStyle::Axes>},
+    {"smooth", "", "smooth", "S&mooth lines", "M", "anti-aliased lines of --line-width pixels",
+     &TPictureStyle::Smooth, true, SetFlag<&TPictureStyle::Smooth>, GetFlag<&TPictureStyle::Smooth>},
+    {"line-width", "W", "", "", "", "width of smooth lines in pixels, 0.5 to 20", nullptr, true,
+     [](TPictureStyle& s, std::string_view text, std::string& error) {
+         double value = 0;
+         if (!ParseWhole(text, value) || value < MinLineWidth || value > MaxLineWidth) {
+             error = "needs a width from 0.5 to 20 pixels, not '" + std::string(text) + "'";
+             return false;
+         }
+         s.LineWidth = value;
+         return true;
+     },
+     [](const TPictureStyle& s) { return ShortestFieldText(s.LineWidth); }},
+    {"colormap", "NAME", "", "", "", "faces' colours: viridis magma inferno plasma cividis gray",
+     nullptr, true,
+     [](TPictureStyle& s, std::string_view text, std::string& error) {
+         if (FindColormap(text, s.Colormap)) return true;
+         error = "needs one of viridis, magma, inferno, plasma, cividis or gray, not '" + std::string(text) + "'";
+         return false;
+     },
+     [](const TPictureStyle& s) { return std::string(ColormapName(s.Colormap)); }},
+    {"line-color", "COLOUR", "", "", "",
+     "#rrggbb or a name (black, navy...); auto: red, dark on --shade", nullptr, true,
+     [](TPictureStyle& s, std::string_view text, std::string& error) {
+         TRgb colour;
+         if (EqualNoCase(text, "auto")) {
+             s.LineColour.reset();
+             return true;
+         }
+         if (!ParseColour(text, colour)) {
+             error = "needs auto, #rrggbb or a colour name, not '" + std::string(text) + "'";
+             return false;
+         }
+         s.LineColour = colour;
+         return true;
+     },
+     [](const TPictureStyle& s) { return s.LineColour ? ColourText(*s.LineColour) : std::string("auto"); }},
+    {"background", "COLOUR", "", "", "", "the background's colour: #rrggbb or a name", nullptr, true,
+     [](TPictureStyle& s, std::string_view text, std::string& error) {
+         if (ParseColour(text, s.Background)) return true;
+         error = "needs #rrggbb or a colour name, not '" + std::string(text) + "'";
+         return false;
+     },
+     [](const TPictureStyle& s) { return ColourText(s.Background); }},
+    {"title", "TEXT", "", "", "", "a caption at the top of the picture", nullptr, true,
+     [](TPictureStyle& s, std::string_view text, std::string& error) {
+         if (text.size() > 200 || text.find_first_of("\n\r") != std::string_view::npos) {
+             error = "needs one line of at most 200 bytes";
+             return false;
+         }
+         s.Title = text;
+         return true;
+     },
+     [](const TPictureStyle& s) { return s.Title; }},
+}};
+
+}  // namespace
+
+std::span<const TStyleOption> StyleOptions() { return Rows; }
+
+const TStyleOption* FindStyleOption(std::string_view name) {
+    for (const TStyleOption& option : Rows)
+        if (option.Name == name) return &option;
+    return nullptr;
+}
+
+bool ParseColour(std::string_view text, TRgb& colour) {
+    for (const TNamedColour& named : NamedColours)
+        if (EqualNoCase(text, named.Name)) {
+            colour = named.Colour;
+            return true;
+        }
+    if (text.size() != 4 && text.size() != 7) return false;
+    if (text.front() != '#') return false;
+    const std::string_view digits = text.substr(1);
+    unsigned value[6];
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(digits[i])));
+        if (c >= '0' && c <= '9')
+            value[i] = static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            value[i] = static_cast<unsigned>(c - 'a' + 10);
+        else
+            return false;
+    }
+    const auto channel = [&](int k) {
+        return static_cast<unsigned char>(digits.size() == 3 ? value[k] * 17 : value[2 * k] * 16 + value[2 * k + 1]);
+    };
+    colour = {channel(0), channel(1), channel(2)};
+    return true;
+}
+
+std::string ColourText(const TRgb& colour) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.R, colour.G, colour.B);
+    return text;
+}
