@@ -24,6 +24,16 @@ struct TSweepState {
     TFormulaVariables Vars;
 };
 
+// What a plot that leaves out undefined points left out: the samples at which a formula gave a
+// message or a fault, and the first of them in sweep order.
+struct TSkippedPoints {
+    std::size_t Points = 0;    // samples left out
+    std::size_t Total = 0;     // samples taken
+    std::size_t Segments = 0;  // segments handed to the raster
+    double R = 0, S = 0;       // the first one left out
+    std::string Message;       // its message, or the fault's text
+};
+
 // The samples of the last plot, curve by curve, to draw it again for another camera or window.
 struct TPlotRecord {
     std::vector<TPoint3D> Points;
@@ -31,6 +41,8 @@ struct TPlotRecord {
     std::size_t FirstFamilyCurves = 0;  // the curves of constant r come first in Counts
     TPanelTexts Texts;
     TPictureStyle Style;
+    bool SkipUndefined = false;
+    TSkippedPoints Skipped;
     bool Complete = false;  // the plot ran to its end, and no nested plot ran inside it
 };
 
@@ -40,6 +52,9 @@ struct TPlotState {
     TView View;
     TPictureStyle Style;  // read by every plot and redraw at its start, like the fields
     TVectorPicture* Vector = nullptr;  // not owned; where set, a styled picture is also drawn into it
+    // Samples at which a formula gives a message or a fault are left out, with the segments at
+    // them, instead of ending the plot; read at the plot's start.
+    bool SkipUndefined = false;
     TSweepState Sweep;
     std::vector<TPoint3D> Curve = std::vector<TPoint3D>(CurveCapacity);  // grows with the density
     TPlotRecord Record;
