@@ -2,7 +2,7 @@
 //  - one press of Start with the default fields, from the click to the last curve on screen
 //    (each curve repainted and the messages pumped), against the plot as the command line draws it;
 //  - one drag step of the default torus (new angles to the repainted picture), against a
-//    full plot of the same fields in the window.
+//    full plot of the same fields in the window, and the same with hidden lines and shading.
 // Run it on the platform to measure: QT_QPA_PLATFORM=offscreen, or xcb under a display.
 #include <QApplication>
 #include <algorithm>
@@ -60,6 +60,18 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
     });
     Row("one drag step, new angles to the picture", drag, "Start to the last curve on screen", start);
+
+    // The same drag step with hidden lines and a shaded surface.
+    TPictureStyle styled = view.Style();
+    styled.Hidden = styled.Shade = true;
+    view.SetStyle(styled);
+    panel.Start_Button->click();
+    QApplication::processEvents();
+    const double styledDrag = MedianMilliseconds(Runs, [&] {
+        view.Turn(++step % 2 ? DegreesPerPixel : -DegreesPerPixel, 0);
+        QApplication::processEvents();
+    });
+    Row("one drag step, hidden and shaded", styledDrag, "one drag step, plain", drag);
 
     std::printf("platform %s, median of %d runs each\n", qPrintable(QGuiApplication::platformName()), Runs);
     return 0;

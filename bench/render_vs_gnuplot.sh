@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-process time of `veskorad --render` of the default picture against gnuplot's pngcairo
-# terminal drawing the same 51 x 51 parametric torus at 600 x 400, run alternately in one run,
-# and the time of a 360-picture turntable. Skips gnuplot where it is not installed
+# terminal drawing the same 51 x 51 parametric torus at 600 x 400, run alternately in one run;
+# the same with hidden lines and shading against gnuplot's hidden3d; a 200 x 200 grid hidden and
+# shaded at 1920 x 1080; and the time of a 360-picture turntable. Skips gnuplot where it is not installed
 # (apt-get install gnuplot-nox). Usage: bench/render_vs_gnuplot.sh [ROUNDS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -11,6 +12,22 @@ cd "$root"
 exe="$(veskorad_build_release)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+
+cat >"$work/hidden.gp" <<GNUPLOT
+set terminal pngcairo size 600,400
+set output '$work/gnuplot-hidden.png'
+set parametric
+set urange [0:6.29]
+set vrange [3.15:6.29]
+set isosamples 51,51
+set samples 51,51
+set view 35,30
+set hidden3d
+unset key
+unset border
+unset tics
+splot sin(u)*(4+2*cos(v)), cos(u)*(4+2*cos(v)), 2*sin(v) with lines linecolor rgb 'red'
+GNUPLOT
 
 cat >"$work/torus.gp" <<GNUPLOT
 set terminal pngcairo size 600,400
@@ -54,6 +71,30 @@ if [ "$have_gnuplot" = 1 ]; then
 else
     echo "gnuplot is not installed: no comparison (apt-get install gnuplot-nox)"
 fi
+
+# Hidden lines and shading against the plain picture and gnuplot's hidden lines, alternately.
+: >"$work/plain.t"
+: >"$work/styled.t"
+: >"$work/gnuplot-hidden.t"
+for _ in $(seq "$rounds"); do
+    seconds "$exe" --render "$work/plain.png" >>"$work/plain.t"
+    seconds "$exe" --hidden --shade --render "$work/styled.png" >>"$work/styled.t"
+    [ "$have_gnuplot" = 1 ] && seconds gnuplot "$work/hidden.gp" >>"$work/gnuplot-hidden.t"
+done
+plain=$(median <"$work/plain.t")
+styled=$(median <"$work/styled.t")
+printf 'veskorad --hidden --shade, default:     median %.4f s, %.2f x the plain render (target at most 1.5)\n' \
+    "$styled" "$(awk -v a="$styled" -v b="$plain" 'BEGIN { print a / b }')"
+if [ "$have_gnuplot" = 1 ]; then
+    theirs=$(median <"$work/gnuplot-hidden.t")
+    printf 'gnuplot hidden3d, 51 x 51 torus:        median %.4f s; ratio veskorad / gnuplot %.3f\n' "$theirs" \
+        "$(awk -v a="$styled" -v b="$theirs" 'BEGIN { print a / b }')"
+fi
+: >"$work/dense.t"
+for _ in $(seq "$rounds"); do
+    seconds "$exe" --steps 200 --hidden --shade --size 1920x1080 --render "$work/dense.png" >>"$work/dense.t"
+done
+printf 'veskorad 200 x 200 hidden, shaded, 1920 x 1080: median %.4f s (target under 0.15)\n' "$(median <"$work/dense.t")"
 
 : >"$work/turntable.t"
 for _ in 1 2 3; do

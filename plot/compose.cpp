@@ -31,7 +31,12 @@ TRgb InkFor(const TRgb& background) {
 }  // namespace
 
 TRgb FaceColour(TColormap map, double t, double cosine) {
-    const TRgb base = cosine >= 0 ? MapColour(map, t) : BackFaceTone;
+    TRgb base = MapColour(map, t);
+    // The back keeps the height's colour under an even share of its own tone, so both sides read.
+    if (cosine < 0)
+        base = {static_cast<unsigned char>((base.R + BackFaceTone.R + 1) / 2),
+                static_cast<unsigned char>((base.G + BackFaceTone.G + 1) / 2),
+                static_cast<unsigned char>((base.B + BackFaceTone.B + 1) / 2)};
     const double light = AmbientLight + (1 - AmbientLight) * std::min(std::fabs(cosine), 1.0);
     const auto dim = [light](unsigned char c) { return static_cast<unsigned char>(std::lround(c * light)); };
     return {dim(base.R), dim(base.G), dim(base.B)};

@@ -56,11 +56,11 @@ private:
     std::string warning_;
 };
 
-// The tone of the back of a shaded surface, before the light.
-inline constexpr TRgb BackFaceTone{205, 180, 150};
+// The tone that marks the back of a shaded surface: half of its colour, before the light.
+inline constexpr TRgb BackFaceTone{225, 200, 170};
 // The share of a face's colour that light from any direction keeps.
 inline constexpr double AmbientLight = 0.3;
-// A face's colour: the colour map at t for its front, the back tone for its back, dimmed as the
+// A face's colour: the colour map at t for its front, mixed with the back tone for its back, dimmed as the
 // face turns away from the light at the camera (cosine = the cosine between the face's normal and
 // the direction to the camera; its sign tells the side).
 TRgb FaceColour(TColormap map, double t, double cosine);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -239,6 +240,23 @@ TEST_F(CommandLine, StyledPicturesInEveryFormat) {
                         ASSERT_EQ(plain.pixel(x, y), qRgb(255, 0, 0));
                     }
     }
+}
+
+TEST_F(CommandLine, OnlyAPictureWithTextLoadsTheFontLibrary) {
+    // The dynamic loader names every library it maps when asked to.
+    const auto loads = [this](const QStringList& args) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(VESKORAD_EXE), QStringList(args) << "--render" << Png("text.png"));
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0);
+        return process.readAllStandardError().contains("libfreetype");
+    };
+    EXPECT_FALSE(loads({}));
+    EXPECT_FALSE(loads({"--hidden", "--shade", "--smooth"}));
+    EXPECT_TRUE(loads({"--title", "A torus"}));
 }
 
 // The file is the window's bitmap after one press of Start with the same fields.
