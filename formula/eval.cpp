@@ -4,7 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "formula/eval_portable.hpp"
 #include "formula/fpenv.hpp"
@@ -72,6 +74,17 @@ public:
     // The product of |exponent| factors of base, each partial product rounded to double, or its
     // reciprocal for a negative exponent.
     double Power(double base, std::int32_t exponent);
+
+    // One operation of the language on x (and b, the right operand of a binary one), for the
+    // single evaluation and the evaluation of a whole curve alike. Not Ok: `message` tells the
+    // message, or nothing when only the precise run can answer.
+    template <unsigned char Kind>
+    [[gnu::always_inline]] TStatus Operate(double& x, double b, const char*& message);
+
+    // Whether every value stored since the last Restart was finite, the intermediate ones of a
+    // power included: a fault leaves an infinity or a NaN.
+    bool AllFinite() const { return finite_; }
+    void Restart() { finite_ = true; }
 
 private:
     // Rounds to double through memory.
@@ -236,6 +249,143 @@ double TMachine<Precise, Fma>::Power(double base, std::int32_t exponent) {
     return Store(1.0L / product);
 }
 
+// Calls visit.template operator()<Kind>() with the kind as a constant: one case for each kind of
+// item a program holds (the end, a number, a variable, an operation), and 0 for any other byte.
+template <typename F>
+[[gnu::always_inline]] inline auto VisitKind(unsigned char kind, F&& visit) {
+    switch (kind) {
+    case KindEnd: return visit.template operator()<KindEnd>();
+    case KindNumber: return visit.template operator()<KindNumber>();
+    case 'R': return visit.template operator()<'R'>();
+    case 'S': return visit.template operator()<'S'>();
+    case 'X': return visit.template operator()<'X'>();
+    case 'Y': return visit.template operator()<'Y'>();
+    case 'Z': return visit.template operator()<'Z'>();
+    case 'K': return visit.template operator()<'K'>();
+    case 'T': return visit.template operator()<'T'>();
+    case 'N': return visit.template operator()<'N'>();
+    case CodeOf("+"): return visit.template operator()<CodeOf("+")>();
+    case CodeOf("-"): return visit.template operator()<CodeOf("-")>();
+    case CodeOf("*"): return visit.template operator()<CodeOf("*")>();
+    case CodeOf("/"): return visit.template operator()<CodeOf("/")>();
+    case CodeOf("^"): return visit.template operator()<CodeOf("^")>();
+    case CodeUnaryMinus: return visit.template operator()<CodeUnaryMinus>();
+    case CodeOf("SIN"): return visit.template operator()<CodeOf("SIN")>();
+    case CodeOf("COS"): return visit.template operator()<CodeOf("COS")>();
+    case CodeOf("EXP"): return visit.template operator()<CodeOf("EXP")>();
+    case CodeOf("LN"): return visit.template operator()<CodeOf("LN")>();
+    case CodeOf("ARCTAN"): return visit.template operator()<CodeOf("ARCTAN")>();
+    case CodeOf("TAN"): return visit.template operator()<CodeOf("TAN")>();
+    case CodeOf("SQR"): return visit.template operator()<CodeOf("SQR")>();
+    case CodeOf("SQRT"): return visit.template operator()<CodeOf("SQRT")>();
+    case CodeOf("ABS"): return visit.template operator()<CodeOf("ABS")>();
+    case CodeOf("ARCSIN"): return visit.template operator()<CodeOf("ARCSIN")>();
+    case CodeOf("ARCCOS"): return visit.template operator()<CodeOf("ARCCOS")>();
+    case CodeOf("FA"): return visit.template operator()<CodeOf("FA")>();
+    default: return visit.template operator()<0>();
+    }
+}
+
+inline constexpr bool IsVariableKind(unsigned char kind) { return VariableNames.find(static_cast<char>(kind)) != std::string_view::npos; }
+
+// The variable that an item of this kind reads.
+template <unsigned char Kind>
+inline double Variable(const TFormulaVariables& vars) {
+    if constexpr (Kind == 'R') return vars.R;
+    else if constexpr (Kind == 'S') return vars.S;
+    else if constexpr (Kind == 'X') return vars.X;
+    else if constexpr (Kind == 'Y') return vars.Y;
+    else if constexpr (Kind == 'Z') return vars.Z;
+    else if constexpr (Kind == 'K') return vars.K;
+    else if constexpr (Kind == 'T') return vars.T;
+    else return vars.N;
+}
+
+template <bool Precise, bool Fma>
+template <unsigned char Kind>
+[[gnu::always_inline]] inline TStatus TMachine<Precise, Fma>::Operate(double& x, double b, const char*& message) {
+    const auto fail = [&](const char* text) {
+        message = text;
+        return TStatus::Message;
+    };
+    const auto redo = [&] {
+        message = nullptr;
+        return TStatus::Redo;
+    };
+    if constexpr (Kind == CodeOf("+")) {
+        x = Add(x, b);
+    } else if constexpr (Kind == CodeOf("-")) {
+        x = Add(x, -b);
+    } else if constexpr (Kind == CodeOf("*")) {
+        x = Multiply(x, b);
+    } else if constexpr (Kind == CodeOf("/")) {
+        if (std::fabs(b) < EpsilonAbove) return fail(MsgDivisionByZero);
+        x = Divide(x, b);
+    } else if constexpr (Kind == CodeOf("^")) {
+        std::int32_t k;
+        if (!RoundToInt32(b, k)) return redo();
+        if (k == b) {
+            x = Power(x, k);
+        } else {
+            if (x < EpsilonAbove) return fail(MsgPowerBase);
+            x = Store(FpExp(Extended(b) * FpLn(x)));
+        }
+    } else if constexpr (Kind == CodeUnaryMinus) {
+        x = -x;
+    } else if constexpr (Kind == CodeOf("SIN")) {
+        x = Sin(x);
+    } else if constexpr (Kind == CodeOf("COS")) {
+        x = Cos(x);
+    } else if constexpr (Kind == CodeOf("EXP")) {
+        x = Store(FpExp(x));
+    } else if constexpr (Kind == CodeOf("LN")) {
+        if (x < EpsilonAbove) return fail(MsgLogarithm);
+        x = Store(FpLn(x));
+    } else if constexpr (Kind == CodeOf("ARCTAN")) {
+        x = Store(FpArcTan(x));
+    } else if constexpr (Kind == CodeOf("TAN")) {
+        if (!Tan(x, x)) return fail(MsgTangent);
+    } else if constexpr (Kind == CodeOf("SQR")) {
+        x = Multiply(x, x);
+    } else if constexpr (Kind == CodeOf("SQRT")) {
+        if (x < 0) return fail(MsgSquareRoot);
+        x = Store(FpSqrt(x));
+    } else if constexpr (Kind == CodeOf("ABS")) {
+        x = std::fabs(x);
+    } else if constexpr (Kind == CodeOf("ARCSIN")) {
+        if (x > -1 && x < 1) {
+            const Extended e = x;
+            x = Store(FpArcTan(e / FpSqrt(1 - e * e)));
+        } else if (x == -1) {
+            x = StoredMinusHalfPi;
+        } else if (x == 1) {
+            x = StoredHalfPi;
+        } else {
+            return fail(MsgArcSin);
+        }
+    } else if constexpr (Kind == CodeOf("ARCCOS")) {
+        if (x > -1 && x < 1) {
+            const Extended e = x;
+            x = Store(ExtHalfPi - FpArcTan(e / FpSqrt(1 - e * e)));
+        } else if (x == -1) {
+            x = StoredPi;
+        } else if (x == 1) {
+            x = 0;
+        } else {
+            return fail(MsgArcCos);
+        }
+    } else if constexpr (Kind == CodeOf("FA")) {
+        if (x < 0) return fail(MsgFactorial);
+        std::int32_t k;
+        if (!RoundToInt32(x, k)) return redo();
+        if (k != x) return fail(MsgFactorial);
+        x = Factorial(k);
+    } else {
+        return fail(MsgBadFormula);
+    }
+    return TStatus::Ok;
+}
+
 // Fast mode answers Redo wherever the precise mode could answer otherwise.
 template <bool Precise, bool Fma>
 [[gnu::always_inline]] inline TStatus TMachine<Precise, Fma>::Run(const TFormulaVariables& vars,
@@ -273,101 +423,26 @@ template <bool Precise, bool Fma>
             if (item == last) break;
         const unsigned char kind = item->Kind;
         if (depth < ByteFacts.Operands[kind]) return fail(MsgBadFormula);
-        double b;
-        switch (kind) {
-        case KindEnd: goto end;
-        case KindNumber: push(item->Value); break;
-        case 'R': push(vars.R); break;
-        case 'S': push(vars.S); break;
-        case 'X': push(vars.X); break;
-        case 'Y': push(vars.Y); break;
-        case 'Z': push(vars.Z); break;
-        case 'K': push(vars.K); break;
-        case 'T': push(vars.T); break;
-        case 'N': push(vars.N); break;
-        case CodeOf("+"):
-            pop(b);
-            x = Add(x, b);
-            break;
-        case CodeOf("-"):
-            pop(b);
-            x = Add(x, -b);
-            break;
-        case CodeOf("*"):
-            pop(b);
-            x = Multiply(x, b);
-            break;
-        case CodeOf("/"):
-            pop(b);
-            if (std::fabs(b) < EpsilonAbove) return fail(MsgDivisionByZero);
-            x = Divide(x, b);
-            break;
-        case CodeOf("^"): {
-            pop(b);
-            std::int32_t k;
-            if (!RoundToInt32(b, k)) return TStatus::Redo;
-            if (k == b) {
-                x = Power(x, k);
+        // The end, a value to push, or an operation on the top values.
+        TStatus status = TStatus::Ok;
+        const bool more = VisitKind(kind, [&]<unsigned char Kind>() {
+            if constexpr (Kind == KindEnd) {
+                return false;
+            } else if constexpr (Kind == KindNumber) {
+                push(item->Value);
+            } else if constexpr (IsVariableKind(Kind)) {
+                push(Variable<Kind>(vars));
             } else {
-                if (x < EpsilonAbove) return fail(MsgPowerBase);
-                x = Store(FpExp(Extended(b) * FpLn(x)));
+                double b = 0;
+                if constexpr (Kind != 0 && ByteFacts.Binary[Kind]) pop(b);
+                status = Operate<Kind>(x, b, message);
             }
-            break;
-        }
-        case CodeUnaryMinus: x = -x; break;
-        case CodeOf("SIN"): x = Sin(x); break;
-        case CodeOf("COS"): x = Cos(x); break;
-        case CodeOf("EXP"): x = Store(FpExp(x)); break;
-        case CodeOf("LN"):
-            if (x < EpsilonAbove) return fail(MsgLogarithm);
-            x = Store(FpLn(x));
-            break;
-        case CodeOf("ARCTAN"): x = Store(FpArcTan(x)); break;
-        case CodeOf("TAN"):
-            if (!Tan(x, x)) return fail(MsgTangent);
-            break;
-        case CodeOf("SQR"): x = Multiply(x, x); break;
-        case CodeOf("SQRT"):
-            if (x < 0) return fail(MsgSquareRoot);
-            x = Store(FpSqrt(x));
-            break;
-        case CodeOf("ABS"): x = std::fabs(x); break;
-        case CodeOf("ARCSIN"):
-            if (x > -1 && x < 1) {
-                const Extended e = x;
-                x = Store(FpArcTan(e / FpSqrt(1 - e * e)));
-            } else if (x == -1) {
-                x = StoredMinusHalfPi;
-            } else if (x == 1) {
-                x = StoredHalfPi;
-            } else {
-                return fail(MsgArcSin);
-            }
-            break;
-        case CodeOf("ARCCOS"):
-            if (x > -1 && x < 1) {
-                const Extended e = x;
-                x = Store(ExtHalfPi - FpArcTan(e / FpSqrt(1 - e * e)));
-            } else if (x == -1) {
-                x = StoredPi;
-            } else if (x == 1) {
-                x = 0;
-            } else {
-                return fail(MsgArcCos);
-            }
-            break;
-        case CodeOf("FA"): {
-            if (x < 0) return fail(MsgFactorial);
-            std::int32_t k;
-            if (!RoundToInt32(x, k)) return TStatus::Redo;
-            if (k != x) return fail(MsgFactorial);
-            x = Factorial(k);
-            break;
-        }
-        default: return fail(MsgBadFormula);
-        }
+            return true;
+        });
+        if (!more) break;
+        if (status != TStatus::Ok) [[unlikely]]
+            return message ? fail(message) : TStatus::Redo;
     }
-end:
     if (!finite_) return TStatus::Redo;
     if (depth < 1) return fail(MsgBadFormula);
     result = x;
@@ -424,6 +499,107 @@ double Evaluate(const TFormulaVariables& vars, const TPostfixCode& code, std::st
 }
 #endif
 
+// The evaluation of a whole curve: the program runs once, each operation as a loop over the
+// samples. A value that does not read the running parameter stays one number (a curve's
+// invariant part, computed once); the others are columns, one value a sample. The operations are
+// the single evaluation's fast ones, so every value is bit for bit the same; a sample at which an
+// operation answers other than Ok, or leaves a value that is not finite, is marked for the single
+// evaluation, and so are all samples where an invariant part does.
+template <bool Fma>
+[[gnu::always_inline]] inline void RunBulk(const TFormulaVariables& vars, char running, const double* values, int n,
+                                           const TPostfixCode& code, double* out, unsigned char* ok) {
+    std::fill(ok, ok + n, 0);
+    if (n <= 0 || code.back().Kind != KindEnd) return;
+    struct TEntry {
+        int Column;  // NoColumn for a number, RunningColumn for the running parameter, else its slot
+        double Number;
+    };
+    constexpr int NoColumn = -1, RunningColumn = -2;
+    thread_local std::vector<double> slots;
+    thread_local std::vector<unsigned char> bad;
+    bad.assign(static_cast<std::size_t>(n), 0);
+    TEntry stack[256];
+    int depth = 0;
+    const std::size_t width = static_cast<std::size_t>(n);
+    const auto column = [&](int slot) { return slots.data() + static_cast<std::size_t>(slot) * width; };
+    const auto read = [&](const TEntry& e) -> const double* {
+        return e.Column == RunningColumn ? values : e.Column >= 0 ? column(e.Column) : nullptr;
+    };
+    TMachine<false, Fma> machine;
+    for (const TPostfixItem* item = code.data();; ++item) {
+        const unsigned char kind = item->Kind;
+        if (depth < ByteFacts.Operands[kind]) return;
+        bool failed = false;
+        const bool more = VisitKind(kind, [&]<unsigned char Kind>() {
+            if constexpr (Kind == KindEnd) {
+                return false;
+            } else if constexpr (Kind == KindNumber) {
+                stack[depth++] = {NoColumn, item->Value};
+            } else if constexpr (IsVariableKind(Kind)) {
+                if (Kind == static_cast<unsigned char>(running))
+                    stack[depth++] = {RunningColumn, 0};
+                else
+                    stack[depth++] = {NoColumn, Variable<Kind>(vars)};
+            } else {
+                TEntry right{NoColumn, 0};
+                if constexpr (Kind != 0 && ByteFacts.Binary[Kind]) right = stack[--depth];
+                TEntry& left = stack[depth - 1];
+                const double *a = read(left), *b = read(right);
+                const char* message;
+                if (!a && !b) {
+                    double x = left.Number;
+                    machine.Restart();
+                    if (machine.template Operate<Kind>(x, right.Number, message) != TStatus::Ok ||
+                        !machine.AllFinite() || !(std::fabs(x) <= std::numeric_limits<double>::max())) {
+                        failed = true;
+                        return true;
+                    }
+                    left.Number = x;
+                    return true;
+                }
+                const int slot = depth - 1;
+                if (slots.size() < (static_cast<std::size_t>(slot) + 1) * width) {
+                    // Growing moves the columns; the operands are read again from their slots.
+                    slots.resize((static_cast<std::size_t>(slot) + 1) * width);
+                    a = read(left);
+                    b = read(right);
+                }
+                double* const to = column(slot);
+                for (int k = 0; k < n; ++k) {
+                    double x = a ? a[k] : left.Number;
+                    machine.Restart();
+                    const bool fine = machine.template Operate<Kind>(x, b ? b[k] : right.Number, message) == TStatus::Ok;
+                    bad[static_cast<std::size_t>(k)] |=
+                        !fine | !machine.AllFinite() | !(std::fabs(x) <= std::numeric_limits<double>::max());
+                    to[k] = x;
+                }
+                left.Column = slot;
+            }
+            return true;
+        });
+        if (failed) return;
+        if (!more) break;
+    }
+    if (depth != 1) return;
+    const double* const result = read(stack[0]);
+    for (int k = 0; k < n; ++k) {
+        out[k] = result ? result[k] : stack[0].Number;
+        ok[k] = !bad[static_cast<std::size_t>(k)];
+    }
+}
+
+void EvaluateBulk(const TFormulaVariables& vars, char running, const double* values, int n, const TPostfixCode& code,
+                  double* out, unsigned char* ok) {
+    RunBulk<false>(vars, running, values, n, code, out, ok);
+}
+
+#ifdef VESKORAD_FMA_DISPATCH
+[[gnu::target("fma")]] void EvaluateBulkFma(const TFormulaVariables& vars, char running, const double* values, int n,
+                                            const TPostfixCode& code, double* out, unsigned char* ok) {
+    RunBulk<true>(vars, running, values, n, code, out, ok);
+}
+#endif
+
 using TEvaluate = double (*)(const TFormulaVariables&, const TPostfixCode&, std::string&);
 
 double ChooseEvaluator(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText);
@@ -465,6 +641,22 @@ double EvalFormula(const TFormulaVariables& vars, const TPostfixCode& code, std:
 double EvalFormulaPortable(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText) {
     if (KeepsCompileMessage(errorText)) return 0;
     return Evaluate(vars, code, errorText);
+}
+
+void EvalFormulaBulk(const TFormulaVariables& vars, char running, const double* runningValues, int count,
+                     const TPostfixCode& code, double* out, unsigned char* ok) {
+#ifdef VESKORAD_FMA_DISPATCH
+    static const bool fma = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("fma");
+    }();
+    if (fma)
+        EvaluateBulkFma(vars, running, runningValues, count, code, out, ok);
+    else
+#endif
+        EvaluateBulk(vars, running, runningValues, count, code, out, ok);
+    // A sample that faulted left its flags raised; the single evaluation that it goes to starts clear.
+    FpClear();
 }
 
 double IntPower(double base, std::int32_t exponent) {

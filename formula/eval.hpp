@@ -12,5 +12,15 @@ struct TFormulaVariables {
 // else one of the evaluator's messages; a compile message on entry is returned unchanged.
 // Invalid operation, division by zero and overflow throw FloatingPointError.
 double EvalFormula(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText);
+
+// The values of a compiled formula at `count` samples of a curve in one call: sample k reads the
+// variables as given, with the running parameter (`running`, 'R' or 'S') set to
+// runningValues[k]. Where ok[k] is set, out[k] is the value that EvalFormula gives for that sample,
+// which gives no message and no fault there; elsewhere only EvalFormula can tell the sample's
+// value, message or fault. The parts of the program that do not read the running parameter are
+// computed once for the whole curve. The fault flags are clear on return.
+void EvalFormulaBulk(const TFormulaVariables& vars, char running, const double* runningValues, int count,
+                     const TPostfixCode& code, double* out, unsigned char* ok);
+
 double IntPower(double base, std::int32_t exponent);
 std::int32_t Factorial(std::int32_t n);

@@ -16,7 +16,9 @@ constexpr double AxisOvershoot = 1.15;  // an axis reaches this far past the sur
 constexpr double ArrowLength = 10, ArrowSpread = 0.45;  // pixels, and radians off the shaft
 constexpr int AxisLetterSize = 15;
 
-bool Usable(const TProjectedPoint& p) { return std::isfinite(p.At.X) && std::isfinite(p.At.Y) && p.At.InvDepth > 0; }
+bool Usable(const TProjectedPoint& p) {
+    return p.Valid && std::isfinite(p.At.X) && std::isfinite(p.At.Y) && p.At.InvDepth > 0;
+}
 
 TPoint2D Along(const TProjectedPoint& a, const TProjectedPoint& b, double t) {
     return {a.At.X + t * (b.At.X - a.At.X), a.At.Y + t * (b.At.Y - a.At.Y)};
@@ -51,6 +53,7 @@ TPictureComposer::TPictureComposer(TView& view, const TPictureStyle& style, TVec
 
 void TPictureComposer::NoteExtent(const TPoint3D* points, int count) {
     for (int i = 0; i < count; ++i) {
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y) || !std::isfinite(points[i].z)) continue;
         const double c[3] = {points[i].x, points[i].y, points[i].z};
         for (int a = 0; a < 3; ++a)
             if (std::isfinite(c[a])) extent_[a] = std::max(extent_[a], std::fabs(c[a]));
@@ -91,10 +94,41 @@ void TPictureComposer::Curve(const TPoint3D* points, int count) {
     DrawLines(scratch_.data(), done);
 }
 
-void TPictureComposer::DrawLines(const TProjectedPoint* points, int count) {
-    if (!style_.Lines) return;
+std::size_t TPictureComposer::DrawLines(const TProjectedPoint* points, int count) {
+    std::size_t drawn = 0;
     const double width = style_.Smooth ? style_.LineWidth : 1;
-    for (int i = 0; i + 1 < count; ++i) LineSegment(points[i], points[i + 1], style_.WireColour(), width, coverage_);
+    for (int i = 0; i + 1 < count; ++i) {
+        if (!points[i].Valid || !points[i + 1].Valid) continue;
+        ++drawn;
+        if (style_.Lines) LineSegment(points[i], points[i + 1], style_.WireColour(), width, coverage_);
+    }
+    return drawn;
+}
+
+std::size_t TPictureComposer::CurveWithGaps(const TPoint3D* points, int count) {
+    std::vector<TProjectedPoint> projected(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count && count >= 2; ++i) {
+        TProjectedPoint& p = projected[static_cast<std::size_t>(i)];
+        p.Valid = std::isfinite(points[i].x) && std::isfinite(points[i].y) && std::isfinite(points[i].z);
+        if (!p.Valid) continue;
+        try {
+            ProjectPoint(view_, points[i], p);
+        } catch (const FloatingPointError&) {
+            p.Valid = false;
+        }
+    }
+    if (firstFamily_ && UsesDepth()) {
+        const std::size_t first = grid_.size();
+        grid_.insert(grid_.end(), projected.begin(), projected.end());
+        gridPoints_.insert(gridPoints_.end(), points, points + count);
+        curves_.push_back({first, count < 2 ? 0 : count});
+        NoteExtent(points, count);
+        std::size_t drawn = 0;
+        for (int i = 0; i + 1 < count; ++i) drawn += projected[i].Valid && projected[i + 1].Valid;
+        return drawn;
+    }
+    NoteExtent(points, count);
+    return DrawLines(projected.data(), count);
 }
 
 // One segment by the plain raster's rule (dropped whole when an end lies outside the picture),

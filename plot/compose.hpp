@@ -22,6 +22,10 @@ public:
     // Projects the curve as the plain raster would, with the same faults; the points before a
     // fault are kept, and drawn by Finish.
     void Curve(const TPoint3D* points, int count);
+    // The same for a curve with points left out (not finite): a point whose projection faults is
+    // left out as well, and a segment is drawn only between two points kept. Returns the segments
+    // drawn or kept for the faces' lines.
+    std::size_t CurveWithGaps(const TPoint3D* points, int count);
     void EndFirstFamily();
     // Completes the picture from what arrived; never throws a FloatingPointError. Its warning
     // (no font for the letters, say) is empty when all went well.
@@ -34,7 +38,7 @@ private:
         int Count = 0;          // the points that were projected
     };
     bool UsesDepth() const { return style_.Hidden || style_.Shade; }
-    void DrawLines(const TProjectedPoint* points, int count);
+    std::size_t DrawLines(const TProjectedPoint* points, int count);
     void LineSegment(const TProjectedPoint& a, const TProjectedPoint& b, const TRgb& colour, double width,
                      TCoverage& coverage);
     void FillFaces();

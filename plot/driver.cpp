@@ -1,6 +1,8 @@
 #include "plot/driver.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -33,14 +35,103 @@ double Advance(double value, double step, bool& stuck) {
     return next;
 }
 
-// One sample into plot.Curve[k]; false when an error text ends the plot.
-bool TakeSample(TPlotState& plot, const TPrograms& programs, std::string& errorText, int k) {
-    TPoint3D& point = plot.Curve[k];
-    for (auto [program, coordinate] : {std::pair{&programs.X, &point.x}, std::pair{&programs.Y, &point.y},
-                                       std::pair{&programs.Z, &point.z}}) {
-        *coordinate = EvalFormula(plot.Sweep.Vars, *program, errorText);
-        if (!errorText.empty()) return false;
+// The inner parameter's values along one curve, as the sweep's additions give them.
+struct TCurveSweep {
+    std::vector<double> Values;                // one a sample
+    double End = 0;                            // the value after the last sample
+    std::optional<FloatingPointError> Fault;   // an addition that faulted after the last sample
+};
+
+// The additions of one curve, ahead of its samples: an addition depends on no sample, and the
+// fault flags are clear at a curve's start, so each sum and fault is the one the plot meets
+// between the samples.
+void SweepCurve(const TSweep& inner, int capacity, TCurveSweep& curve) {
+    curve.Values.clear();
+    curve.Fault.reset();
+    double value = inner.Low;
+    bool stuck;
+    do {
+        curve.Values.push_back(value);
+        try {
+            value = Advance(value, inner.Step, stuck);
+        } catch (const FloatingPointError& fault) {
+            curve.Fault = fault;
+            return;
+        }
+    } while (!stuck && static_cast<int>(curve.Values.size()) < capacity && !(value > inner.High));
+    curve.End = value;
+}
+
+// The three formulas over a whole curve at once: the columns and which samples they vouch for.
+struct TCurveColumns {
+    std::vector<double> Values[3];
+    std::vector<unsigned char> Ok[3];
+};
+
+const TPostfixCode& ProgramOf(const TPrograms& programs, int coordinate) {
+    return coordinate == 0 ? programs.X : coordinate == 1 ? programs.Y : programs.Z;
+}
+
+double& CoordinateOf(TPoint3D& point, int coordinate) {
+    return coordinate == 0 ? point.x : coordinate == 1 ? point.y : point.z;
+}
+
+// Marks a sample at which a formula gave `text` as left out.
+void LeaveOut(TPlotState& plot, TPoint3D& point, const std::string& text) {
+    constexpr double Undefined = std::numeric_limits<double>::quiet_NaN();
+    point = {Undefined, Undefined, Undefined};
+    TSkippedPoints& skipped = plot.Record.Skipped;
+    if (skipped.Points++ == 0) {
+        skipped.R = plot.Sweep.Vars.R;
+        skipped.S = plot.Sweep.Vars.S;
+        skipped.Message = text;
     }
+}
+
+// The samples of one curve into plot.Curve, in sweep order: x, y and z of each sample, then the
+// next. The bulk columns answer where they vouch for a sample; elsewhere the single evaluation
+// gives the value, the message or the fault, so the first one in sweep order ends the curve as a
+// sample-by-sample plot would. False when an error text ends the plot; `innerValue` is then the
+// failing sample's value, else the value after the curve.
+bool SampleCurve(TPlotState& plot, const TPrograms& programs, bool bulk, bool skip, char running,
+                 const TCurveSweep& sweep, double& innerValue, TCurveColumns& columns, std::string& errorText) {
+    const int n = static_cast<int>(sweep.Values.size());
+    if (bulk)
+        for (int c = 0; c < 3; ++c) {
+            columns.Values[c].resize(static_cast<std::size_t>(n));
+            columns.Ok[c].resize(static_cast<std::size_t>(n));
+            EvalFormulaBulk(plot.Sweep.Vars, running, sweep.Values.data(), n, ProgramOf(programs, c),
+                            columns.Values[c].data(), columns.Ok[c].data());
+        }
+    for (int k = 0; k < n; ++k) {
+        innerValue = sweep.Values[static_cast<std::size_t>(k)];
+        TPoint3D& point = plot.Curve[static_cast<std::size_t>(k)];
+        for (int c = 0; c < 3; ++c) {
+            if (bulk && columns.Ok[c][static_cast<std::size_t>(k)]) {
+                CoordinateOf(point, c) = columns.Values[c][static_cast<std::size_t>(k)];
+                continue;
+            }
+            if (!skip) {
+                CoordinateOf(point, c) = EvalFormula(plot.Sweep.Vars, ProgramOf(programs, c), errorText);
+                if (!errorText.empty()) return false;
+                continue;
+            }
+            try {
+                CoordinateOf(point, c) = EvalFormula(plot.Sweep.Vars, ProgramOf(programs, c), errorText);
+            } catch (const FloatingPointError& fault) {
+                LeaveOut(plot, point, fault.what());
+                break;
+            }
+            if (!errorText.empty()) {
+                LeaveOut(plot, point, errorText);
+                errorText.clear();
+                break;
+            }
+        }
+    }
+    plot.Record.Skipped.Total += static_cast<std::size_t>(n);
+    if (sweep.Fault) throw *sweep.Fault;
+    innerValue = sweep.End;
     return true;
 }
 
@@ -83,9 +174,28 @@ void SizeCurveBuffer(TPlotState& plot, const TPictureStyle& style) {
     if (plot.Curve.size() < most) plot.Curve.resize(most);
 }
 
-// Draws one curve: as the plain raster, or through the composer of a styled picture.
-void DrawCurve(TPlotState& plot, TPictureComposer* composer, const TPoint3D* points, int count) {
+// Draws one curve: as the plain raster, or through the composer of a styled picture. With
+// `gaps`, points left out (not finite) break the curve, and a segment whose projection faults is
+// left out; the record counts the segments drawn.
+void DrawCurve(TPlotState& plot, TPictureComposer* composer, const TPoint3D* points, int count, bool gaps) {
     const TCanvas& canvas = plot.View.Canvas;
+    if (gaps) {
+        std::size_t& drawn = plot.Record.Skipped.Segments;
+        if (composer) {
+            drawn += composer->CurveWithGaps(points, count);
+            return;
+        }
+        for (int i = 0; i + 1 < count; ++i) {
+            if (!std::isfinite(points[i].x) || !std::isfinite(points[i + 1].x)) continue;
+            try {
+                DrawSegment(plot.View, points[i], points[i + 1], canvas.Red, canvas.Green, canvas.Blue);
+                ++drawn;
+            } catch (const FloatingPointError&) {
+            }
+        }
+        if (plot.View.Sink) plot.View.Sink->CurveEnd();
+        return;
+    }
     if (composer)
         composer->Curve(points, count);
     else
@@ -129,20 +239,23 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
     // One family: the inner parameter runs along a curve, the outer one from curve to curve. The
     // sweeps are read through references on every round, so the values a nested plot leaves in
     // the state are the ones this plot goes on with.
+    // A formula that did not compile answers every sample with its message, as the first one does.
+    const bool bulk = errorText.empty();
+    const bool skip = plot.SkipUndefined && errorText.empty();
+    record.SkipUndefined = skip;
+    record.Skipped = {};
+    TCurveSweep curveSweep;
+    TCurveColumns columns;
     const auto family = [&](const TSweep& outer, double& outerValue, const TSweep& inner, double& innerValue,
-                            int innerSteps) {
+                            char running, int innerSteps) {
         const int capacity = CurveSamplesFor(innerSteps);
         bool outerStuck;
         do {
-            innerValue = inner.Low;
-            int k = 0;
-            bool innerStuck;
-            do {
-                if (!TakeSample(plot, programs, errorText, k)) return false;
-                innerValue = Advance(innerValue, inner.Step, innerStuck);
-                ++k;
-            } while (!innerStuck && k < capacity && !(innerValue > inner.High));
-            DrawCurve(plot, composer ? &*composer : nullptr, plot.Curve.data(), k);
+            SweepCurve(inner, capacity, curveSweep);
+            if (!SampleCurve(plot, programs, bulk, skip, running, curveSweep, innerValue, columns, errorText))
+                return false;
+            const int k = static_cast<int>(curveSweep.Values.size());
+            DrawCurve(plot, composer ? &*composer : nullptr, plot.Curve.data(), k, skip);
             if (plot.Generation == generation) {
                 record.Points.insert(record.Points.end(), plot.Curve.begin(), plot.Curve.begin() + k);
                 record.Counts.push_back(static_cast<std::uint16_t>(k));
@@ -159,12 +272,12 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
     // it shows the same curves as the plain one would.
     bool finished = false;
     try {
-        finished = family(sweep.R, sweep.Vars.R, sweep.S, sweep.Vars.S, style.SSteps);
+        finished = family(sweep.R, sweep.Vars.R, sweep.S, sweep.Vars.S, 'S', style.SSteps);
         if (finished) {
             record.FirstFamilyCurves = record.Counts.size();
             if (composer) composer->EndFirstFamily();
             sweep.Vars.S = sweep.S.Low;
-            finished = family(sweep.S, sweep.Vars.S, sweep.R, sweep.Vars.R, style.RSteps);
+            finished = family(sweep.S, sweep.Vars.S, sweep.R, sweep.Vars.R, 'R', style.RSteps);
         }
     } catch (const FloatingPointError&) {
         if (composer) composer->Finish();
@@ -195,6 +308,7 @@ bool Redraw(TPlotState& plot, const TPanelTexts& texts) {
     record.Style = style;
     std::optional<TPictureComposer> composer;
     if (style.Composed()) composer.emplace(plot.View, style, plot.Vector);
+    record.Skipped.Segments = 0;
     try {
         std::size_t first = 0;
         for (std::size_t curve = 0; curve < record.Counts.size(); ++curve) {
@@ -202,7 +316,7 @@ bool Redraw(TPlotState& plot, const TPanelTexts& texts) {
             if (composer && curve == record.FirstFamilyCurves) composer->EndFirstFamily();
             std::copy_n(record.Points.begin() + static_cast<std::ptrdiff_t>(first), count, plot.Curve.begin());
             first += count;
-            DrawCurve(plot, composer ? &*composer : nullptr, plot.Curve.data(), count);
+            DrawCurve(plot, composer ? &*composer : nullptr, plot.Curve.data(), count, record.SkipUndefined);
         }
     } catch (const FloatingPointError&) {
         if (composer) composer->Finish();

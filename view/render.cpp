@@ -62,7 +62,7 @@ void DrawPolyline(TView& view, const TPoint3D* points, int n, unsigned char red,
 namespace {
 
 // A point projected and mapped, checked: throws where the fault arises. The flags are clear on entry.
-void ProjectPoint(const TView& view, const TPoint3D& p, TPoint2D& f) {
+void ProjectToPlane(const TView& view, const TPoint3D& p, TPoint2D& f) {
     const TCamera& camera = view.Camera;
     TPoint3D q;
     ProjectCentrally<false>(camera, p, q);
@@ -96,15 +96,22 @@ void ProjectCurve(const TView& view, const TPoint3D* points, int count, TProject
     // DrawSegment's order: both ends of the first segment projected before either is mapped,
     // then one new end a segment.
     TPoint2D f0, f;
-    ProjectPoint(view, points[0], f0);
-    ProjectPoint(view, points[1], f);
+    ProjectToPlane(view, points[0], f0);
+    ProjectToPlane(view, points[1], f);
     MapPoint(view, points[0], f0, out[0]);
     done = 1;
     MapPoint(view, points[1], f, out[1]);
     done = 2;
     for (int i = 2; i < count; ++i) {
-        ProjectPoint(view, points[i], f);
+        ProjectToPlane(view, points[i], f);
         MapPoint(view, points[i], f, out[i]);
         done = i + 1;
     }
+}
+
+void ProjectPoint(const TView& view, const TPoint3D& p, TProjectedPoint& out) {
+    FpClear();
+    TPoint2D f;
+    ProjectToPlane(view, p, f);
+    MapPoint(view, p, f, out);
 }

@@ -42,7 +42,11 @@ void DrawPolyline(TView& view, const TPoint3D* points, int count, unsigned char 
 struct TProjectedPoint {
     TPixelPoint Pixel;
     TDepthVertex At;
+    bool Valid = true;  // false for a point that was left out
 };
+
+// One point projected and mapped as DrawSegment does it, with its faults (the flags are cleared first).
+void ProjectPoint(const TView& view, const TPoint3D& p, TProjectedPoint& out);
 
 // Projects and maps the points of a curve as DrawPolyline does, with the same faults at the same
 // point: `done` counts the points written to `out` so far, so that after a FloatingPointError the

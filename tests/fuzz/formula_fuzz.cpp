@@ -108,6 +108,27 @@ void Evaluate(const TPostfixCode& code, const std::string& compileError) {
     }
 }
 
+// A whole curve at once: wherever the bulk evaluation vouches for a sample, the single evaluation
+// gives that value to the bit, with no message and no fault.
+void EvaluateCurve(const TPostfixCode& code) {
+    constexpr int Samples = 7;
+    const double values[Samples] = {0, 0.5, -3.75, 6.29, 1e-300, -1e300, 2};
+    for (const char running : {'R', 'S'}) {
+        const TFormulaVariables fixed{1.25, -0.5};
+        double out[Samples];
+        unsigned char ok[Samples];
+        EvalFormulaBulk(fixed, running, values, Samples, code, out, ok);
+        for (int k = 0; k < Samples; ++k) {
+            if (!ok[k]) continue;
+            TFormulaVariables vars = fixed;
+            (running == 'R' ? vars.R : vars.S) = values[k];
+            const TOutcome single = Run(EvalFormula, vars, code, "");
+            Require(!single.Raised && single.Error.empty());
+            Require(std::bit_cast<std::uint64_t>(single.Value) == std::bit_cast<std::uint64_t>(out[k]));
+        }
+    }
+}
+
 // Every text has at most 255 characters and is padded to the width; the text of a finite number
 // reads back with ParseReal to within the rounding of its last written digit.
 void CheckFormatted(double number, int width, int decimals) {
@@ -166,6 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(error.empty() || error == CompileBadFormula || error == CompileBadNumber);
         if (error.empty()) CheckProgram(code, text);
         Evaluate(code, error);
+        if (error.empty()) EvaluateCurve(code);
     } catch (const FloatingPointError&) {
     }
 
