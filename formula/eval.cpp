@@ -425,7 +425,7 @@ template <bool Precise, bool Fma>
         if (depth < ByteFacts.Operands[kind]) return fail(MsgBadFormula);
         // The end, a value to push, or an operation on the top values.
         TStatus status = TStatus::Ok;
-        const bool more = VisitKind(kind, [&]<unsigned char Kind>() {
+        const bool more = VisitKind(kind, [&]<unsigned char Kind>() __attribute__((always_inline)) {
             if constexpr (Kind == KindEnd) {
                 return false;
             } else if constexpr (Kind == KindNumber) {
@@ -530,7 +530,8 @@ template <bool Fma>
         const unsigned char kind = item->Kind;
         if (depth < ByteFacts.Operands[kind]) return;
         bool failed = false;
-        const bool more = VisitKind(kind, [&]<unsigned char Kind>() {
+        // Inlined, so that the operations take the caller's instruction set.
+        const bool more = VisitKind(kind, [&]<unsigned char Kind>() __attribute__((always_inline)) {
             if constexpr (Kind == KindEnd) {
                 return false;
             } else if constexpr (Kind == KindNumber) {

@@ -61,37 +61,30 @@ void TPictureComposer::NoteExtent(const TPoint3D* points, int count) {
 }
 
 void TPictureComposer::Curve(const TPoint3D* points, int count) {
+    scratch_.resize(static_cast<std::size_t>(std::max(count, 0)));
     int done = 0;
+    std::optional<FloatingPointError> fault;
+    try {
+        ProjectCurve(view_, points, count, scratch_.data(), done);
+    } catch (const FloatingPointError& e) {
+        fault = e;
+    }
+    Curve(points, count, scratch_.data(), done, fault);
+}
+
+void TPictureComposer::Curve(const TPoint3D* points, int, const TProjectedPoint* projected, int done,
+                             const std::optional<FloatingPointError>& fault) {
+    NoteExtent(points, done);
     if (firstFamily_ && UsesDepth()) {
         // The first family is the surface's grid: kept until its faces are in the depth buffer.
         const std::size_t first = grid_.size();
-        grid_.resize(first + static_cast<std::size_t>(count));
-        gridPoints_.insert(gridPoints_.end(), points, points + count);
-        const auto keep = [&] {
-            grid_.resize(first + static_cast<std::size_t>(done));
-            gridPoints_.resize(first + static_cast<std::size_t>(done));
-            curves_.push_back({first, done});
-            NoteExtent(points, done);
-        };
-        try {
-            ProjectCurve(view_, points, count, grid_.data() + first, done);
-        } catch (...) {
-            keep();
-            throw;
-        }
-        keep();
-        return;
+        grid_.insert(grid_.end(), projected, projected + done);
+        gridPoints_.insert(gridPoints_.end(), points, points + done);
+        curves_.push_back({first, done});
+    } else {
+        DrawLines(projected, done);
     }
-    scratch_.resize(static_cast<std::size_t>(std::max(count, 0)));
-    try {
-        ProjectCurve(view_, points, count, scratch_.data(), done);
-    } catch (...) {
-        NoteExtent(points, done);
-        DrawLines(scratch_.data(), done);
-        throw;
-    }
-    NoteExtent(points, done);
-    DrawLines(scratch_.data(), done);
+    if (fault) throw *fault;
 }
 
 std::size_t TPictureComposer::DrawLines(const TProjectedPoint* points, int count) {

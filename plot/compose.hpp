@@ -2,9 +2,11 @@
 // A styled picture put together from the plot's curves: the faces of the surface in a depth
 // buffer (shaded or not), the lines tested against it, smooth lines, the axes and the title.
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "formula/fpenv.hpp"
 #include "plot/style.hpp"
 #include "plot/vector.hpp"
 #include "view/render.hpp"
@@ -22,6 +24,9 @@ public:
     // Projects the curve as the plain raster would, with the same faults; the points before a
     // fault are kept, and drawn by Finish.
     void Curve(const TPoint3D* points, int count);
+    // The same with the curve already projected: `done` points, up to `fault` if one arose.
+    void Curve(const TPoint3D* points, int count, const TProjectedPoint* projected, int done,
+               const std::optional<FloatingPointError>& fault);
     // The same for a curve with points left out (not finite): a point whose projection faults is
     // left out as well, and a segment is drawn only between two points kept. Returns the segments
     // drawn or kept for the faces' lines.

@@ -1,7 +1,9 @@
 #include "plot/driver.hpp"
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -11,6 +13,7 @@
 #include "formula/fpenv.hpp"
 #include "formula/number.hpp"
 #include "plot/compose.hpp"
+#include "plot/sampling.hpp"
 #include "view/camera.hpp"
 #include "view/canvas.hpp"
 #include "view/render.hpp"
@@ -22,64 +25,8 @@ double ReadNumber(const std::string& text) {
 
 namespace {
 
-struct TPrograms {
-    TPostfixCode X, Y, Z;
-};
-
-// Next value of a sweep parameter; `stuck` tells that the step no longer moves it, which
-// would otherwise keep a loop from ever passing its upper limit. Faults raise their flags only
-// on the way to an exception, so the flags are clear here.
-double Advance(double value, double step, bool& stuck) {
-    const double next = StoreDouble(static_cast<Extended>(value) + step);
-    stuck = next == value;
-    return next;
-}
-
-// The inner parameter's values along one curve, as the sweep's additions give them.
-struct TCurveSweep {
-    std::vector<double> Values;                // one a sample
-    double End = 0;                            // the value after the last sample
-    std::optional<FloatingPointError> Fault;   // an addition that faulted after the last sample
-};
-
-// The additions of one curve, ahead of its samples: an addition depends on no sample, and the
-// fault flags are clear at a curve's start, so each sum and fault is the one the plot meets
-// between the samples.
-void SweepCurve(const TSweep& inner, int capacity, TCurveSweep& curve) {
-    curve.Values.clear();
-    curve.Fault.reset();
-    double value = inner.Low;
-    bool stuck;
-    do {
-        curve.Values.push_back(value);
-        try {
-            value = Advance(value, inner.Step, stuck);
-        } catch (const FloatingPointError& fault) {
-            curve.Fault = fault;
-            return;
-        }
-    } while (!stuck && static_cast<int>(curve.Values.size()) < capacity && !(value > inner.High));
-    curve.End = value;
-}
-
-// The three formulas over a whole curve at once: the columns and which samples they vouch for.
-struct TCurveColumns {
-    std::vector<double> Values[3];
-    std::vector<unsigned char> Ok[3];
-};
-
-const TPostfixCode& ProgramOf(const TPrograms& programs, int coordinate) {
-    return coordinate == 0 ? programs.X : coordinate == 1 ? programs.Y : programs.Z;
-}
-
-double& CoordinateOf(TPoint3D& point, int coordinate) {
-    return coordinate == 0 ? point.x : coordinate == 1 ? point.y : point.z;
-}
-
-// Marks a sample at which a formula gave `text` as left out.
-void LeaveOut(TPlotState& plot, TPoint3D& point, const std::string& text) {
-    constexpr double Undefined = std::numeric_limits<double>::quiet_NaN();
-    point = {Undefined, Undefined, Undefined};
+// Marks a sample as left out: its point is NaN already; the first one's parameters and text are kept.
+void LeaveOut(TPlotState& plot, const std::string& text) {
     TSkippedPoints& skipped = plot.Record.Skipped;
     if (skipped.Points++ == 0) {
         skipped.R = plot.Sweep.Vars.R;
@@ -88,52 +35,11 @@ void LeaveOut(TPlotState& plot, TPoint3D& point, const std::string& text) {
     }
 }
 
-// The samples of one curve into plot.Curve, in sweep order: x, y and z of each sample, then the
-// next. The bulk columns answer where they vouch for a sample; elsewhere the single evaluation
-// gives the value, the message or the fault, so the first one in sweep order ends the curve as a
-// sample-by-sample plot would. False when an error text ends the plot; `innerValue` is then the
-// failing sample's value, else the value after the curve.
-bool SampleCurve(TPlotState& plot, const TPrograms& programs, bool bulk, bool skip, char running,
-                 const TCurveSweep& sweep, double& innerValue, TCurveColumns& columns, std::string& errorText) {
-    const int n = static_cast<int>(sweep.Values.size());
-    if (bulk)
-        for (int c = 0; c < 3; ++c) {
-            columns.Values[c].resize(static_cast<std::size_t>(n));
-            columns.Ok[c].resize(static_cast<std::size_t>(n));
-            EvalFormulaBulk(plot.Sweep.Vars, running, sweep.Values.data(), n, ProgramOf(programs, c),
-                            columns.Values[c].data(), columns.Ok[c].data());
-        }
-    for (int k = 0; k < n; ++k) {
-        innerValue = sweep.Values[static_cast<std::size_t>(k)];
-        TPoint3D& point = plot.Curve[static_cast<std::size_t>(k)];
-        for (int c = 0; c < 3; ++c) {
-            if (bulk && columns.Ok[c][static_cast<std::size_t>(k)]) {
-                CoordinateOf(point, c) = columns.Values[c][static_cast<std::size_t>(k)];
-                continue;
-            }
-            if (!skip) {
-                CoordinateOf(point, c) = EvalFormula(plot.Sweep.Vars, ProgramOf(programs, c), errorText);
-                if (!errorText.empty()) return false;
-                continue;
-            }
-            try {
-                CoordinateOf(point, c) = EvalFormula(plot.Sweep.Vars, ProgramOf(programs, c), errorText);
-            } catch (const FloatingPointError& fault) {
-                LeaveOut(plot, point, fault.what());
-                break;
-            }
-            if (!errorText.empty()) {
-                LeaveOut(plot, point, errorText);
-                errorText.clear();
-                break;
-            }
-        }
-    }
-    plot.Record.Skipped.Total += static_cast<std::size_t>(n);
-    if (sweep.Fault) throw *sweep.Fault;
-    innerValue = sweep.End;
-    return true;
+bool SameBits(const std::vector<double>& a, const double* b, std::size_t n) {
+    return a.size() == n && std::memcmp(a.data(), b, n * sizeof(double)) == 0;
 }
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The fields into the state, in the order a plot reads them; the angles are the plot's own.
 void ReadFields(TPlotState& plot, const TPanelTexts& texts, double& alpha, double& beta) {
@@ -176,8 +82,10 @@ void SizeCurveBuffer(TPlotState& plot, const TPictureStyle& style) {
 
 // Draws one curve: as the plain raster, or through the composer of a styled picture. With
 // `gaps`, points left out (not finite) break the curve, and a segment whose projection faults is
-// left out; the record counts the segments drawn.
-void DrawCurve(TPlotState& plot, TPictureComposer* composer, const TPoint3D* points, int count, bool gaps) {
+// left out; the record counts the segments drawn. `ahead`, if given, holds the curve already
+// projected and mapped for this camera and window, with ProjectCurve's faults.
+void DrawCurve(TPlotState& plot, TPictureComposer* composer, const TPoint3D* points, int count, bool gaps,
+               const TPreparedCurve* ahead = nullptr) {
     const TCanvas& canvas = plot.View.Canvas;
     if (gaps) {
         std::size_t& drawn = plot.Record.Skipped.Segments;
@@ -196,10 +104,39 @@ void DrawCurve(TPlotState& plot, TPictureComposer* composer, const TPoint3D* poi
         if (plot.View.Sink) plot.View.Sink->CurveEnd();
         return;
     }
+    if (ahead) {
+        if (composer) {
+            composer->Curve(points, count, ahead->Projected.data(), ahead->Done, ahead->ProjectionFault);
+            return;
+        }
+        for (int i = 0; i + 1 < ahead->Done; ++i)
+            DrawLine(plot.View.Canvas, ahead->Projected[static_cast<std::size_t>(i)].Pixel,
+                     ahead->Projected[static_cast<std::size_t>(i) + 1].Pixel, canvas.Red, canvas.Green, canvas.Blue);
+        if (ahead->ProjectionFault) throw *ahead->ProjectionFault;
+        return;
+    }
     if (composer)
         composer->Curve(points, count);
     else
         DrawPolyline(plot.View, points, count, canvas.Red, canvas.Green, canvas.Blue);
+}
+
+// The camera and window that a curve was projected for ahead are the ones the plot draws with.
+bool SameProjection(const TView& a, const TView& b) {
+    return std::memcmp(&a.Camera, &b.Camera, sizeof a.Camera) == 0 &&
+           std::memcmp(&a.Mapping, &b.Mapping, sizeof a.Mapping) == 0;
+}
+
+// Projects a prepared curve ahead, as DrawPolyline would meet its points.
+void ProjectAhead(const TView& view, TPreparedCurve& curve, int count) {
+    curve.Projected.resize(curve.Points.size());
+    curve.ProjectionFault.reset();
+    curve.HasProjection = true;
+    try {
+        ProjectCurve(view, curve.Points.data(), count, curve.Projected.data(), curve.Done);
+    } catch (const FloatingPointError& fault) {
+        curve.ProjectionFault = fault;
+    }
 }
 
 }  // namespace
@@ -240,30 +177,140 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
     // sweeps are read through references on every round, so the values a nested plot leaves in
     // the state are the ones this plot goes on with.
     // A formula that did not compile answers every sample with its message, as the first one does.
-    const bool bulk = errorText.empty();
-    const bool skip = plot.SkipUndefined && errorText.empty();
-    record.SkipUndefined = skip;
+    const TSamplingRule rule{&programs, errorText.empty(), plot.SkipUndefined && errorText.empty(), errorText};
+    record.SkipUndefined = rule.Skip;
     record.Skipped = {};
+    const int helpers = PlotThreads() - 1;
     TCurveSweep curveSweep;
     TCurveColumns columns;
+    TSampledCurve sampled;
+    TPreparedCurve prepared;
+    // Both families sample the grid once each; growing the record piecemeal costs page faults.
+    record.Points.reserve(2 * (static_cast<std::size_t>(style.RSteps) + 1) * (static_cast<std::size_t>(style.SSteps) + 1));
+    // The first family's parameter values: where the second family meets the same ones, its
+    // samples are the first family's grid read across, the same values from the same formulas.
+    std::vector<double> gridR;
+    TCurveSweep gridS;
+
+    // The main thread's side of a sampled curve: the points left out, and how it ended.
+    const auto apply = [&](const TCurveSweep& sweep, double& innerValue) {
+        for (const auto& [k, text] : sampled.LeftOut) {
+            innerValue = sweep.Values[static_cast<std::size_t>(k)];
+            LeaveOut(plot, text);
+        }
+        if (sampled.FailedAt >= 0) {
+            innerValue = sweep.Values[static_cast<std::size_t>(sampled.FailedAt)];
+            if (sampled.Fault) throw *sampled.Fault;
+            errorText = sampled.Message;
+            return false;
+        }
+        record.Skipped.Total += sweep.Values.size();
+        if (sweep.Fault) {
+            innerValue = sweep.Values.back();
+            throw *sweep.Fault;
+        }
+        innerValue = sweep.End;
+        return true;
+    };
+
     const auto family = [&](const TSweep& outer, double& outerValue, const TSweep& inner, double& innerValue,
                             char running, int innerSteps) {
+        const bool first = running == 'S';
         const int capacity = CurveSamplesFor(innerSteps);
+        // Helpers sample the first family's curves ahead, at the values the sweep will take; their
+        // own additions must leave this thread's fault flags as they are.
+        // Helpers make the curves ahead, at the values the sweep will take, and project them where
+        // the plain raster or the composer draws them; the plot checks each against its own sweep.
+        // Their additions must leave this thread's fault flags as they are.
+        // What the helpers read lives longer than they do: they end with `prefetch`, declared last.
+        std::vector<double> expectedOuter;
+        std::vector<TPoint3D> grid;
+        const bool project = !plot.View.Sink && plot.View.Raster && !rule.Skip;
+        TView snapshot;  // the camera and window the helpers project with; no bitmap
+        snapshot.Camera = plot.View.Camera;
+        snapshot.Mapping = plot.View.Mapping;
+        std::optional<TCurvePrefetch> prefetch;
+        if (first) {
+            std::fenv_t flags;
+            std::fegetenv(&flags);
+            TCurveSweep outerSweep;
+            SweepCurve(inner.Low, inner.Step, inner.High, capacity, gridS);
+            if (helpers > 0 && rule.Bulk)
+                SweepCurve(outer.Low, outer.Step, outer.High, std::numeric_limits<int>::max(), outerSweep);
+            std::fesetenv(&flags);
+            expectedOuter = outerSweep.Values;
+            if (expectedOuter.size() > 1)
+                prefetch.emplace(
+                    expectedOuter.size(),
+                    [&, vars = plot.Sweep.Vars](std::size_t c, TPreparedCurve& curve) {
+                        thread_local TCurveColumns helperColumns;
+                        TFormulaVariables at = vars;
+                        at.R = expectedOuter[c];
+                        curve.Points.resize(gridS.Values.size());
+                        curve.HasProjection = false;
+                        SampleCurve(rule, at, running, gridS, curve.Points.data(), helperColumns, curve.Result);
+                        if (project && curve.Result.FailedAt < 0)
+                            ProjectAhead(snapshot, curve, static_cast<int>(gridS.Values.size()));
+                    },
+                    helpers);
+        }
+        const std::size_t gridCurves = first ? 0 : record.FirstFamilyCurves;
+        const bool transpose = !first && plot.Generation == generation && gridCurves > 0 && !gridS.Values.empty();
+        if (transpose && helpers > 0 && project) {
+            // The second family's curves are the grid read across: helpers project them ahead.
+            grid.assign(record.Points.begin(),
+                        record.Points.begin() + static_cast<std::ptrdiff_t>(gridCurves * gridS.Values.size()));
+            expectedOuter = gridS.Values;
+            prefetch.emplace(
+                expectedOuter.size(),
+                [&](std::size_t c, TPreparedCurve& curve) {
+                    const std::size_t across = gridS.Values.size(), n = gridR.size();
+                    curve.Points.resize(n);
+                    curve.Result = {};
+                    for (std::size_t k = 0; k < n; ++k) curve.Points[k] = grid[k * across + c];
+                    ProjectAhead(snapshot, curve, static_cast<int>(n));
+                },
+                helpers);
+        }
+        std::size_t c = 0;
         bool outerStuck;
         do {
-            SweepCurve(inner, capacity, curveSweep);
-            if (!SampleCurve(plot, programs, bulk, skip, running, curveSweep, innerValue, columns, errorText))
-                return false;
-            const int k = static_cast<int>(curveSweep.Values.size());
-            DrawCurve(plot, composer ? &*composer : nullptr, plot.Curve.data(), k, skip);
+            SweepCurve(inner.Low, inner.Step, inner.High, capacity, curveSweep);
+            const std::size_t n = curveSweep.Values.size();
+            const std::vector<double>& expectedInner = first ? gridS.Values : gridR;
+            if (prefetch && !(c < prefetch->Curves() && SameBits(expectedOuter[c], outerValue) &&
+                              SameBits(expectedInner, curveSweep.Values.data(), n) && !curveSweep.Fault))
+                prefetch.reset();  // a nested plot moved the sweep: the rest is made here
+            const TPreparedCurve* ahead = nullptr;
+            if (prefetch && prefetch->Take(c, prepared)) {
+                std::copy_n(prepared.Points.begin(), n, plot.Curve.begin());
+                sampled = prepared.Result;
+                if (prepared.HasProjection && SameProjection(snapshot, plot.View)) ahead = &prepared;
+            } else if (transpose && c < gridS.Values.size() && SameBits(gridS.Values[c], outerValue) &&
+                       SameBits(gridR, curveSweep.Values.data(), n) && plot.Generation == generation) {
+                sampled = {};
+                const std::size_t across = gridS.Values.size();
+                for (std::size_t k = 0; k < n; ++k) {
+                    plot.Curve[k] = record.Points[k * across + c];
+                    if (rule.Skip && std::isnan(plot.Curve[k].x)) sampled.LeftOut.emplace_back(static_cast<int>(k), "");
+                }
+            } else {
+                TFormulaVariables vars = plot.Sweep.Vars;
+                SampleCurve(rule, vars, running, curveSweep, plot.Curve.data(), columns, sampled);
+            }
+            if (!apply(curveSweep, innerValue)) return false;
+            const int k = static_cast<int>(n);
+            DrawCurve(plot, composer ? &*composer : nullptr, plot.Curve.data(), k, rule.Skip, ahead);
             if (plot.Generation == generation) {
                 record.Points.insert(record.Points.end(), plot.Curve.begin(), plot.Curve.begin() + k);
                 record.Counts.push_back(static_cast<std::uint16_t>(k));
+                if (first) gridR.push_back(outerValue);
             }
             outerValue = Advance(outerValue, outer.Step, outerStuck);
             hooks.AfterCurve(k);
             // The message pump ran code of other kinds; the next curve starts a computation of its own.
             FpClear();
+            ++c;
         } while (!outerStuck && !(outerValue > outer.High));
         return true;
     };
@@ -309,14 +356,37 @@ bool Redraw(TPlotState& plot, const TPanelTexts& texts) {
     std::optional<TPictureComposer> composer;
     if (style.Composed()) composer.emplace(plot.View, style, plot.Vector);
     record.Skipped.Segments = 0;
+    // Helpers project the recorded curves ahead; the curves are drawn in their order here.
+    std::vector<std::size_t> starts;
+    std::size_t first = 0;
+    for (const std::uint16_t count : record.Counts) {
+        starts.push_back(first);
+        first += count;
+    }
+    TView snapshot;
+    snapshot.Camera = plot.View.Camera;
+    snapshot.Mapping = plot.View.Mapping;
+    TPreparedCurve prepared;
+    std::optional<TCurvePrefetch> prefetch;
+    if (const int helpers = PlotThreads() - 1;
+        helpers > 0 && !record.SkipUndefined && !plot.View.Sink && plot.View.Raster && record.Counts.size() > 1)
+        prefetch.emplace(
+            record.Counts.size(),
+            [&](std::size_t c, TPreparedCurve& curve) {
+                const auto from = record.Points.begin() + static_cast<std::ptrdiff_t>(starts[c]);
+                curve.Points.assign(from, from + record.Counts[c]);
+                curve.Result = {};
+                ProjectAhead(snapshot, curve, record.Counts[c]);
+            },
+            helpers);
     try {
-        std::size_t first = 0;
         for (std::size_t curve = 0; curve < record.Counts.size(); ++curve) {
             const std::uint16_t count = record.Counts[curve];
             if (composer && curve == record.FirstFamilyCurves) composer->EndFirstFamily();
-            std::copy_n(record.Points.begin() + static_cast<std::ptrdiff_t>(first), count, plot.Curve.begin());
-            first += count;
-            DrawCurve(plot, composer ? &*composer : nullptr, plot.Curve.data(), count, record.SkipUndefined);
+            std::copy_n(record.Points.begin() + static_cast<std::ptrdiff_t>(starts[curve]), count, plot.Curve.begin());
+            const bool ahead = prefetch && prefetch->Take(curve, prepared);
+            DrawCurve(plot, composer ? &*composer : nullptr, plot.Curve.data(), count, record.SkipUndefined,
+                      ahead ? &prepared : nullptr);
         }
     } catch (const FloatingPointError&) {
         if (composer) composer->Finish();

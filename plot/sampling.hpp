@@ -1,0 +1,120 @@
+#pragma once
+// The samples of a curve: the sweep's additions, the three formulas over the curve in bulk, and
+// helper threads that sample the curves of a family ahead of the plot. Nothing here touches a
+// plot's state, so that a curve can be sampled on any thread; the driver applies the results in
+// sweep order, which keeps every value, message and fault where the plain plot meets it.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "formula/compile.hpp"
+#include "formula/eval.hpp"
+#include "formula/fpenv.hpp"
+#include "view/geometry.hpp"
+#include "view/render.hpp"
+
+struct TSweep;
+
+struct TPrograms {
+    TPostfixCode X, Y, Z;
+};
+
+// Next value of a sweep parameter; `stuck` tells that the step no longer moves it, which would
+// otherwise keep a loop from ever passing its upper limit.
+double Advance(double value, double step, bool& stuck);
+
+// The inner parameter's values along one curve, as the sweep's additions give them.
+struct TCurveSweep {
+    std::vector<double> Values;               // one a sample
+    double End = 0;                           // the value after the last sample
+    std::optional<FloatingPointError> Fault;  // an addition that faulted after the last sample
+};
+
+// The additions of one curve, ahead of its samples: an addition depends on no sample, and the
+// fault flags are clear at a curve's start, so each sum and fault is the one the plot meets
+// between the samples.
+void SweepCurve(double low, double step, double high, int capacity, TCurveSweep& curve);
+
+// What sampling a curve met.
+struct TSampledCurve {
+    int FailedAt = -1;                          // the sample whose message or fault ends the plot
+    std::string Message;                        // that message, when it was no fault
+    std::optional<FloatingPointError> Fault;    // or that fault
+    std::vector<std::pair<int, std::string>> LeftOut;  // with undefined points left out: which, and why
+};
+
+// Scratch room of one sampling thread.
+struct TCurveColumns {
+    std::vector<double> Values[3];
+    std::vector<unsigned char> Ok[3];
+};
+
+// How a curve is sampled: the programs, whether the bulk evaluation may answer (every formula
+// compiled), whether undefined points are left out, and the text the first evaluation starts
+// with (a compile message, which it keeps).
+struct TSamplingRule {
+    const TPrograms* Programs = nullptr;
+    bool Bulk = true;
+    bool Skip = false;
+    std::string Carried;
+};
+
+// The samples of one curve into points[0 .. count), in sweep order: x, y and z of each sample,
+// then the next. `vars` holds the outer parameter; `running` names the inner one. The bulk
+// columns answer where they vouch for a sample; elsewhere the single evaluation gives the value,
+// the message or the fault. Sampling stops at the first message or fault unless points are left
+// out, which then become NaN.
+void SampleCurve(const TSamplingRule& rule, TFormulaVariables vars, char running, const TCurveSweep& sweep,
+                 TPoint3D* points, TCurveColumns& columns, TSampledCurve& result);
+
+// The threads a plot may use: VESKORAD_THREADS if set (1 keeps everything on the calling
+// thread), else the machine's cores.
+int PlotThreads();
+
+// One curve made ahead of the plot: its samples, how sampling ended, and its points projected
+// and mapped (up to a fault, as ProjectCurve leaves them).
+struct TPreparedCurve {
+    std::vector<TPoint3D> Points;
+    TSampledCurve Result;
+    std::vector<TProjectedPoint> Projected;
+    int Done = 0;                                       // points projected
+    std::optional<FloatingPointError> ProjectionFault;  // what stopped the projection
+    bool HasProjection = false;
+};
+
+// Helper threads that make the curves of a family ahead, each by `make(c, curve)`, which must
+// touch no state of the plot. The plot takes the curves in order; a curve not ready yet is
+// waited for. A thread that cannot start leaves the work to fewer threads, or to the plot itself
+// (Take then answers false).
+class TCurvePrefetch {
+public:
+    using TMake = std::function<void(std::size_t c, TPreparedCurve& curve)>;
+    TCurvePrefetch(std::size_t curves, TMake make, int helpers);
+    ~TCurvePrefetch();
+    TCurvePrefetch(const TCurvePrefetch&) = delete;
+    TCurvePrefetch& operator=(const TCurvePrefetch&) = delete;
+
+    std::size_t Curves() const { return curves_; }
+    // Curve c, once ready, swapped into `curve`; false when no helper runs. Curves are taken in order.
+    bool Take(std::size_t c, TPreparedCurve& curve);
+
+private:
+    struct TSlot {
+        std::atomic<long long> Ready{-1};  // the curve whose results the slot holds
+        TPreparedCurve Curve;
+    };
+    void Work();
+
+    std::size_t curves_;
+    TMake make_;
+    std::vector<std::unique_ptr<TSlot>> slots_;
+    std::atomic<long long> next_{0}, taken_{0};
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};

@@ -1,0 +1,136 @@
+// Plots on several threads against the same plots on one: the same pixels, the same samples, the
+// same first message or fault, the same sweep state afterwards.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "formula/fpenv.hpp"
+#include "image_probe.hpp"
+#include "plot/driver.hpp"
+
+namespace {
+
+struct Outcome {
+    TBitmap Bitmap;
+    std::vector<std::string> Messages;
+    std::vector<int> Curves;
+    std::vector<TPoint3D> Points;
+    std::vector<std::uint16_t> Counts;
+    double R = 0, S = 0;
+    TSkippedPoints Skipped;
+    TBitmap Redrawn;  // the record drawn again for another camera, where it can be
+};
+
+struct Scene {
+    const char* name;
+    std::function<void(TPanelTexts&, TPlotState&)> setUp;
+    std::string message;   // how the plot ends, empty when it runs to its end
+    int nestAtCurve = -1;  // a Start pressed during the plot, after this curve
+};
+
+Outcome Plot(const Scene& scene, const char* threads) {
+    setenv("VESKORAD_THREADS", threads, 1);
+    TPanelTexts texts;
+    TPlotState plot;
+    SetImageSize(plot.View.Canvas, 300, 200);
+    scene.setUp(texts, plot);
+    Outcome out;
+    TPlotHooks hooks;
+    hooks.ShowError = [&](const std::string& text) { out.Messages.push_back(text); };
+    bool nested = false;
+    hooks.AfterCurve = [&](int samples) {
+        out.Curves.push_back(samples);
+        if (static_cast<int>(out.Curves.size()) == scene.nestAtCurve && !nested) {
+            nested = true;
+            TPanelTexts other = texts;
+            other.EditAlfa = "70";
+            other.EditR2 = "3";
+            RunPlot(plot, other);
+        }
+    };
+    try {
+        RunPlot(plot, texts, hooks);
+    } catch (const FloatingPointError& fault) {
+        out.Messages.push_back(fault.what());
+    }
+    out.Bitmap = plot.View.Canvas.Bitmap;
+    out.Points = plot.Record.Points;
+    out.Counts = plot.Record.Counts;
+    out.R = plot.Sweep.Vars.R;
+    out.S = plot.Sweep.Vars.S;
+    out.Skipped = plot.Record.Skipped;
+    texts.EditAlfa = "75";
+    try {
+        if (Redraw(plot, texts)) out.Redrawn = plot.View.Canvas.Bitmap;
+    } catch (const FloatingPointError&) {
+    }
+    return out;
+}
+
+bool SamePoints(const std::vector<TPoint3D>& a, const std::vector<TPoint3D>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(TPoint3D)) == 0;
+}
+
+TEST(ThreadedPlot, EqualsTheSequentialPlotSceneByScene) {
+    const Scene scenes[] = {
+        {"the default torus", [](TPanelTexts&, TPlotState&) {}, ""},
+        {"a dense grid", [](TPanelTexts&, TPlotState& p) { p.Style.RSteps = 120, p.Style.SSteps = 90; }, ""},
+        {"hidden and shaded", [](TPanelTexts&, TPlotState& p) { p.Style.Hidden = p.Style.Shade = true; }, ""},
+        {"a message in the middle of a curve", [](TPanelTexts& t, TPlotState&) { t.EditRovX = "sqrt(5-r*s)"; },
+         "Záporný argument odmocniny"},
+        {"a fault in the evaluation", [](TPanelTexts& t, TPlotState&) { t.EditRovZ = "exp(r*200)"; },
+         "Floating point overflow"},
+        {"a fault where a point maps beyond the pixel range",
+         [](TPanelTexts& t, TPlotState&) {
+             t.EditRovX = "r*r*0.001*cos(s)";
+             t.EditRovY = "r*r*0.001*sin(s)";
+             t.EditRovZ = "0";
+             t.EditX1 = "-0.000000001";
+             t.EditX2 = "0.000000001";
+             t.EditY1 = "-0.000000001";
+             t.EditY2 = "0.000000001";
+         },
+         "Invalid floating point operation"},
+        {"undefined points left out",
+         [](TPanelTexts& t, TPlotState& p) {
+             t.EditRovX = "ln(r-3)";
+             p.SkipUndefined = true;
+         },
+         ""},
+        {"a nested plot in the first family", [](TPanelTexts&, TPlotState&) {}, "", 10},
+        {"a nested plot in the second family", [](TPanelTexts&, TPlotState&) {}, "", 60},
+    };
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        const Outcome one = Plot(scene, "1");
+        EXPECT_EQ(one.Messages, scene.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{scene.message});
+        // The message comes in the middle of the picture, not before its first curve.
+        if (!scene.message.empty()) {
+            EXPECT_GT(one.Curves.size(), 2u);
+        } else if (scene.nestAtCurve < 0) {
+            EXPECT_GT(one.Redrawn.Width, 0);
+        }
+        for (const char* threads : {"2", "4"}) {
+            SCOPED_TRACE(threads);
+            const Outcome many = Plot(scene, threads);
+            EXPECT_TRUE(SamePixels(one.Bitmap, many.Bitmap));
+            EXPECT_TRUE(SamePixels(one.Redrawn, many.Redrawn));
+            EXPECT_EQ(one.Messages, many.Messages);
+            EXPECT_EQ(one.Curves, many.Curves);
+            EXPECT_EQ(one.Counts, many.Counts);
+            EXPECT_TRUE(SamePoints(one.Points, many.Points));
+            EXPECT_EQ(one.R, many.R);
+            EXPECT_EQ(one.S, many.S);
+            EXPECT_EQ(one.Skipped.Points, many.Skipped.Points);
+            EXPECT_EQ(one.Skipped.Segments, many.Skipped.Segments);
+        }
+    }
+    unsetenv("VESKORAD_THREADS");
+}
+
+}  // namespace
