@@ -132,22 +132,29 @@ bool NextToken(std::string_view text, int pos, double& value, unsigned char& kin
     return true;
 }
 
-void CompileFormula(std::string formula, std::string& errorText, TPostfixCode& code) {
+TCompileStatus CompileFormula(std::string formula, TPostfixCode& code) {
     const std::string encoded = CheckFormula(std::move(formula));
-    if (encoded == CompileBadFormula) {
-        errorText = CompileBadFormula;
-        return;
-    }
+    if (encoded == CompileBadFormula) return TCompileStatus::BadFormula;
     TCompiler compiler;
     switch (Translate(encoded, compiler)) {
-    case TOutcome::BadNumber: errorText = CompileBadNumber; return;
-    case TOutcome::BadFormula: errorText = CompileBadFormula; return;
+    case TOutcome::BadNumber: return TCompileStatus::BadNumber;
+    case TOutcome::BadFormula: return TCompileStatus::BadFormula;
     case TOutcome::Done: break;
     }
     code = compiler.Output();
     // Only the count of parentheses was checked, so an unmatched "(" can still be on the stack.
-    if (compiler.StackEmpty())
-        errorText.clear();
-    else
-        errorText = CompileBadFormula;
+    return compiler.StackEmpty() ? TCompileStatus::Compiled : TCompileStatus::BadFormula;
+}
+
+const char* CompileMessage(TCompileStatus status) {
+    switch (status) {
+    case TCompileStatus::BadFormula: return CompileBadFormula;
+    case TCompileStatus::BadNumber: return CompileBadNumber;
+    case TCompileStatus::Compiled: break;
+    }
+    return "";
+}
+
+void CompileFormula(std::string formula, std::string& errorText, TPostfixCode& code) {
+    errorText = CompileMessage(CompileFormula(std::move(formula), code));
 }

@@ -18,3 +18,10 @@ bool NextToken(std::string_view text, int pos, double& value, unsigned char& kin
 // Compiles a typed formula into a postfix program; errorText is empty on success,
 // otherwise "Chybny vyraz" or "Chybne cislo".
 void CompileFormula(std::string formula, std::string& errorText, TPostfixCode& code);
+
+// The same, telling how it went as a status rather than a text; the program is written only
+// when the translation got through.
+enum class TCompileStatus : unsigned char { Compiled, BadFormula, BadNumber };
+TCompileStatus CompileFormula(std::string formula, TPostfixCode& code);
+// The message of a status, empty for Compiled.
+const char* CompileMessage(TCompileStatus status);

@@ -161,14 +161,14 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
     sweep.S.Step = ParameterStep(sweep.S.Low, sweep.S.High, style.SSteps);
     sweep.Vars.R = sweep.R.Low;
 
-    // The error text carries the last failed compilation into the first evaluation.
+    // The last formula that fails to compile gives the message, at the plot's first sample.
     TPrograms programs;
-    std::string errorText, compileText;
+    std::string errorText;
+    TCompileStatus compiled = TCompileStatus::Compiled;
     for (auto [formula, program] : {std::pair{&texts.EditRovX, &programs.X}, std::pair{&texts.EditRovY, &programs.Y},
-                                    std::pair{&texts.EditRovZ, &programs.Z}}) {
-        CompileFormula(*formula, compileText, *program);
-        if (!compileText.empty()) errorText = compileText;
-    }
+                                    std::pair{&texts.EditRovZ, &programs.Z}})
+        if (const TCompileStatus status = CompileFormula(*formula, *program); status != TCompileStatus::Compiled)
+            compiled = status;
 
     std::optional<TPictureComposer> composer;
     if (style.Composed()) composer.emplace(plot.View, style, plot.Vector);
@@ -176,8 +176,7 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
     // One family: the inner parameter runs along a curve, the outer one from curve to curve. The
     // sweeps are read through references on every round, so the values a nested plot leaves in
     // the state are the ones this plot goes on with.
-    // A formula that did not compile answers every sample with its message, as the first one does.
-    const TSamplingRule rule{&programs, errorText.empty(), plot.SkipUndefined && errorText.empty(), errorText};
+    const TSamplingRule rule{&programs, true, plot.SkipUndefined};
     record.SkipUndefined = rule.Skip;
     record.Skipped = {};
     const int helpers = PlotThreads() - 1;
@@ -318,6 +317,14 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
     // A styled picture is completed from what was sampled before a message or a fault, so that
     // it shows the same curves as the plain one would.
     bool finished = false;
+    if (compiled != TCompileStatus::Compiled) {
+        // Where the first sample would meet it, before anything is drawn.
+        sweep.Vars.S = sweep.S.Low;
+        errorText = CompileMessage(compiled);
+        if (composer) composer->Finish();
+        hooks.ShowError(errorText);
+        return TPlotEnd::ErrorShown;
+    }
     try {
         finished = family(sweep.R, sweep.Vars.R, sweep.S, sweep.Vars.S, 'S', style.SSteps);
         if (finished) {

@@ -63,7 +63,7 @@ void SampleCurve(const TSamplingRule& rule, TFormulaVariables vars, char running
         return;
     }
     double& inner = running == 'R' ? vars.R : vars.S;
-    std::string errorText = rule.Carried;
+    std::string errorText;
     constexpr double Undefined = std::numeric_limits<double>::quiet_NaN();
     for (int k = 0; k < n; ++k) {
         inner = sweep.Values[static_cast<std::size_t>(k)];

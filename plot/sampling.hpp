@@ -55,14 +55,12 @@ struct TCurveColumns {
     std::vector<unsigned char> Ok[3];
 };
 
-// How a curve is sampled: the programs, whether the bulk evaluation may answer (every formula
-// compiled), whether undefined points are left out, and the text the first evaluation starts
-// with (a compile message, which it keeps).
+// How a curve is sampled: the compiled programs, whether the bulk evaluation may answer, and
+// whether undefined points are left out.
 struct TSamplingRule {
     const TPrograms* Programs = nullptr;
     bool Bulk = true;
     bool Skip = false;
-    std::string Carried;
 };
 
 // The samples of one curve into points[0 .. count), in sweep order: x, y and z of each sample,

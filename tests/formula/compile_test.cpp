@@ -222,3 +222,24 @@ TEST(NextToken, FalsePastTheEndLeavesTheOutputs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CompileStatus, TellsTheOutcomeThatTheTextNames) {
+    struct Case {
+        const char* formula;
+        TCompileStatus status;
+    };
+    for (const Case c : {Case{"sin(r)*(4+2*cos(s))", TCompileStatus::Compiled}, Case{"sin(", TCompileStatus::BadFormula},
+                         Case{"1.2.3", TCompileStatus::BadNumber}, Case{"(r", TCompileStatus::BadFormula},
+                         Case{"1..2*r", TCompileStatus::BadNumber}, Case{"r)", TCompileStatus::BadFormula}}) {
+        TPostfixCode code{};
+        EXPECT_EQ(CompileFormula(c.formula, code), c.status) << c.formula;
+        std::string text = "stale";
+        TPostfixCode again{};
+        CompileFormula(c.formula, text, again);
+        EXPECT_EQ(text, CompileMessage(c.status)) << c.formula;
+    }
+}
+
+}  // namespace
