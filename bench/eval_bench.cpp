@@ -1,5 +1,7 @@
 // The evaluator against muparser on the panel's three default formulas over the default
-// 51 x 51 grid of r and s. Prints ns per evaluation for each and the ratio ours/muparser.
+// 51 x 51 grid of r and s. Prints ns per evaluation for each and the ratio ours/muparser: one
+// value a call for both, and a whole curve a call (our bulk evaluation of a curve of constant r
+// against muparser's bulk mode over the same 51 samples).
 // Each benchmark runs five times, interleaved with the others, and the ratio uses the fastest
 // run of each, so that other load on the machine skews it least.
 
@@ -96,6 +98,55 @@ void BM_MuParser(benchmark::State& state) {
     SetPerEvaluation(state, static_cast<int>(parsers.size()));
 }
 
+// A curve of constant r at a time, the 51 values of s in one call.
+void BM_OursBulk(benchmark::State& state) {
+    const auto selected = Selection(static_cast<int>(state.range(0)));
+    std::vector<TPostfixCode> programs;
+    for (const int f : selected) {
+        std::string error;
+        TPostfixCode code;
+        CompileFormula(Formulas[f], error, code);
+        programs.push_back(code);
+    }
+    std::vector<double> s(GridSize), out(GridSize);
+    std::vector<unsigned char> ok(GridSize);
+    for (int j = 0; j < GridSize; ++j) s[j] = Grid[j].S;
+    for (auto _ : state) {
+        for (int i = 0; i < GridSize; ++i) {
+            const TFormulaVariables vars{Grid[i * GridSize].R, 0};
+            for (const TPostfixCode& code : programs) {
+                EvalFormulaBulk(vars, 'S', s.data(), GridSize, code, out.data(), ok.data());
+                benchmark::DoNotOptimize(out.data());
+            }
+        }
+    }
+    SetPerEvaluation(state, static_cast<int>(programs.size()));
+}
+
+// muparser's bulk mode over the same curves: r and s as arrays of the curve's samples.
+void BM_MuParserBulk(benchmark::State& state) {
+    const auto selected = Selection(static_cast<int>(state.range(0)));
+    std::vector<double> r(GridSize), s(GridSize), out(GridSize);
+    std::vector<mu::Parser> parsers(selected.size());
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+        parsers[i].DefineVar("r", r.data());
+        parsers[i].DefineVar("s", s.data());
+        parsers[i].SetExpr(Formulas[selected[i]]);
+        parsers[i].Eval();
+    }
+    for (int j = 0; j < GridSize; ++j) s[j] = Grid[j].S;
+    for (auto _ : state) {
+        for (int i = 0; i < GridSize; ++i) {
+            std::fill(r.begin(), r.end(), Grid[i * GridSize].R);
+            for (mu::Parser& parser : parsers) {
+                parser.Eval(out.data(), GridSize);
+                benchmark::DoNotOptimize(out.data());
+            }
+        }
+    }
+    SetPerEvaluation(state, static_cast<int>(parsers.size()));
+}
+
 // A plot of x = y = z = r^s with s just below 2^31: one family of 51 curves of 50 samples,
 // three evaluations a sample, ended by the first fault as the plot driver ends it. Range 0 is
 // r from 0 to 6.29 (ends at the overflow of r = 1.0064^s), range 1 r from 0 to 0.99 (runs to
@@ -163,13 +214,16 @@ public:
     void PrintRatios() const {
         static const char* const Names[] = {"sin(r)*(4+2*cos(s))", "cos(r)*(4+2*cos(s))", "2*sin(s)",
                                             "all three"};
-        std::printf("\n%-22s %12s %12s %16s\n", "formula", "ours ns", "muparser ns", "ours/muparser");
-        for (int i = 0; i < 4; ++i) {
-            const auto ours = nsPerEval_.find("BM_Ours/" + std::to_string(i));
-            const auto mu = nsPerEval_.find("BM_MuParser/" + std::to_string(i));
-            if (ours == nsPerEval_.end() || mu == nsPerEval_.end()) continue;
-            std::printf("%-22s %12.2f %12.2f %16.2f\n", Names[i], ours->second, mu->second,
-                        ours->second / mu->second);
+        for (const char* mode : {"", "Bulk"}) {
+            std::printf("\n%-22s %12s %12s %16s   %s\n", "formula", "ours ns", "muparser ns", "ours/muparser",
+                        *mode ? "a curve a call" : "a value a call");
+            for (int i = 0; i < 4; ++i) {
+                const auto ours = nsPerEval_.find("BM_Ours" + std::string(mode) + "/" + std::to_string(i));
+                const auto mu = nsPerEval_.find("BM_MuParser" + std::string(mode) + "/" + std::to_string(i));
+                if (ours == nsPerEval_.end() || mu == nsPerEval_.end()) continue;
+                std::printf("%-22s %12.2f %12.2f %16.2f\n", Names[i], ours->second, mu->second,
+                            ours->second / mu->second);
+            }
         }
     }
 
@@ -183,6 +237,8 @@ double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(
 
 BENCHMARK(BM_Ours)->DenseRange(0, 3)->Repetitions(5)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_MuParser)->DenseRange(0, 3)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_OursBulk)->DenseRange(0, 3)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_MuParserBulk)->DenseRange(0, 3)->Repetitions(5)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_PowerPlot)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/application.hpp"
@@ -72,6 +73,26 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
     });
     Row("one drag step, hidden and shaded", styledDrag, "one drag step, plain", drag);
+
+    // Dense grids without windows, and a drag step of the view at 500 x 500.
+    view.SetStyle(TPictureStyle{});
+    for (const int steps : {200, 500, 2000}) {
+        TPlotState dense;
+        SetImageSize(dense.View.Canvas, 600, 400);
+        dense.Style.RSteps = dense.Style.SSteps = steps;
+        const double ms = MedianMilliseconds(steps >= 2000 ? 5 : 11, [&] { RunPlot(dense, TPanelTexts{}); });
+        std::printf("%-44s %8.2f ms\n", (std::to_string(steps) + " x " + std::to_string(steps) + " grid without windows").c_str(), ms);
+    }
+    TPictureStyle dense;
+    dense.RSteps = dense.SSteps = 500;
+    view.SetStyle(dense);
+    panel.Start_Button->click();
+    QApplication::processEvents();
+    const double denseDrag = MedianMilliseconds(Runs, [&] {
+        view.Turn(++step % 2 ? DegreesPerPixel : -DegreesPerPixel, 0);
+        QApplication::processEvents();
+    });
+    Row("one drag step, 500 x 500 grid", denseDrag, "one drag step, plain", drag);
 
     std::printf("platform %s, median of %d runs each\n", qPrintable(QGuiApplication::platformName()), Runs);
     return 0;

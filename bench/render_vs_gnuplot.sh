@@ -96,6 +96,23 @@ for _ in $(seq "$rounds"); do
 done
 printf 'veskorad 200 x 200 hidden, shaded, 1920 x 1080: median %.4f s (target under 0.15)\n' "$(median <"$work/dense.t")"
 
+# A dense grid: 501 x 501 samples of the torus against gnuplot's isosamples 501.
+sed -e 's/isosamples 51,51/isosamples 501,501/' -e 's/samples 51,51/samples 501,501/' \
+    -e "s|gnuplot.png|gnuplot-dense.png|" "$work/torus.gp" >"$work/dense.gp"
+: >"$work/dense500.t"
+: >"$work/gnuplot-dense.t"
+for _ in $(seq 3); do
+    seconds "$exe" --steps 500 --render "$work/dense500.png" >>"$work/dense500.t"
+    [ "$have_gnuplot" = 1 ] && seconds gnuplot "$work/dense.gp" >>"$work/gnuplot-dense.t"
+done
+ours=$(median <"$work/dense500.t")
+printf 'veskorad --steps 500 (501 x 501):       median %.4f s of 3 runs\n' "$ours"
+if [ "$have_gnuplot" = 1 ]; then
+    theirs=$(median <"$work/gnuplot-dense.t")
+    printf 'gnuplot isosamples 501:                 median %.4f s; ratio veskorad / gnuplot %.4f (target at most 0.02)\n' \
+        "$theirs" "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { print a / b }')"
+fi
+
 : >"$work/turntable.t"
 for _ in 1 2 3; do
     rm -f "$work"/spin-*.png
