@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "formula/cancel.hpp"
 #include "formula/eval_portable.hpp"
 #include "formula/fpenv.hpp"
 #include "formula/language.hpp"
@@ -211,6 +212,8 @@ double TMachine<Precise, Fma>::PowerProduct(double base, std::uint32_t n) {
     double before = 1, product = 1;
     const std::uint32_t steps = n <= StepBudget ? n : StepsOutlastTheBudget(base) ? 0 : StepBudget;
     for (std::uint32_t k = 1; k <= steps; ++k) {
+        // A stop reaches even one long power: a few hundred microseconds of steps at most.
+        if ((k & 0xFFFF) == 0) CheckStop();
         const double next = PowerStep(product, base);
         const std::uint32_t rest = n - k;
         // A zero stays zero, its sign turning with every negative factor.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "formula/cancel.hpp"
 #include "formula/compile.hpp"
 #include "formula/eval.hpp"
 #include "formula/fpenv.hpp"
@@ -143,6 +144,8 @@ void ProjectAhead(const TView& view, TPreparedCurve& curve, int count) {
 
 TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& hooks) {
     const unsigned generation = ++plot.Generation;
+    const unsigned stopMark = StopMark();
+    const TStopScope stoppable(stopMark);
     const TPictureStyle style = plot.Style;
     TPlotRecord& record = plot.Record;
     record.Complete = false;
@@ -251,7 +254,7 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
                         if (project && curve.Result.FailedAt < 0)
                             ProjectAhead(snapshot, curve, static_cast<int>(gridS.Values.size()));
                     },
-                    helpers);
+                    helpers, stopMark);
         }
         const std::size_t gridCurves = first ? 0 : record.FirstFamilyCurves;
         const bool transpose = !first && plot.Generation == generation && gridCurves > 0 && !gridS.Values.empty();
@@ -269,7 +272,7 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
                     for (std::size_t k = 0; k < n; ++k) curve.Points[k] = grid[k * across + c];
                     ProjectAhead(snapshot, curve, static_cast<int>(n));
                 },
-                helpers);
+                helpers, stopMark);
         }
         std::size_t c = 0;
         bool outerStuck;
@@ -282,6 +285,7 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
                 prefetch.reset();  // a nested plot moved the sweep: the rest is made here
             const TPreparedCurve* ahead = nullptr;
             if (prefetch && prefetch->Take(c, prepared)) {
+                if (prepared.Stopped) throw TStopped();
                 std::copy_n(prepared.Points.begin(), n, plot.Curve.begin());
                 sampled = prepared.Result;
                 if (prepared.HasProjection && SameProjection(snapshot, plot.View)) ahead = &prepared;
@@ -309,6 +313,7 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
             hooks.AfterCurve(k);
             // The message pump ran code of other kinds; the next curve starts a computation of its own.
             FpClear();
+            CheckStop();
             ++c;
         } while (!outerStuck && !(outerValue > outer.High));
         return true;
@@ -334,6 +339,9 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
             finished = family(sweep.S, sweep.Vars.S, sweep.R, sweep.Vars.R, 'R', style.RSteps);
         }
     } catch (const FloatingPointError&) {
+        if (composer) composer->Finish();
+        throw;
+    } catch (const TStopped&) {
         if (composer) composer->Finish();
         throw;
     }
@@ -385,7 +393,7 @@ bool Redraw(TPlotState& plot, const TPanelTexts& texts) {
                 curve.Result = {};
                 ProjectAhead(snapshot, curve, record.Counts[c]);
             },
-            helpers);
+            helpers, StopMark());
     try {
         for (std::size_t curve = 0; curve < record.Counts.size(); ++curve) {
             const std::uint16_t count = record.Counts[curve];

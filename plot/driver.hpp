@@ -74,7 +74,9 @@ enum class TPlotEnd { Finished, ErrorShown };
 double ReadNumber(const std::string& text);
 
 // Draws the surface into the state's bitmap in the state's style. FloatingPointError passes
-// through to the caller; a styled picture is completed from the curves sampled before it.
+// through to the caller; a styled picture is completed from the curves sampled before it. A
+// stop requested while the plot runs (RequestStop, formula/cancel.hpp) ends it with TStopped,
+// within one curve or one long power, keeping the curves drawn.
 TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& hooks = {});
 
 // Draws the recorded last plot again for texts that differ from its own only in the drawing

@@ -107,7 +107,8 @@ int PlotThreads() {
     return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 64u));
 }
 
-TCurvePrefetch::TCurvePrefetch(std::size_t curves, TMake make, int helpers) : curves_(curves), make_(std::move(make)) {
+TCurvePrefetch::TCurvePrefetch(std::size_t curves, TMake make, int helpers, unsigned stopMark)
+    : curves_(curves), make_(std::move(make)), stopMark_(stopMark) {
     // A few curves ahead for each helper: enough to keep them busy, little memory.
     const std::size_t window = static_cast<std::size_t>(4 * std::max(helpers, 1) + 2);
     for (std::size_t i = 0; i < window; ++i) slots_.push_back(std::make_unique<TSlot>());
@@ -128,6 +129,7 @@ TCurvePrefetch::~TCurvePrefetch() {
 }
 
 void TCurvePrefetch::Work() {
+    const TStopScope stoppable(stopMark_);
     const long long window = static_cast<long long>(slots_.size());
     for (;;) {
         const long long c = next_.fetch_add(1);
@@ -141,7 +143,12 @@ void TCurvePrefetch::Work() {
         TSlot& slot = *slots_[static_cast<std::size_t>(c % window)];
         // The thread's own fault flags start clear, as a curve's do in the plot.
         FpClear();
-        make_(static_cast<std::size_t>(c), slot.Curve);
+        slot.Curve.Stopped = false;
+        try {
+            make_(static_cast<std::size_t>(c), slot.Curve);
+        } catch (const TStopped&) {
+            slot.Curve.Stopped = true;
+        }
         slot.Ready.store(c);
         slot.Ready.notify_all();
     }

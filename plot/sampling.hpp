@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "formula/cancel.hpp"
 #include "formula/compile.hpp"
 #include "formula/eval.hpp"
 #include "formula/fpenv.hpp"
@@ -84,6 +85,7 @@ struct TPreparedCurve {
     int Done = 0;                                       // points projected
     std::optional<FloatingPointError> ProjectionFault;  // what stopped the projection
     bool HasProjection = false;
+    bool Stopped = false;  // a stop ended the making
 };
 
 // Helper threads that make the curves of a family ahead, each by `make(c, curve)`, which must
@@ -93,7 +95,8 @@ struct TPreparedCurve {
 class TCurvePrefetch {
 public:
     using TMake = std::function<void(std::size_t c, TPreparedCurve& curve)>;
-    TCurvePrefetch(std::size_t curves, TMake make, int helpers);
+    // The helpers' work stops with the plot's: a stop requested after `stopMark` ends it.
+    TCurvePrefetch(std::size_t curves, TMake make, int helpers, unsigned stopMark);
     ~TCurvePrefetch();
     TCurvePrefetch(const TCurvePrefetch&) = delete;
     TCurvePrefetch& operator=(const TCurvePrefetch&) = delete;
@@ -111,6 +114,7 @@ private:
 
     std::size_t curves_;
     TMake make_;
+    unsigned stopMark_;
     std::vector<std::unique_ptr<TSlot>> slots_;
     std::atomic<long long> next_{0}, taken_{0};
     std::atomic<bool> stop_{false};

@@ -1,0 +1,49 @@
+#pragma once
+// Stopping long work from another thread: a request that the evaluator's long loops and the plot
+// read, and the exception that ends the work when they find it.
+
+#include <atomic>
+#include <exception>
+
+// Thrown where a long loop finds a stop requested; the work ends there, keeping what it made.
+class TStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "Stopped"; }
+};
+
+// How many stops have been requested; work notes the count when it starts and ends when the
+// count moves, so that a stop ends the work that runs at that moment and none that starts later.
+inline std::atomic<unsigned> StopRequests{0};
+
+inline void RequestStop() noexcept { StopRequests.fetch_add(1, std::memory_order_relaxed); }
+
+// The count as work starts.
+inline unsigned StopMark() noexcept { return StopRequests.load(std::memory_order_relaxed); }
+
+// Throws TStopped when a stop was requested since `mark`.
+inline void ThrowIfStopped(unsigned mark) {
+    if (StopRequests.load(std::memory_order_relaxed) != mark) [[unlikely]]
+        throw TStopped();
+}
+
+// The mark of the stoppable work that runs on this thread; none outside such work, where
+// nothing stops.
+inline thread_local const unsigned* StopWatch = nullptr;
+
+// Makes the work of its lifetime on this thread stoppable from `mark` on; nests.
+class TStopScope {
+public:
+    explicit TStopScope(unsigned mark) noexcept : mark_(mark), previous_(StopWatch) { StopWatch = &mark_; }
+    ~TStopScope() { StopWatch = previous_; }
+    TStopScope(const TStopScope&) = delete;
+    TStopScope& operator=(const TStopScope&) = delete;
+
+private:
+    unsigned mark_;
+    const unsigned* previous_;
+};
+
+// Throws TStopped when the work running on this thread was asked to stop.
+inline void CheckStop() {
+    if (const unsigned* mark = StopWatch) ThrowIfStopped(*mark);
+}
