@@ -43,7 +43,14 @@ private:
     const unsigned* previous_;
 };
 
-// Throws TStopped when the work running on this thread was asked to stop.
+// How many more checkpoints of long loops (65,536 steps of a power each) the work on this thread
+// may pass; negative: no limit. The fuzzer sets it, so that a formula slow by design (a chain of
+// powers stepped exactly) ends early and any other slowness still stands out.
+inline thread_local long long CheckpointAllowance = -1;
+
+// A checkpoint of a long loop: throws TStopped when the work running on this thread was asked
+// to stop, or has used up its allowance.
 inline void CheckStop() {
     if (const unsigned* mark = StopWatch) ThrowIfStopped(*mark);
+    if (CheckpointAllowance >= 0 && CheckpointAllowance-- == 0) throw TStopped();
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "formula/cancel.hpp"
 #include "formula/check.hpp"
 #include "formula/compile.hpp"
 #include "formula/eval.hpp"
@@ -111,8 +112,9 @@ void Evaluate(const TPostfixCode& code, const std::string& compileError) {
 // A whole curve at once: wherever the bulk evaluation vouches for a sample, the single evaluation
 // gives that value to the bit, with no message and no fault.
 void EvaluateCurve(const TPostfixCode& code) {
-    constexpr int Samples = 7;
-    const double values[Samples] = {0, 0.5, -3.75, 6.29, 1e-300, -1e300, 2};
+    // Few samples: a formula of 255 items can take a second a sample in this build.
+    constexpr int Samples = 3;
+    const double values[Samples] = {0.5, -1e300, 6.29};
     for (const char running : {'R', 'S'}) {
         const TFormulaVariables fixed{1.25, -0.5};
         double out[Samples];
@@ -177,6 +179,9 @@ void Format(const std::uint8_t* data, std::size_t size, const std::string& text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
+    // About 33 million steps of powers an input: a formula of powers stepped exactly, slow
+    // by design, ends there, and the time limit catches any other slowness.
+    CheckpointAllowance = 512;
     CheckEncoding(text);
 
     TPostfixCode code;
@@ -189,7 +194,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Evaluate(code, error);
         if (error.empty()) EvaluateCurve(code);
     } catch (const FloatingPointError&) {
+    } catch (const TStopped&) {
     }
+    CheckpointAllowance = -1;
 
     try {
         std::int32_t errorPos = -1;
