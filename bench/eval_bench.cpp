@@ -52,18 +52,22 @@ std::vector<int> Selection(int which) {
     return {0, 1, 2};
 }
 
-void BM_Ours(benchmark::State& state) {
-    const auto selected = Selection(static_cast<int>(state.range(0)));
+// The selected formulas compiled; empty when one does not compile.
+std::vector<TPostfixCode> Programs(int which) {
     std::vector<TPostfixCode> programs;
-    for (const int f : selected) {
-        std::string error;
+    for (const int f : Selection(which)) {
         TPostfixCode code;
-        CompileFormula(Formulas[f], error, code);
-        if (!error.empty()) {
-            state.SkipWithError("formula does not compile");
-            return;
-        }
+        if (CompileFormula(Formulas[f], code) != TCompileStatus::Compiled) return {};
         programs.push_back(code);
+    }
+    return programs;
+}
+
+void BM_Ours(benchmark::State& state) {
+    const std::vector<TPostfixCode> programs = Programs(static_cast<int>(state.range(0)));
+    if (programs.empty()) {
+        state.SkipWithError("formula does not compile");
+        return;
     }
     TFormulaVariables vars;
     std::string error;
@@ -100,13 +104,10 @@ void BM_MuParser(benchmark::State& state) {
 
 // A curve of constant r at a time, the 51 values of s in one call.
 void BM_OursBulk(benchmark::State& state) {
-    const auto selected = Selection(static_cast<int>(state.range(0)));
-    std::vector<TPostfixCode> programs;
-    for (const int f : selected) {
-        std::string error;
-        TPostfixCode code;
-        CompileFormula(Formulas[f], error, code);
-        programs.push_back(code);
+    const std::vector<TPostfixCode> programs = Programs(static_cast<int>(state.range(0)));
+    if (programs.empty()) {
+        state.SkipWithError("formula does not compile");
+        return;
     }
     std::vector<double> s(GridSize), out(GridSize);
     std::vector<unsigned char> ok(GridSize);

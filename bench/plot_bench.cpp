@@ -56,10 +56,11 @@ int main(int argc, char** argv) {
     // A drag step turns by half a degree: alternate so that every step changes the picture.
     TDraw3D& view = panel.View();
     int step = 0;
-    const double drag = MedianMilliseconds(Runs, [&] {
+    const auto dragStep = [&] {
         view.Turn(++step % 2 ? DegreesPerPixel : -DegreesPerPixel, 0);
         QApplication::processEvents();
-    });
+    };
+    const double drag = MedianMilliseconds(Runs, dragStep);
     Row("one drag step, new angles to the picture", drag, "Start to the last curve on screen", start);
 
     // The same drag step with hidden lines and a shaded surface.
@@ -68,10 +69,7 @@ int main(int argc, char** argv) {
     view.SetStyle(styled);
     panel.Start_Button->click();
     QApplication::processEvents();
-    const double styledDrag = MedianMilliseconds(Runs, [&] {
-        view.Turn(++step % 2 ? DegreesPerPixel : -DegreesPerPixel, 0);
-        QApplication::processEvents();
-    });
+    const double styledDrag = MedianMilliseconds(Runs, dragStep);
     Row("one drag step, hidden and shaded", styledDrag, "one drag step, plain", drag);
 
     // Dense grids without windows, and a drag step of the view at 500 x 500.
@@ -88,10 +86,7 @@ int main(int argc, char** argv) {
     view.SetStyle(dense);
     panel.Start_Button->click();
     QApplication::processEvents();
-    const double denseDrag = MedianMilliseconds(Runs, [&] {
-        view.Turn(++step % 2 ? DegreesPerPixel : -DegreesPerPixel, 0);
-        QApplication::processEvents();
-    });
+    const double denseDrag = MedianMilliseconds(Runs, dragStep);
     Row("one drag step, 500 x 500 grid", denseDrag, "one drag step, plain", drag);
 
     std::printf("platform %s, median of %d runs each\n", qPrintable(QGuiApplication::platformName()), Runs);

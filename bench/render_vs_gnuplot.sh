@@ -13,22 +13,6 @@ exe="$(veskorad_build_release)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-cat >"$work/hidden.gp" <<GNUPLOT
-set terminal pngcairo size 600,400
-set output '$work/gnuplot-hidden.png'
-set parametric
-set urange [0:6.29]
-set vrange [3.15:6.29]
-set isosamples 51,51
-set samples 51,51
-set view 35,30
-set hidden3d
-unset key
-unset border
-unset tics
-splot sin(u)*(4+2*cos(v)), cos(u)*(4+2*cos(v)), 2*sin(v) with lines linecolor rgb 'red'
-GNUPLOT
-
 cat >"$work/torus.gp" <<GNUPLOT
 set terminal pngcairo size 600,400
 set output '$work/gnuplot.png'
@@ -43,6 +27,9 @@ unset border
 unset tics
 splot sin(u)*(4+2*cos(v)), cos(u)*(4+2*cos(v)), 2*sin(v) with lines linecolor rgb 'red'
 GNUPLOT
+
+# The same torus with gnuplot's hidden-line removal.
+sed -e 's/^unset key$/set hidden3d\nunset key/' -e "s|gnuplot.png|gnuplot-hidden.png|" "$work/torus.gp" >"$work/hidden.gp"
 
 seconds() { # the wall time of one run of the command, in seconds
     local start end
