@@ -99,6 +99,16 @@ void SampleCurve(const TSamplingRule& rule, TFormulaVariables vars, char running
     }
 }
 
+namespace {
+
+std::thread StartStandardThread(std::function<void()> work) { return std::thread(std::move(work)); }
+
+std::atomic<TThreadStarter> ThreadStarter{StartStandardThread};
+
+}  // namespace
+
+void SetThreadStarter(TThreadStarter starter) { ThreadStarter = starter ? starter : StartStandardThread; }
+
 int PlotThreads() {
     if (const char* text = std::getenv("VESKORAD_THREADS"); text && *text) {
         const int threads = std::atoi(text);
@@ -114,7 +124,7 @@ TCurvePrefetch::TCurvePrefetch(std::size_t curves, TMake make, int helpers, unsi
     for (std::size_t i = 0; i < window; ++i) slots_.push_back(std::make_unique<TSlot>());
     for (int i = 0; i < helpers; ++i) {
         try {
-            threads_.emplace_back([this] { Work(); });
+            threads_.push_back(ThreadStarter.load()([this] { Work(); }));
         } catch (const std::system_error&) {
             break;  // fewer helpers, or none: the plot makes the rest itself
         }

@@ -76,6 +76,11 @@ void SampleCurve(const TSamplingRule& rule, TFormulaVariables vars, char running
 // thread), else the machine's cores.
 int PlotThreads();
 
+// Starts a helper thread. Tests put in one that fails, as a system out of threads does; nullptr
+// puts back std::thread.
+using TThreadStarter = std::thread (*)(std::function<void()> work);
+void SetThreadStarter(TThreadStarter starter);
+
 // One curve made ahead of the plot: its samples, how sampling ended, and its points projected
 // and mapped (up to a fault, as ProjectCurve leaves them).
 struct TPreparedCurve {

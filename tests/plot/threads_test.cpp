@@ -7,11 +7,14 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "formula/fpenv.hpp"
 #include "image_probe.hpp"
 #include "plot/driver.hpp"
+#include "plot/sampling.hpp"
 
 namespace {
 
@@ -131,6 +134,20 @@ TEST(ThreadedPlot, EqualsTheSequentialPlotSceneByScene) {
         }
     }
     unsetenv("VESKORAD_THREADS");
+}
+
+TEST(ThreadedPlot, AThreadThatCannotStartLeavesTheWorkToThePlot) {
+    const Scene scene{"the default torus", [](TPanelTexts&, TPlotState&) {}, ""};
+    const Outcome one = Plot(scene, "1");
+    SetThreadStarter([](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    const Outcome refused = Plot(scene, "4");
+    SetThreadStarter(nullptr);
+    unsetenv("VESKORAD_THREADS");
+    EXPECT_TRUE(SamePixels(one.Bitmap, refused.Bitmap));
+    EXPECT_TRUE(SamePoints(one.Points, refused.Points));
+    EXPECT_TRUE(refused.Messages.empty());
 }
 
 }  // namespace
