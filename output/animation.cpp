@@ -152,16 +152,17 @@ public:
             }
         }
         ColorMapObject* map = nullptr;
-        const TColourSet* palette = nullptr;
+        const TColourSet* palette = nullptr;  // none: the fixed palette's indices
         if (inGlobal) {
             palette = &global_;
         } else if (exact) {
             map = MakeMap(local_.Colours());
             palette = &local_;
+            if (!map) return Fail(reason, "out of memory");
         } else if (globalExact_) {
             map = MakeMap(FixedColours());
+            if (!map) return Fail(reason, "out of memory");
         }
-        if (!inGlobal && !map) return Fail(reason, "out of memory");
 
         GraphicsControlBlock control{};
         control.DisposalMode = DISPOSE_DO_NOT;
