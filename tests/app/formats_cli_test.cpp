@@ -311,6 +311,18 @@ TEST_F(Formats, TurntablesOfOtherFormatsStayNumberedFilesAndMessagesAreSaidOnce)
     for (const char* bad : {"0", "51", "x", "24fps"}) EXPECT_EQ(Veskorad({"--fps", bad, "--turntable", "2", "--render", Path("b.gif")}).status, 2) << bad;
 }
 
+// The README and --help list what the table lists.
+TEST_F(Formats, TheReadmeAndTheHelpNameEveryFormat) {
+    QFile readme(QStringLiteral(VESKORAD_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const std::string text = readme.readAll().toStdString();
+    const std::string help = Veskorad({"--help"}).out;
+    for (const TOutputFormat& format : OutputFormats()) {
+        EXPECT_NE(text.find("| `" + std::string(format.Suffix) + "` |"), std::string::npos) << format.Suffix;
+        EXPECT_NE(help.find("  " + std::string(format.Suffix) + " "), std::string::npos) << format.Suffix;
+    }
+}
+
 TEST_F(Formats, ScenesOnTheCommandLine) {
     const TExample& klein = *FindExample("klein");
     const QStringList style{"--hidden", "--steps", "30", "--title", "  Klein  "};
