@@ -21,7 +21,7 @@ grep -qx 'MimeType=application/x-veskorad-scene;' "$usr/share/applications/vesko
 grep -q '^Exec=veskorad %f$' "$usr/share/applications/veskorad.desktop"
 mkdir -p "$work/mime/packages"
 cp "$usr/share/mime/packages/veskorad.xml" "$work/mime/packages/"
-update-mime-database "$work/mime"
+XDG_DATA_DIRS="$work" update-mime-database "$work/mime"
 grep -q '^50:application/x-veskorad-scene:\*\.vsk$' "$work/mime/globs2" || { echo "no *.vsk in the file types" >&2; exit 1; }
 [ "$(identify -format '%wx%h' "$usr/share/icons/hicolor/256x256/apps/veskorad.png")" = 256x256 ]
 zcat "$usr/share/man/man1/veskorad.1.gz" >"$work/veskorad.1"
