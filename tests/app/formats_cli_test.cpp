@@ -252,7 +252,7 @@ TEST_F(Formats, AnimatedTurntableFramesAreTheSingleRenders) {
         // 8 frames a second, each a whole number of hundredths (GIF) or thousandths (WebP) long.
         for (const int duration : read.Durations) EXPECT_NEAR(duration, 125, 5);
         EXPECT_EQ(std::accumulate(read.Durations.begin(), read.Durations.end(), 0), 1500);
-        for (const int k : {0, 1, 7, 11}) {
+        for (int k = 0; k < frames; ++k) {
             const QString single = Path(QString("single-%1.png").arg(k));
             ASSERT_EQ(Veskorad(QStringList(c.style) << "--alpha"
                                                     << QString::fromStdString(TurntableAngleText("10", k, frames))

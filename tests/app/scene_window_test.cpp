@@ -55,6 +55,23 @@ TEST_F(SceneWindows, SavedSceneOpensToTheSameFieldsStyleAndPicture) {
     EXPECT_TRUE(SamePixels(Bitmap(), shown)) << "Start ran with the scene";
 }
 
+// veskorad FILE.vsk: the windows open with the scene's fields and style over the remembered ones.
+TEST_F(SceneWindows, SceneOnTheCommandLineOpensTheWindowsWithIt) {
+    TPictureStyle remembered;
+    remembered.Shade = true;
+    RememberStyle(remembered);
+    TScene scene{FindExample("catenoid")->Texts, {}};
+    scene.Style.Axes = true;
+    std::string reason;
+    ASSERT_TRUE(WriteSceneFile(dir.filePath("c.vsk").toStdString(), scene, reason)) << reason;
+    TCommandLine cl;
+    ASSERT_TRUE(ParseCommandLine({dir.filePath("c.vsk").toStdString(), "--beta", "50"}, cl, reason)) << reason;
+    TPanelTexts expected = scene.Texts;
+    expected.EditBeta = "50";
+    EXPECT_EQ(FieldsAtStart(cl), expected);
+    EXPECT_EQ(StyleAtStart(cl), scene.Style) << "the scene's style, not the remembered one";
+}
+
 TEST_F(SceneWindows, BadSceneChangesNothing) {
     Panel->PlotFromFields();
     const TPanelTexts before = Panel->Texts();
