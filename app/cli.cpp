@@ -17,7 +17,10 @@
 
 #include "app/fault_text.hpp"
 #include "app/formula_fault.hpp"
-#include "app/picture_file.hpp"
+#include "app/scene_cli.hpp"
+#include "app/turntable_file.hpp"
+#include "output/picture_file.hpp"
+#include "output/scene.hpp"
 #include "plot/driver.hpp"
 #include "plot/examples.hpp"
 #include "plot/field_text.hpp"
@@ -82,6 +85,36 @@ bool SetTurntable(TCommandLine& cl, const std::string& value, std::string& error
     return true;
 }
 
+bool SetReal(const std::string& text, double low, double high, double& value) {
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size() && value >= low && value <= high;
+}
+
+bool SetFps(TCommandLine& cl, const std::string& value, std::string& error) {
+    if (!SetReal(value, MinFps, MaxFps, cl.Fps)) {
+        error = "option '--fps' needs a number of frames a second from 1 to 50, not '" + value + "'";
+        return false;
+    }
+    return true;
+}
+
+bool SetDpi(TCommandLine& cl, const std::string& value, std::string& error) {
+    if (!SetReal(value, MinDpi, MaxDpi, cl.Dpi)) {
+        error = "option '--dpi' needs a resolution from 1 to 9600 pixels an inch, not '" + value + "'";
+        return false;
+    }
+    return true;
+}
+
+bool SetSaveScene(TCommandLine& cl, const std::string& value, std::string& error) {
+    if (!IsSceneName(value)) {
+        error = "option '--save-scene' needs a file name that ends in .vsk, not '" + value + "'";
+        return false;
+    }
+    cl.SaveScenePath = value;
+    return true;
+}
+
 bool SetRender(TCommandLine& cl, const std::string& value, std::string& error) {
     if (value.empty()) {
         error = "option '--render' needs a file name";
@@ -109,13 +142,17 @@ constexpr TOption Options[] = {
     {"d", "T", "", "distance of the centre of projection", nullptr},
     {"example", "NAME", "none", "all fourteen fields from an example; later options change some",
      SetExample},
+    {"scene", "FILE", "", "fields and style from a scene file (.vsk; FILE.vsk alone too)", SetScene},
+    {"save-scene", "FILE", "", "write fields and style as a scene file (.vsk), no window", SetSaveScene},
     {"list-examples", "", "", "list the examples' names and exit",
      [](TCommandLine& cl, const std::string&, std::string&) { return cl.ListExamples = true; }},
-    {"render", "FILE", "none: windows", "draw into FILE (.png .svg .bmp .ppm), no window", SetRender},
+    {"render", "FILE", "none: windows", "draw into FILE, no window; its suffix: the format", SetRender},
     {"size", "WxH", "600x400", "picture width and height in pixels, each 16 to 16384", SetSize},
     {"fit", "", "off", "fit the drawing window (x1, x2, y1, y2) to the surface",
      [](TCommandLine& cl, const std::string&, std::string&) { return cl.Fit = true; }},
-    {"turntable", "N", "off", "N pictures FILE-000 ..., alpha stepped by 360/N", SetTurntable},
+    {"turntable", "N", "off", "N pictures 360/N degrees apart: one .gif/.webp, or FILE-000...", SetTurntable},
+    {"fps", "F", "24", "frames a second of an animated turntable, 1 to 50", SetFps},
+    {"dpi", "D", "72", "resolution of a .pdf or .eps page: a pixel is 72/D points", SetDpi},
     {"help", "", "", "show this help and exit",
      [](TCommandLine& cl, const std::string&, std::string&) { return cl.Help = true; }},
     {"version", "", "", "show the version and exit",
@@ -145,7 +182,9 @@ const TStyleOption* FindStyleSwitch(std::string_view name) {
 // What a switch sets: on, or off for a switch that leaves something out.
 std::string_view SwitchValue(const TStyleOption& option) { return option.Switch.starts_with("no-") ? "off" : "on"; }
 
-bool IsPictureOption(std::string_view name) { return name == "size" || name == "fit" || name == "turntable"; }
+bool IsPictureOption(std::string_view name) {
+    return name == "size" || name == "fit" || name == "turntable" || name == "fps" || name == "dpi";
+}
 
 // The message alone on the first line, so that a script can read it as the box's text; the
 // line under it says what it means, as the box does.
@@ -162,35 +201,13 @@ struct TPictureResult {
 };
 
 TPictureResult RenderPicture(const TCommandLine& cl, TPanelTexts texts, const std::string& path,
-                             TPictureFormat format) {
-    TPlotState plot;
-    plot.Style = cl.Style;
-    SetImageSize(plot.View.Canvas, cl.Width, cl.Height);
-    FillImage(plot.View.Canvas, 255, 255, 255);
-    TVectorRecorder recorder(plot.View);
-    TVectorPicture drawing;
-    if (format == TPictureFormat::Svg) {
-        if (cl.Style.Composed())
-            plot.Vector = &drawing;
-        else
-            plot.View.Sink = &recorder;
-    }
+                             const TOutputFormat& format) {
+    TDrawnPicture picture;
+    DrawPicture(cl, std::move(texts), format.Vector, picture);
     TPictureResult result;
-    const std::string fault = CatchFpFault([&] {
-        if (cl.Fit)
-            FitTexts(texts, cl.Width, cl.Height, cl.Style);
-        else if (cl.AutoY2)
-            texts.EditY2 = ComputeY2(plot.View.Mapping, texts.EditX1, texts.EditX2, texts.EditY1, cl.Width, cl.Height);
-        TPlotHooks hooks;
-        hooks.ShowError = [&result](const std::string& text) { result.Message = text; };
-        RunPlot(plot, texts, hooks);
-    });
-    if (!fault.empty()) result.Message = fault;
-    if (!result.Message.empty())
-        result.Detail = MessageDetail(result.Message, fault.empty() ? LocateFormulaFault(texts, plot.Sweep.Vars, result.Message)
-                                                                    : TFormulaFault{});
-    if (!cl.Style.Composed()) drawing = recorder.Picture(cl.Style.Background);
-    result.Written = WritePicture(path, plot.View.Canvas.Bitmap, drawing, result.Reason);
+    result.Message = picture.Message;
+    result.Detail = picture.Detail;
+    result.Written = WritePicture(path, TPictureData{picture.Plot.View.Canvas.Bitmap, picture.Drawing, cl.Dpi}, result.Reason);
     return result;
 }
 
@@ -227,6 +244,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& comman
                 return false;
             }
             commandLine.StyleGiven.emplace_back(styleOption->Name);
+            continue;
+        }
+        if (!option && !arg.starts_with("-") && IsSceneName(arg)) {
+            if (!SetScene(commandLine, arg, error)) return false;
             continue;
         }
         if (!option) {
@@ -294,6 +315,14 @@ std::string UsageText(const std::string& program) {
         if (!option.Value.empty() && !option.Get(defaults).empty()) line += " (default " + option.Get(defaults) + ")";
         text += line + '\n';
     }
+    text += "\nFormats, by the suffix of FILE in any case:\n";
+    for (const TOutputFormat& format : OutputFormats()) {
+        std::string line = "  " + std::string(format.Suffix);
+        line += std::string(8 - line.size(), ' ') + std::string(format.Description) + ": ";
+        line += format.Vector ? "the drawing, at any scale" : "the pixels";
+        if (format.Animated()) line += "; with --turntable, one animated file that loops";
+        text += line + '\n';
+    }
     text +=
         "\n"
         "The formulas: numbers such as 2, 0.5 or 2,5 (no exponent part); the parameters r and s;\n"
@@ -312,6 +341,9 @@ std::string UsageText(const std::string& program) {
         "  veskorad --render FILE.png           the default surface into a 600 x 400 PNG file\n"
         "  veskorad --example torus --alpha 60 --fit --size 1200x800 --render torus.svg\n"
         "  veskorad --turntable 36 --render spin.png   spin-000.png ... spin-035.png, 10 degrees apart\n"
+        "  veskorad --example torus --fit --turntable 120 --fps 30 --render spin.gif   a 4-second loop\n"
+        "  veskorad --example seashell --hidden --render shell.pdf   a page for a paper or a slide\n"
+        "  veskorad --example klein --save-scene klein.vsk   a scene file; veskorad klein.vsk opens it\n"
         "  veskorad --example klein --hidden --shade --axes --steps 80 --render klein.png\n";
     return text;
 }
@@ -337,17 +369,21 @@ std::string TurntableFileName(const std::string& path, int k, int n) {
     std::string number = std::to_string(k);
     const std::size_t digits = std::max<std::size_t>(3, std::to_string(n - 1).size());
     number.insert(0, digits - number.size(), '0');
-    const std::size_t suffix = path.size() >= 4 ? path.size() - 4 : 0;
+    const std::size_t suffix = path.size() - SuffixOf(path).size();
     return path.substr(0, suffix) + '-' + number + path.substr(suffix);
 }
 
 int RenderToFile(const TCommandLine& commandLine, const std::string& program, std::ostream& err) {
     const std::string& path = commandLine.RenderPath;
-    TPictureFormat format{};
-    if (!PictureFormatOf(path, format)) {
-        err << program << ": cannot write '" << path << "': the name must end in " << PictureSuffixes << '\n';
+    const TOutputFormat* format = OutputFormatOf(path);
+    if (!format) {
+        err << program << ": cannot write '" << path << "': the name must end in " << OutputSuffixes() << '\n';
         return 2;
     }
+    // The encoder's library loads on the other core while the pictures are drawn.
+    std::jthread preparing;
+    if (format->Prepare) preparing = std::jthread(format->Prepare);
+    if (commandLine.Turntable > 0 && format->Animated()) return RenderAnimation(commandLine, *format, program, err);
     const int pictures = commandLine.Turntable > 0 ? commandLine.Turntable : 1;
     std::vector<std::string> files(pictures, path);
     std::vector<TPictureResult> results(pictures);
@@ -360,7 +396,7 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
                 texts.EditAlfa = TurntableAngleText(commandLine.Texts.EditAlfa, k, pictures);
                 files[k] = TurntableFileName(path, k, pictures);
             }
-            results[k] = RenderPicture(commandLine, texts, files[k], format);
+            results[k] = RenderPicture(commandLine, texts, files[k], *format);
             if (!results[k].Written) failed = true;
         }
     };
@@ -410,6 +446,10 @@ int RunWithoutWindows(int argc, char** argv, TCommandLine& commandLine) {
     if (commandLine.ListExamples) {
         std::cout << ExamplesText();
         return 0;
+    }
+    if (!commandLine.SaveScenePath.empty()) {
+        if (!SaveCommandLineScene(commandLine, program, std::cerr)) return 2;
+        if (commandLine.RenderPath.empty()) return 0;
     }
     if (!commandLine.RenderPath.empty()) return RenderToFile(commandLine, program, std::cerr);
     if (!DisplayNamed()) {

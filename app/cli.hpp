@@ -19,6 +19,9 @@ struct TCommandLine {
     int Width = 600, Height = 400;
     bool Fit = false;         // the drawing window fitted to the surface
     int Turntable = 0;        // number of pictures with the horizontal angle stepped; 0: one picture
+    double Fps = 24;          // frames a second of an animated turntable
+    double Dpi = 72;          // a vector page's resolution: a pixel is 72 / Dpi points
+    std::string SaveScenePath;  // --save-scene: the fields and style written as a scene
     bool Help = false;
     bool Version = false;
     bool ListExamples = false;
@@ -38,7 +41,8 @@ std::string ExamplesText();
 // keeps the given text, and so does every picture when the given text does not read as a number.
 std::string TurntableAngleText(const std::string& alpha, int k, int n);
 
-// The name of picture k of an n-picture turntable: "-" and k with at least three digits before the suffix.
+// The name of picture k of an n-picture turntable: "-" and k with at least three digits before the
+// suffix (from the last dot of the file's name; at the end when it has none).
 std::string TurntableFileName(const std::string& path, int k, int n);
 
 // Runs one press of Start per picture and writes it. Returns the exit status: 0 when every
@@ -49,8 +53,8 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
 // RunWithoutWindows's answer when the windows are to open.
 inline constexpr int OpenWindows = -1;
 
-// Everything that needs no window: bad usage, --help, --version, --list-examples, --render and
-// a missing display, each with its output. The exit status, or OpenWindows with the command
+// Everything that needs no window: bad usage, --help, --version, --list-examples, --save-scene,
+// --render and a missing display, each with its output. The exit status, or OpenWindows with the command
 // line parsed.
 int RunWithoutWindows(int argc, char** argv, TCommandLine& commandLine);
 

@@ -16,6 +16,7 @@
 #include "app/field_memory.hpp"
 #include "app/formula_fault.hpp"
 #include "app/help_window.hpp"
+#include "app/scene_actions.hpp"
 #include "formula/fpenv.hpp"
 #include "formula/number.hpp"
 #include "plot/messages_explained.hpp"
@@ -172,6 +173,7 @@ TControl_Panel::TControl_Panel(const TPanelTexts& texts) : QWidget(nullptr) {
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Remember(Texts()); });
 
     SetDraw3D();
+    AddSceneActions(*this, menu_);
 }
 
 // The edge fields lose the focus as they are destroyed; by then there is no view to update.

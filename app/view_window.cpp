@@ -30,7 +30,6 @@
 #include "app/application.hpp"
 #include "app/bitmap_image.hpp"
 #include "app/field_memory.hpp"
-#include "app/picture_file.hpp"
 #include "plot/field_text.hpp"
 #include "plot/fit.hpp"
 #include "view/canvas.hpp"
@@ -433,55 +432,10 @@ void TDraw3D::FollowSize() {
     applying_ = false;
 }
 
-bool TDraw3D::SavePictureTo(const QString& path, std::string& reason) const {
-    TPictureFormat format;
-    if (!PictureFormatOf(path, format)) {
-        reason = "the name must end in " + std::string(PictureSuffixes);
-        return false;
-    }
-    TVectorPicture drawing;
-    if (format == TPictureFormat::Svg) {
-        // The shown picture again as a drawing: the recorded samples where they stand for it,
-        // else the fields of the last plot or redraw, at this size.
-        TPlotState scratch;
-        scratch.Style = State.Record.Style;
-        scratch.Record = State.Record;
-        SetImageSize(scratch.View.Canvas, Bitmap().Width, Bitmap().Height);
-        TVectorRecorder recorder(scratch.View);
-        if (scratch.Style.Composed())
-            scratch.Vector = &drawing;
-        else
-            scratch.View.Sink = &recorder;
-        CatchFpFault([&] {
-            if (!Redraw(scratch, State.Record.Texts)) RunPlot(scratch, State.Record.Texts);
-        });
-        if (!scratch.Style.Composed()) drawing = recorder.Picture(scratch.Style.Background);
-    }
-    return WritePicture(path, Bitmap(), drawing, reason);
-}
-
-void TDraw3D::SavePicture() {
-    static const QStringList filters = {QStringLiteral("PNG image (*.png)"), QStringLiteral("SVG drawing (*.svg)"),
-                                        QStringLiteral("BMP image (*.bmp)"), QStringLiteral("PPM image (*.ppm)")};
-    static const QStringList suffixes = {QStringLiteral(".png"), QStringLiteral(".svg"), QStringLiteral(".bmp"),
-                                         QStringLiteral(".ppm")};
-    QString filter = filters.front();
-    const QString start = QDir(saveFolder_.isEmpty() ? QDir::currentPath() : saveFolder_).filePath("veskorad.png");
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save picture"), start, filters.join(";;"), &filter);
-    if (path.isEmpty()) return;
-    TPictureFormat format;
-    if (!PictureFormatOf(path, format)) path += suffixes.value(std::max<qsizetype>(filters.indexOf(filter), 0));
-    saveFolder_ = QFileInfo(path).absolutePath();
-    std::string reason;
-    if (!SavePictureTo(path, reason))
-        QMessageBox::warning(this, QStringLiteral("Save picture"),
-                             QStringLiteral("The picture could not be saved as %1: %2.")
-                                 .arg(QDir::toNativeSeparators(path), QString::fromStdString(reason)));
-}
-
 void TDraw3D::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     for (QAction* action : {FitAction, SaveAction, CopyAction}) menu.addAction(action);
+    for (QAction* action : SceneActions) menu.addAction(action);
     menu.addSeparator();
     for (QAction* action : {ZoomInAction, ZoomOutAction, TurnLeftAction, TurnRightAction, TurnUpAction, TurnDownAction})
         menu.addAction(action);

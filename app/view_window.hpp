@@ -71,8 +71,9 @@ public:
     void Zoom(int notches);  // forward positive
     void Fit();
     void CopyPicture() const;
-    // Writes the picture shown in the format of the name's suffix; SVG holds the same curves as
-    // vector polylines. False, with the reason in one line, when it cannot.
+    // Writes the picture shown in the format of the name's suffix: the raster formats its pixels,
+    // the vector formats the same picture drawn again from the samples of the last plot, as a
+    // redraw draws them (never by plotting again). False, with the reason in one line, when it cannot.
     bool SavePictureTo(const QString& path, std::string& reason) const;
 
     TPlotState State;
@@ -82,6 +83,7 @@ public:
     QAction *TurnLeftAction, *TurnRightAction, *TurnUpAction, *TurnDownAction;
     QAction* ToolbarAction;
     std::vector<std::pair<const TStyleOption*, QAction*>> StyleActions;  // the style's switches
+    std::vector<QAction*> SceneActions;  // open and save scene, owned by the panel
     QToolBar* Toolbar;
     QSpinBox *RStepsBox, *SStepsBox;
 
@@ -103,6 +105,7 @@ private:
     void Replot();
     void FollowSize();
     void SavePicture();  // asks for the name
+    void SaveWhenIdle(const QString& path);  // once no plot runs
 
     TFieldOwner* panel_ = nullptr;
     double pendingAlpha_ = 0, pendingBeta_ = 0;

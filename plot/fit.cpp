@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "formula/fpenv.hpp"
 #include "plot/driver.hpp"
@@ -39,7 +40,10 @@ bool FitWindow(const TPlaneBounds& bounds, int width, int height, TFittedWindow&
     return true;
 }
 
-bool FitTexts(TPanelTexts& texts, int width, int height, const TPictureStyle& style) {
+namespace {
+
+// Plots the texts once without pixels and adds the projected points to the bounds.
+void AddBounds(const TPanelTexts& texts, const TPictureStyle& style, TPlaneBounds& bounds) {
     // The window does not move a projected point, so the pass runs with one that cannot fault.
     TPanelTexts pass = texts;
     pass.EditX1 = "-1";
@@ -49,7 +53,6 @@ bool FitTexts(TPanelTexts& texts, int width, int height, const TPictureStyle& st
     TPlotState plot;
     plot.Style.RSteps = style.RSteps;
     plot.Style.SSteps = style.SSteps;
-    TPlaneBounds bounds;
     plot.View.Sink = &bounds;
     plot.View.Raster = false;
     try {
@@ -57,6 +60,10 @@ bool FitTexts(TPanelTexts& texts, int width, int height, const TPictureStyle& st
     } catch (const FloatingPointError&) {
         // The points before the fault still count; the plot that follows meets the fault again.
     }
+}
+
+// The fitted window's four texts into every texts of the span.
+bool FitFromBounds(const TPlaneBounds& bounds, std::span<TPanelTexts> all, int width, int height) {
     TFittedWindow window;
     if (!FitWindow(bounds, width, height, window)) return false;
     const std::string x1 = ShortestFieldText(window.X1), x2 = ShortestFieldText(window.X2),
@@ -70,9 +77,25 @@ bool FitTexts(TPanelTexts& texts, int width, int height, const TPictureStyle& st
     } catch (const FloatingPointError&) {
         return false;
     }
-    texts.EditX1 = x1;
-    texts.EditX2 = x2;
-    texts.EditY1 = y1;
-    texts.EditY2 = y2;
+    for (TPanelTexts& texts : all) {
+        texts.EditX1 = x1;
+        texts.EditX2 = x2;
+        texts.EditY1 = y1;
+        texts.EditY2 = y2;
+    }
     return true;
+}
+
+}  // namespace
+
+bool FitTexts(TPanelTexts& texts, int width, int height, const TPictureStyle& style) {
+    TPlaneBounds bounds;
+    AddBounds(texts, style, bounds);
+    return FitFromBounds(bounds, std::span<TPanelTexts>(&texts, 1), width, height);
+}
+
+bool FitTextsTogether(std::span<TPanelTexts> all, int width, int height, const TPictureStyle& style) {
+    TPlaneBounds bounds;
+    for (const TPanelTexts& texts : all) AddBounds(texts, style, bounds);
+    return FitFromBounds(bounds, all, width, height);
 }

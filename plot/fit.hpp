@@ -1,6 +1,8 @@
 #pragma once
 // Fitting the drawing window to the projected surface.
 
+#include <span>
+
 #include "plot/style.hpp"
 #include "plot/texts.hpp"
 #include "view/render.hpp"
@@ -41,3 +43,6 @@ bool FitWindow(const TPlaneBounds& bounds, int width, int height, TFittedWindow&
 // The style's density decides the samples. False, with the texts unchanged, when no segment
 // could be projected.
 bool FitTexts(TPanelTexts& texts, int width, int height, const TPictureStyle& style = {});
+// The same for the pictures of a turntable: one window that holds the surface as every one of
+// the texts' cameras shows it, written into each, so that all pictures share one scale.
+bool FitTextsTogether(std::span<TPanelTexts> all, int width, int height, const TPictureStyle& style = {});

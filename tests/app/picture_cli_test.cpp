@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/cli.hpp"
+#include "output/picture_file.hpp"
 #include "plot/driver.hpp"
 #include "plot/examples.hpp"
 #include "plot/fit.hpp"
@@ -86,7 +87,7 @@ TEST_F(PictureFiles, EverySuffixHoldsTheSamePixels) {
     }
     const RunResult jpg = Program({"--render", Path("photo.jpg")});
     EXPECT_EQ(jpg.status, 2);
-    EXPECT_NE(jpg.err.find(".png, .svg, .bmp or .ppm"), std::string::npos) << jpg.err;
+    EXPECT_NE(jpg.err.find(OutputSuffixes()), std::string::npos) << jpg.err;
     EXPECT_FALSE(QFile::exists(Path("photo.jpg")));
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
@@ -277,6 +278,10 @@ TEST(RandomInput, TheWindowsSurviveRandomInputAndEndWithExit) {
     std::printf("random input: seed %u for %d s on the %s platform (VESKORAD_RANDOM_SEED repeats it)\n", seed, seconds,
                 qPrintable(QGuiApplication::platformName()));
     std::fflush(stdout);
+    // The menus' file dialogs start in the working folder: what they save stays out of the sources.
+    char folder[] = "/tmp/veskorad-random-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    QDir::setCurrent(QString::fromLocal8Bit(folder));
     TControl_Panel panel(FieldsAtStart(TCommandLine{}));
     panel.show();
     TRandomInput input(panel, seed, seconds);

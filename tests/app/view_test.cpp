@@ -17,6 +17,7 @@
 
 #include "app_fixture.hpp"
 #include "app/field_memory.hpp"
+#include "output/picture_file.hpp"
 #include "plot/fit.hpp"
 #include "view/canvas.hpp"
 
@@ -180,7 +181,7 @@ TEST_F(ViewTest, SaveWritesThePictureShownByTheSuffix) {
     EXPECT_GT(vertices, 1000);
 
     EXPECT_FALSE(View().SavePictureTo(dir.filePath("shown.jpg"), reason));
-    EXPECT_NE(reason.find(".png, .svg, .bmp or .ppm"), std::string::npos) << reason;
+    EXPECT_NE(reason.find(OutputSuffixes()), std::string::npos) << reason;
     EXPECT_FALSE(QFile::exists(dir.filePath("shown.jpg")));
 }
 

@@ -1,0 +1,90 @@
+#include "app/scene_actions.hpp"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+
+#include "app/control_panel.hpp"
+#include "app/field_memory.hpp"
+#include "output/picture_file.hpp"
+#include "output/scene.hpp"
+
+namespace {
+
+const QString Filter = QStringLiteral("Veskorad scene (*.vsk)");
+
+std::string Bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+void AskToOpen(TControl_Panel& panel) {
+    const QString path = QFileDialog::getOpenFileName(&panel, QStringLiteral("Open scene"), QDir::currentPath(), Filter);
+    if (path.isEmpty()) return;
+    std::string error;
+    if (!OpenSceneFrom(panel, path, error))
+        QMessageBox::warning(&panel, QStringLiteral("Open scene"),
+                             QStringLiteral("The scene %1 was not opened: %2.")
+                                 .arg(QDir::toNativeSeparators(path), QString::fromStdString(error)));
+}
+
+void AskToSave(TControl_Panel& panel) {
+    const QString start = QDir::current().filePath(QStringLiteral("surface.vsk"));
+    QString path = QFileDialog::getSaveFileName(&panel, QStringLiteral("Save scene"), start, Filter);
+    if (path.isEmpty()) return;
+    // A name without a suffix takes .vsk; another suffix is refused, never doubled.
+    if (!IsSceneName(Bytes(path))) {
+        if (!SuffixOf(QFileInfo(path).fileName().toStdString()).empty()) {
+            QMessageBox::warning(&panel, QStringLiteral("Save scene"),
+                                 QStringLiteral("The scene was not saved: the name %1 must end in .vsk.")
+                                     .arg(QDir::toNativeSeparators(path)));
+            return;
+        }
+        path += QStringLiteral(".vsk");
+    }
+    std::string reason;
+    if (!SaveSceneTo(panel, path, reason))
+        QMessageBox::warning(&panel, QStringLiteral("Save scene"),
+                             QStringLiteral("The scene could not be saved as %1: %2.")
+                                 .arg(QDir::toNativeSeparators(path), QString::fromStdString(reason)));
+}
+
+}  // namespace
+
+void AddSceneActions(TControl_Panel& panel, QMenu* menu) {
+    // Before the menu's first separator, with Start, the examples and the fields.
+    QAction* before = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->isSeparator()) {
+            before = action;
+            break;
+        }
+    const auto add = [&](const QString& text, const QKeySequence& keys, void (*handler)(TControl_Panel&)) {
+        auto* action = new QAction(text, menu);
+        menu->insertAction(before, action);
+        action->setShortcut(keys);
+        // One action for both windows: two with the same key would make it ambiguous.
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        QObject::connect(action, &QAction::triggered, &panel, [&panel, handler] { handler(panel); });
+        panel.addAction(action);
+        panel.View().SceneActions.push_back(action);
+    };
+    add(QStringLiteral("&Open scene..."), QKeySequence(Qt::CTRL | Qt::Key_O), AskToOpen);
+    add(QStringLiteral("Save sce&ne..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), AskToSave);
+}
+
+bool OpenSceneFrom(TControl_Panel& panel, const QString& path, std::string& error) {
+    TScene scene;
+    if (!ReadSceneFile(Bytes(path), scene, error)) return false;
+    panel.SetTexts(scene.Texts);
+    panel.View().SetStyle(scene.Style);
+    RememberStyle(scene.Style);
+    panel.PlotFromFields();
+    return true;
+}
+
+bool SaveSceneTo(const TControl_Panel& panel, const QString& path, std::string& reason) {
+    return WriteSceneFile(Bytes(path), TScene{panel.Texts(), panel.View().Style()}, reason);
+}

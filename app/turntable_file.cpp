@@ -1,0 +1,143 @@
+#include "app/turntable_file.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/fault_text.hpp"
+#include "app/formula_fault.hpp"
+#include "plot/fit.hpp"
+#include "view/canvas.hpp"
+
+namespace {
+
+constexpr int MostDrawingThreads = 3;                   // and this thread encodes
+constexpr long long PixelsInFlight = 64LL << 20;        // keeps large frames from filling the memory
+
+}  // namespace
+
+void DrawPicture(const TCommandLine& cl, TPanelTexts texts, bool vector, TDrawnPicture& picture) {
+    TPlotState& plot = picture.Plot;
+    plot.Style = cl.Style;
+    SetImageSize(plot.View.Canvas, cl.Width, cl.Height);
+    FillImage(plot.View.Canvas, 255, 255, 255);
+    TVectorRecorder recorder(plot.View);
+    if (vector) {
+        if (cl.Style.Composed())
+            plot.Vector = &picture.Drawing;
+        else
+            plot.View.Sink = &recorder;
+        // The recorder meets the raster's roundings and faults itself; a vector format needs no pixels.
+        plot.View.Raster = cl.Style.Composed();
+    }
+    const std::string fault = CatchFpFault([&] {
+        if (cl.Fit)
+            FitTexts(texts, cl.Width, cl.Height, cl.Style);
+        else if (cl.AutoY2)
+            texts.EditY2 = ComputeY2(plot.View.Mapping, texts.EditX1, texts.EditX2, texts.EditY1, cl.Width, cl.Height);
+        TPlotHooks hooks;
+        hooks.ShowError = [&picture](const std::string& text) { picture.Message = text; };
+        RunPlot(plot, texts, hooks);
+    });
+    if (!fault.empty()) picture.Message = fault;
+    if (!picture.Message.empty())
+        picture.Detail = MessageDetail(picture.Message, fault.empty() ? LocateFormulaFault(texts, plot.Sweep.Vars, picture.Message)
+                                                                      : TFormulaFault{});
+    if (vector && !cl.Style.Composed()) picture.Drawing = recorder.Picture(cl.Style.Background);
+    plot.Vector = nullptr;
+    plot.View.Sink = nullptr;
+}
+
+int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const std::string& program, std::ostream& err) {
+    const std::string& path = cl.RenderPath;
+    const int frames = cl.Turntable;
+    std::vector<TPanelTexts> texts(static_cast<std::size_t>(frames), cl.Texts);
+    for (int k = 0; k < frames; ++k) texts[k].EditAlfa = TurntableAngleText(cl.Texts.EditAlfa, k, frames);
+    TCommandLine each = cl;
+    if (cl.Fit) {
+        // One window for all frames, so that the scale holds while the surface turns.
+        CatchFpFault([&] { FitTextsTogether(texts, cl.Width, cl.Height, cl.Style); });
+        each.Fit = false;
+        each.AutoY2 = false;
+    }
+    TAnimationOptions options;
+    options.Width = cl.Width;
+    options.Height = cl.Height;
+    options.Fps = cl.Fps;
+    options.Pinned = {cl.Style.Background, cl.Style.WireColour()};
+    std::string reason;
+    const std::unique_ptr<TAnimationEncoder> encoder = format.Animate(options, reason);
+    if (!encoder) {
+        err << program << ": cannot write '" << path << "': " << reason << '\n';
+        return 2;
+    }
+
+    const long long pixels = static_cast<long long>(cl.Width) * cl.Height;
+    const int helpers = static_cast<int>(std::clamp<long long>(PixelsInFlight / pixels, 1, MostDrawingThreads));
+    const int slots = helpers + 1;
+    std::vector<std::unique_ptr<TDrawnPicture>> ready(static_cast<std::size_t>(slots));
+    std::vector<std::pair<std::string, std::string>> messages(static_cast<std::size_t>(frames));
+    std::mutex lock;
+    std::condition_variable changed;
+    int next = 0, taken = 0;
+    bool stop = false, encoded = true;
+    // Frame k is drawn only once frame k - slots has been taken, so its slot is free.
+    const auto draw = [&] {
+        for (;;) {
+            int k = 0;
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                changed.wait(guard, [&] { return stop || next >= frames || next < taken + slots; });
+                if (stop || next >= frames) return;
+                k = next++;
+            }
+            auto picture = std::make_unique<TDrawnPicture>();
+            DrawPicture(each, texts[k], false, *picture);
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                ready[k % slots] = std::move(picture);
+            }
+            changed.notify_all();
+        }
+    };
+    int done = 0;
+    {
+        std::vector<std::jthread> threads;
+        for (int i = 0; i < helpers; ++i) threads.emplace_back(draw);
+        for (; done < frames && encoded; ++done) {
+            std::unique_ptr<TDrawnPicture> picture;
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                changed.wait(guard, [&] { return ready[done % slots] != nullptr; });
+                picture = std::move(ready[done % slots]);
+                ++taken;
+            }
+            changed.notify_all();
+            messages[done] = {picture->Message, picture->Detail};
+            encoded = encoder->Add(picture->Plot.View.Canvas.Bitmap, reason);
+        }
+        const std::lock_guard<std::mutex> guard(lock);
+        stop = true;
+        changed.notify_all();
+    }
+    int status = 0;
+    for (int k = 0; k < done; ++k) {
+        const auto& [message, detail] = messages[k];
+        if (message.empty()) continue;
+        // A turntable whose frames all end alike says it once.
+        if (k == 0 || message != messages[k - 1].first) {
+            err << message << '\n';
+            if (!detail.empty()) err << detail << '\n';
+        }
+        status = 1;
+    }
+    std::string bytes;
+    if (!encoded || !encoder->Finish(bytes, reason) || !WriteEncoded(path, bytes, reason)) {
+        err << program << ": cannot write '" << path << "': " << reason << '\n';
+        return 2;
+    }
+    return status;
+}

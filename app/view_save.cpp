@@ -1,0 +1,86 @@
+// The view's Save picture: the formats of output/'s table, drawn from what the view shows.
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "app/application.hpp"
+#include "app/picture_file.hpp"
+#include "app/view_window.hpp"
+
+namespace {
+
+constexpr int SaveRetryMilliseconds = 50;
+
+// The samples of the last plot drawn again as a drawing at the bitmap's size: the curves the view
+// shows, also when the fields have changed since, and the part before a message or a fault.
+TVectorPicture ShownDrawing(const TPlotState& state, int width, int height) {
+    TVectorPicture drawing;
+    TPlotState scratch;
+    scratch.Style = state.Record.Style;
+    scratch.Record = state.Record;
+    // The record holds the curves that were drawn, whole plot or not.
+    scratch.Record.Complete = true;
+    SetImageSize(scratch.View.Canvas, width, height);
+    TVectorRecorder recorder(scratch.View);
+    if (scratch.Style.Composed())
+        scratch.Vector = &drawing;
+    else
+        scratch.View.Sink = &recorder;
+    CatchFpFault([&] { Redraw(scratch, state.Record.Texts); });
+    if (!scratch.Style.Composed()) drawing = recorder.Picture(scratch.Style.Background);
+    return drawing;
+}
+
+QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+bool TDraw3D::SavePictureTo(const QString& path, std::string& reason) const {
+    const TOutputFormat* format = OutputFormatOf(path);
+    if (!format) {
+        reason = "the name must end in " + OutputSuffixes();
+        return false;
+    }
+    TVectorPicture drawing;
+    if (format->Vector) drawing = ShownDrawing(State, Bitmap().Width, Bitmap().Height);
+    return WritePicture(path, TPictureData{Bitmap(), drawing}, reason);
+}
+
+void TDraw3D::SavePicture() {
+    QStringList filters;
+    for (const TOutputFormat& format : OutputFormats())
+        filters << FromUtf8(format.Description) + QStringLiteral(" (*") + FromUtf8(format.Suffix) + QStringLiteral(")");
+    QString filter = filters.front();
+    const QString start = QDir(saveFolder_.isEmpty() ? QDir::currentPath() : saveFolder_).filePath("veskorad.png");
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save picture"), start, filters.join(";;"), &filter);
+    if (path.isEmpty()) return;
+    saveFolder_ = QFileInfo(path).absolutePath();
+    // A name without a suffix takes the chosen filter's; a suffix of no format is refused, never doubled.
+    if (!OutputFormatOf(path)) {
+        if (SuffixOf(QFileInfo(path).fileName().toStdString()).empty()) {
+            path += FromUtf8(OutputFormats()[static_cast<std::size_t>(std::max<qsizetype>(filters.indexOf(filter), 0))].Suffix);
+        } else {
+            QMessageBox::warning(this, QStringLiteral("Save picture"),
+                                 QStringLiteral("The picture was not saved: the name %1 must end in %2.")
+                                     .arg(QDir::toNativeSeparators(path), FromUtf8(OutputSuffixes())));
+            return;
+        }
+    }
+    SaveWhenIdle(path);
+}
+
+// A save asked for during a plot waits for its end, so that it writes the whole picture.
+void TDraw3D::SaveWhenIdle(const QString& path) {
+    if (panel_ && panel_->PlotDepth() > 0) {
+        QTimer::singleShot(SaveRetryMilliseconds, this, [this, path] { SaveWhenIdle(path); });
+        return;
+    }
+    std::string reason;
+    if (!SavePictureTo(path, reason))
+        QMessageBox::warning(this, QStringLiteral("Save picture"),
+                             QStringLiteral("The picture could not be saved as %1: %2.")
+                                 .arg(QDir::toNativeSeparators(path), QString::fromStdString(reason)));
+}

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Whole-process times of the output formats: the default picture as PDF and EPS against PNG, run
+# alternately in one run, and the 360-frame animated turntables of the default fields at 600 x 400.
+# Usage: bench/output_formats.sh [ROUNDS]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+rounds="${1:-41}"
+cd "$root"
+. tools/common.sh
+exe="$(veskorad_build_release)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+seconds() { # the wall time of one run of the command, in seconds
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null
+    end=$(date +%s%N)
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f\n", (e - s) / 1e9 }'
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+for format in png pdf eps; do : >"$work/$format.t"; done
+for _ in $(seq "$rounds"); do
+    for format in png pdf eps; do seconds "$exe" --render "$work/default.$format" >>"$work/$format.t"; done
+done
+png=$(median <"$work/png.t")
+printf 'veskorad --render default.png:  median %.4f s of %d runs\n' "$png" "$rounds"
+for format in pdf eps; do
+    t=$(median <"$work/$format.t")
+    printf 'veskorad --render default.%s:  median %.4f s, %.2f x the PNG (target for PDF at most 1.5)\n' "$format" "$t" \
+        "$(awk -v a="$t" -v b="$png" 'BEGIN { print a / b }')"
+done
+
+for format in gif webp; do
+    : >"$work/$format.anim.t"
+    for _ in 1 2 3; do seconds "$exe" --turntable 360 --render "$work/spin.$format" >>"$work/$format.anim.t"; done
+    printf 'veskorad --turntable 360 --render spin.%-4s  median %.3f s of 3 runs, %d bytes (target under %s s)\n' \
+        "$format" "$(median <"$work/$format.anim.t")" "$(stat -c %s "$work/spin.$format")" \
+        "$([ "$format" = gif ] && echo 3 || echo 5)"
+done

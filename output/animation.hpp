@@ -1,0 +1,26 @@
+#pragma once
+// Animated pictures: GIF through giflib and WebP through libwebp's animation encoder, both
+// opened with dlopen at first use.
+//
+// GIF frames keep their exact colours where a frame has at most 256 (a wireframe has a few); a
+// frame with more maps each pixel to the nearest colour of a fixed palette (6 x 7 x 6 levels and
+// the pinned colours), without dithering. Each frame after the first holds only the rectangle
+// that changed, left in place over the last. WebP frames are lossless, so every frame holds its
+// pixels exactly.
+
+#include <memory>
+#include <string>
+
+#include "output/picture_file.hpp"
+
+std::unique_ptr<TAnimationEncoder> NewGifEncoder(const TAnimationOptions& options, std::string& reason);
+std::unique_ptr<TAnimationEncoder> NewWebpEncoder(const TAnimationOptions& options, std::string& reason);
+// One picture as a single frame.
+bool EncodeGifPicture(const TPictureData& picture, std::string& bytes, std::string& reason);
+bool EncodeWebpPicture(const TPictureData& picture, std::string& bytes, std::string& reason);
+
+// The GIF frame delays in hundredths of a second: frame k lasts from round(100 k / fps) to
+// round(100 (k + 1) / fps), so that the whole keeps the rate.
+int GifDelay(int frame, double fps);
+// The WebP frame k starts at round(1000 k / fps) milliseconds.
+int WebpTimestamp(int frame, double fps);

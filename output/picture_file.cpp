@@ -1,0 +1,193 @@
+#include "output/picture_file.hpp"
+
+#include <cstdint>
+#include <spng.h>
+#include <zlib.h>
+
+#include "output/animation.hpp"
+#include "output/file_write.hpp"
+#include "output/vector_page.hpp"
+
+namespace {
+
+// Fast settings that keep the default picture small: its rows are long runs of white.
+bool EncodePng(const TBitmap& bitmap, std::string& out, std::string& reason) {
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    if (!ctx) {
+        reason = "out of memory";
+        return false;
+    }
+    auto append = [](spng_ctx*, void* user, void* data, std::size_t length) {
+        static_cast<std::string*>(user)->append(static_cast<const char*>(data), length);
+        return 0;
+    };
+    spng_set_png_stream(ctx, append, &out);
+    spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 1);
+    spng_set_option(ctx, SPNG_IMG_COMPRESSION_STRATEGY, Z_RLE);
+    spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE);
+    spng_ihdr ihdr{};
+    ihdr.width = static_cast<std::uint32_t>(bitmap.Width);
+    ihdr.height = static_cast<std::uint32_t>(bitmap.Height);
+    ihdr.bit_depth = 8;
+    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    int status = spng_set_ihdr(ctx, &ihdr);
+    if (!status) status = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(bitmap.Width) * 3);
+    for (std::int32_t y = 0; !status && y < bitmap.Height; ++y) {
+        const unsigned char* row = bitmap.Row(y);
+        for (std::size_t i = 0; i < rgb.size(); i += 3) {
+            rgb[i] = row[i + 2];
+            rgb[i + 1] = row[i + 1];
+            rgb[i + 2] = row[i];
+        }
+        status = spng_encode_row(ctx, rgb.data(), rgb.size());
+        if (status == SPNG_EOI && y == bitmap.Height - 1) status = 0;
+    }
+    spng_ctx_free(ctx);
+    if (status) reason = std::string("PNG encoder: ") + spng_strerror(status);
+    return status == 0;
+}
+
+void PutLittle(std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// Bottom-up rows of blue, green, red padded to four bytes: the bitmap's own rows, reversed.
+std::string EncodeBmp(const TBitmap& bitmap) {
+    const std::uint32_t rowBytes = (static_cast<std::uint32_t>(bitmap.Width) * 3 + 3) & ~3u;
+    const std::uint32_t pixelBytes = rowBytes * static_cast<std::uint32_t>(bitmap.Height);
+    std::string out;
+    out.reserve(54 + pixelBytes);
+    out += "BM";
+    PutLittle(out, 54 + pixelBytes, 4);
+    PutLittle(out, 0, 4);
+    PutLittle(out, 54, 4);
+    PutLittle(out, 40, 4);
+    PutLittle(out, static_cast<std::uint32_t>(bitmap.Width), 4);
+    PutLittle(out, static_cast<std::uint32_t>(bitmap.Height), 4);
+    PutLittle(out, 1, 2);
+    PutLittle(out, 24, 2);
+    PutLittle(out, 0, 4);  // no compression
+    PutLittle(out, pixelBytes, 4);
+    PutLittle(out, 2835, 4);  // 72 dots per inch
+    PutLittle(out, 2835, 4);
+    PutLittle(out, 0, 4);
+    PutLittle(out, 0, 4);
+    const std::string padding(rowBytes - static_cast<std::uint32_t>(bitmap.Width) * 3, '\0');
+    for (std::int32_t y = bitmap.Height - 1; y >= 0; --y) {
+        out.append(reinterpret_cast<const char*>(bitmap.Row(y)), static_cast<std::size_t>(bitmap.Width) * 3);
+        out += padding;
+    }
+    return out;
+}
+
+std::string EncodePpm(const TBitmap& bitmap) {
+    std::string out = "P6\n" + std::to_string(bitmap.Width) + ' ' + std::to_string(bitmap.Height) + "\n255\n";
+    const std::size_t header = out.size();
+    out.resize(header + static_cast<std::size_t>(bitmap.Width) * bitmap.Height * 3);
+    char* p = out.data() + header;
+    for (std::int32_t y = 0; y < bitmap.Height; ++y) {
+        const unsigned char* row = bitmap.Row(y);
+        for (std::int32_t x = 0; x < bitmap.Width; ++x, p += 3) {
+            p[0] = static_cast<char>(row[3 * x + 2]);
+            p[1] = static_cast<char>(row[3 * x + 1]);
+            p[2] = static_cast<char>(row[3 * x]);
+        }
+    }
+    return out;
+}
+
+bool WritePng(const TPictureData& picture, std::string& bytes, std::string& reason) {
+    return EncodePng(picture.Bitmap, bytes, reason);
+}
+
+bool WriteBmp(const TPictureData& picture, std::string& bytes, std::string&) {
+    bytes = EncodeBmp(picture.Bitmap);
+    return true;
+}
+
+bool WritePpm(const TPictureData& picture, std::string& bytes, std::string&) {
+    bytes = EncodePpm(picture.Bitmap);
+    return true;
+}
+
+bool WriteSvg(const TPictureData& picture, std::string& bytes, std::string&) {
+    bytes = SvgText(picture.Drawing, picture.Bitmap.Width, picture.Bitmap.Height);
+    return true;
+}
+
+// The formats in the order the save dialog offers them: the exact pixels first.
+const TOutputFormat Formats[] = {
+    {".png", TPictureFormat::Png, "PNG image", false, WritePng, nullptr, nullptr},
+    {".svg", TPictureFormat::Svg, "SVG drawing", true, WriteSvg, nullptr, nullptr},
+    {".pdf", TPictureFormat::Pdf, "PDF document", true, EncodePdf, nullptr, PrepareVectorPages},
+    {".eps", TPictureFormat::Eps, "EPS drawing", true, EncodeEps, nullptr, PrepareVectorPages},
+    {".gif", TPictureFormat::Gif, "GIF image or animation", false, EncodeGifPicture, NewGifEncoder, nullptr},
+    {".webp", TPictureFormat::Webp, "WebP image or animation", false, EncodeWebpPicture, NewWebpEncoder, nullptr},
+    {".bmp", TPictureFormat::Bmp, "BMP image", false, WriteBmp, nullptr, nullptr},
+    {".ppm", TPictureFormat::Ppm, "PPM image", false, WritePpm, nullptr, nullptr},
+};
+
+bool ValidName(std::string_view path, std::string& reason) {
+    if (path.empty() || path.find('\0') != std::string_view::npos) {
+        reason = "no such file name";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::span<const TOutputFormat> OutputFormats() { return Formats; }
+
+std::string_view SuffixOf(std::string_view path) {
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string_view::npos && slash > dot) return {};
+    return path.substr(dot);
+}
+
+const TOutputFormat* OutputFormatOf(std::string_view path) {
+    std::string suffix(SuffixOf(path));
+    for (char& c : suffix)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (const TOutputFormat& format : Formats)
+        if (suffix == format.Suffix) return &format;
+    return nullptr;
+}
+
+std::string OutputSuffixes() {
+    std::string text;
+    const std::size_t count = std::size(Formats);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i) text += i + 1 == count ? " or " : ", ";
+        text += Formats[i].Suffix;
+    }
+    return text;
+}
+
+bool PictureFormatOf(std::string_view path, TPictureFormat& format) {
+    const TOutputFormat* found = OutputFormatOf(path);
+    if (found) format = found->Format;
+    return found != nullptr;
+}
+
+bool WritePicture(std::string_view path, const TPictureData& picture, std::string& reason) {
+    const TOutputFormat* format = OutputFormatOf(path);
+    if (!format) {
+        reason = "the name must end in " + OutputSuffixes();
+        return false;
+    }
+    if (!ValidName(path, reason)) return false;
+    std::string bytes;
+    return format->Encode(picture, bytes, reason) && WriteFileBytes(std::string(path), bytes, reason);
+}
+
+bool WritePicture(std::string_view path, const TBitmap& bitmap, const TVectorPicture& drawing, std::string& reason) {
+    return WritePicture(path, TPictureData{bitmap, drawing}, reason);
+}
+
+bool WriteEncoded(std::string_view path, const std::string& bytes, std::string& reason) {
+    return ValidName(path, reason) && WriteFileBytes(std::string(path), bytes, reason);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// Pictures written to files: the one table of formats, the format by the name's suffix, and a
+// write that replaces the file only once the whole picture is in the folder.
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plot/vector.hpp"
+#include "view/canvas.hpp"
+
+enum class TPictureFormat { Png, Svg, Bmp, Ppm, Pdf, Eps, Gif, Webp };
+
+// What a picture is written from: its pixels, and the same picture as a drawing (faces, lines,
+// texts in pixel units) for the vector formats.
+struct TPictureData {
+    const TBitmap& Bitmap;
+    const TVectorPicture& Drawing;
+    double Dpi = 72;  // a vector page's resolution: one pixel is 72 / Dpi points
+};
+
+inline constexpr double MinDpi = 1, MaxDpi = 9600;
+
+struct TAnimationOptions {
+    int Width = 0, Height = 0;
+    double Fps = 24;
+    std::vector<TRgb> Pinned;  // colours that a reduced palette keeps exactly: the background, the lines
+};
+
+inline constexpr double MinFps = 1, MaxFps = 50;
+
+// An animation that loops forever, its frames added in order, each shown for 1 / Fps seconds.
+class TAnimationEncoder {
+public:
+    virtual ~TAnimationEncoder() = default;
+    // The frame must be Width x Height. False, with the reason, when the encoder fails.
+    virtual bool Add(const TBitmap& frame, std::string& reason) = 0;
+    // The whole file's bytes.
+    virtual bool Finish(std::string& bytes, std::string& reason) = 0;
+};
+
+using TPictureEncoder = bool (*)(const TPictureData& picture, std::string& bytes, std::string& reason);
+using TAnimationMaker = std::unique_ptr<TAnimationEncoder> (*)(const TAnimationOptions& options, std::string& reason);
+
+// One row a format: the command line, --help, the view's save dialog and the README read it.
+struct TOutputFormat {
+    std::string_view Suffix;       // lower case, with its dot
+    TPictureFormat Format;
+    std::string_view Description;  // for the save dialog's filter and --help
+    bool Vector;                   // drawn from the drawing at any scale; else the bitmap's pixels
+    TPictureEncoder Encode;        // one picture
+    TAnimationMaker Animate;       // a turntable into one file; nullptr: one file a picture
+    void (*Prepare)();             // loads the encoder's library ahead, while the picture is drawn; may be nullptr
+    bool Animated() const { return Animate != nullptr; }
+};
+
+std::span<const TOutputFormat> OutputFormats();
+// The format that the name's suffix asks for, compared without regard to case; nullptr for any
+// other suffix. The name is bytes in the file system's encoding.
+const TOutputFormat* OutputFormatOf(std::string_view path);
+// ".png, .svg, ... or .webp", for messages.
+std::string OutputSuffixes();
+// The name's suffix (from its last dot, when that dot is in the last part of the path); empty when none.
+std::string_view SuffixOf(std::string_view path);
+
+bool PictureFormatOf(std::string_view path, TPictureFormat& format);
+
+// Writes the picture in the format of the name's suffix: PNG, BMP and PPM hold the bitmap's
+// pixels exactly, a single GIF or WebP frame its pixels within the format's colours; SVG, PDF
+// and EPS hold the drawing at the bitmap's size. The bytes go through WriteFileBytes: false,
+// with the reason in one line and the previous file untouched, on any failure. `path` is used as
+// the bytes given.
+bool WritePicture(std::string_view path, const TPictureData& picture, std::string& reason);
+bool WritePicture(std::string_view path, const TBitmap& bitmap, const TVectorPicture& drawing, std::string& reason);
+// Writes bytes that an encoder made, with the same checks of the name.
+bool WriteEncoded(std::string_view path, const std::string& bytes, std::string& reason);

@@ -1,0 +1,279 @@
+#include "output/scene.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <map>
+#include <system_error>
+#include <vector>
+
+#include "output/file_write.hpp"
+
+namespace {
+
+constexpr std::string_view VersionKey = "veskorad-scene";
+
+bool IsControl(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
+
+// The length of the well-formed UTF-8 sequence at `at`, or 0.
+std::size_t Utf8Length(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char c = byte(at);
+    if (c < 0x80) return 1;
+    std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    const unsigned char second = byte(at + 1);
+    // Overlong forms, surrogates and code points beyond U+10FFFF.
+    if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90) ||
+        (c == 0xF4 && second > 0x8F))
+        return 0;
+    return length;
+}
+
+bool IsUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8Length(text, i);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string Quoted(std::string_view value) {
+    const bool utf8 = IsUtf8(value);
+    std::string out = "\"";
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (IsControl(byte) || (!utf8 && byte >= 0x80)) {
+            static constexpr char digits[] = "0123456789abcdef";
+            out += "\\x";
+            out += digits[byte >> 4];
+            out += digits[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+std::string ValueText(std::string_view value) {
+    const bool plain = (value.empty() || (!IsBlank(value.front()) && !IsBlank(value.back()) && value.front() != '"')) &&
+                       IsUtf8(value) &&
+                       std::none_of(value.begin(), value.end(), [](char c) { return IsControl(static_cast<unsigned char>(c)); });
+    return plain ? std::string(value) : Quoted(value);
+}
+
+bool Unquote(std::string_view text, std::string& value) {
+    if (text.size() < 2 || text.back() != '"') return false;
+    text = text.substr(1, text.size() - 2);
+    value.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') return false;
+        if (c != '\\') {
+            value += c;
+            continue;
+        }
+        if (++i == text.size()) return false;
+        const char e = text[i];
+        if (e == '\\' || e == '"') {
+            value += e;
+        } else if (e == 't') {
+            value += '\t';
+        } else if (e == 'x' && i + 2 < text.size()) {
+            unsigned byte = 0;
+            const auto [end, ec] = std::from_chars(text.data() + i + 1, text.data() + i + 3, byte, 16);
+            if (ec != std::errc() || end != text.data() + i + 3) return false;
+            value += static_cast<char>(byte);
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string LineText(std::size_t line) { return "line " + std::to_string(line) + ": "; }
+
+}  // namespace
+
+std::string SceneText(const TScene& scene) {
+    std::string text = "# Veskorad scene: the fourteen fields and the picture style. Open it with veskorad FILE.vsk.\n";
+    text += std::string(VersionKey) + " = " + std::to_string(SceneVersion) + "\n";
+    for (const TFieldName& field : PanelFields)
+        text += std::string(field.Name) + " = " + ValueText(scene.Texts.*field.Field) + "\n";
+    for (const TStyleOption& option : StyleOptions())
+        if (option.Remembered) text += std::string(option.Name) + " = " + ValueText(option.Get(scene.Style)) + "\n";
+    return text;
+}
+
+bool ReadSceneText(std::string_view text, TScene& scene, std::string& error) {
+    if (text.size() > MaxSceneBytes) {
+        error = "the file is larger than 1 MiB, too large for a scene";
+        return false;
+    }
+    std::size_t lineNumber = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') ++lineNumber;
+        if ((IsControl(c) && c != '\n' && c != '\r') || (c >= 0x80 && Utf8Length(text, i) == 0)) {
+            error = LineText(lineNumber) + "binary bytes: a scene is a text file";
+            return false;
+        }
+        if (c >= 0x80) i += Utf8Length(text, i) - 1;
+    }
+    TScene read;
+    std::map<std::string, std::size_t, std::less<>> seen;  // key, line
+    bool versionRead = false;
+    lineNumber = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::string_view content = Trim(line);
+        if (content.empty() || content.front() == '#') continue;
+        const std::size_t equals = content.find('=');
+        if (equals == std::string_view::npos) {
+            error = LineText(lineNumber) + "no '=' between a key and its value";
+            return false;
+        }
+        const std::string_view key = Trim(content.substr(0, equals));
+        const std::string_view raw = Trim(content.substr(equals + 1));
+        std::string value(raw);
+        if (!raw.empty() && raw.front() == '"' && !Unquote(raw, value)) {
+            error = LineText(lineNumber) + "the quoted value of '" + std::string(key) + "' is not closed or holds a bad escape";
+            return false;
+        }
+        if (const auto before = seen.find(key); before != seen.end()) {
+            error = LineText(lineNumber) + "'" + std::string(key) + "' is given twice (first on line " +
+                    std::to_string(before->second) + ")";
+            return false;
+        }
+        if (!versionRead && key != VersionKey) {
+            error = LineText(lineNumber) + "a scene starts with '" + std::string(VersionKey) + " = " +
+                    std::to_string(SceneVersion) + "', not '" + std::string(key) + "'";
+            return false;
+        }
+        seen.emplace(std::string(key), lineNumber);
+        if (key == VersionKey) {
+            int version = 0;
+            const auto [at, ec] = std::from_chars(value.data(), value.data() + value.size(), version);
+            if (ec != std::errc() || at != value.data() + value.size() || version < 1) {
+                error = LineText(lineNumber) + "the format's version is a whole number from 1, not '" + value + "'";
+                return false;
+            }
+            if (version > SceneVersion) {
+                error = LineText(lineNumber) + "the scene's format " + std::to_string(version) +
+                        " is newer than this program reads (" + std::to_string(SceneVersion) + ")";
+                return false;
+            }
+            versionRead = true;
+            continue;
+        }
+        const auto field = std::find_if(PanelFields.begin(), PanelFields.end(),
+                                        [&](const TFieldName& f) { return f.Name == key; });
+        if (field != PanelFields.end()) {
+            read.Texts.*field->Field = value;
+            continue;
+        }
+        const TStyleOption* option = FindStyleOption(key);
+        if (!option || !option->Remembered) {
+            error = LineText(lineNumber) + "unknown key '" + std::string(key) + "'";
+            return false;
+        }
+        std::string why;
+        if (!option->Set(read.Style, value, why)) {
+            error = LineText(lineNumber) + "'" + std::string(key) + "' " + why;
+            return false;
+        }
+    }
+    if (!versionRead) {
+        error = "no '" + std::string(VersionKey) + " = " + std::to_string(SceneVersion) + "' line: not a scene";
+        return false;
+    }
+    for (const TFieldName& field : PanelFields)
+        if (!seen.contains(field.Name)) {
+            error = "the scene has no line for '" + std::string(field.Name) + "'";
+            return false;
+        }
+    for (const TStyleOption& option : StyleOptions())
+        if (option.Remembered && !seen.contains(option.Name)) {
+            error = "the scene has no line for '" + std::string(option.Name) + "'";
+            return false;
+        }
+    scene = read;
+    return true;
+}
+
+bool ReadSceneFile(const std::string& path, TScene& scene, std::string& error) {
+    const auto system = [&](int code) {
+        error = std::generic_category().message(code);
+        return false;
+    };
+    // Non-blocking, so that a pipe without a writer is refused instead of waited for.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return system(errno);
+    struct TClose {
+        int fd;
+        ~TClose() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return system(errno);
+    if (S_ISDIR(info.st_mode)) return system(EISDIR);
+    if (!S_ISREG(info.st_mode)) {
+        error = "not a regular file";
+        return false;
+    }
+    if (static_cast<std::size_t>(info.st_size) > MaxSceneBytes) {
+        error = "the file is larger than 1 MiB, too large for a scene";
+        return false;
+    }
+    std::string text(MaxSceneBytes + 1, '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return system(errno);
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    text.resize(done);
+    return ReadSceneText(text, scene, error);
+}
+
+bool WriteSceneFile(const std::string& path, const TScene& scene, std::string& reason) {
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        reason = "no such file name";
+        return false;
+    }
+    return WriteFileBytes(path, SceneText(scene), reason);
+}
+
+bool IsSceneName(std::string_view path) {
+    if (path.size() < SceneSuffix.size()) return false;
+    const std::string_view end = path.substr(path.size() - SceneSuffix.size());
+    return std::equal(end.begin(), end.end(), SceneSuffix.begin(),
+                      [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Scene files (.vsk): the fourteen fields and the picture style as "key = value" lines, to keep
+// a surface, send it and open it again.
+//
+//   # comments and blank lines are skipped
+//   veskorad-scene = 1          the format's version, the first key of the file
+//   x1 = -8                     each field by its short name (PanelFields), as typed
+//   hidden = off                each remembered style option by its name (StyleOptions)
+//
+// A value runs to the end of its line, without the spaces around it. A value that begins or ends
+// with a space, begins with a double quote or holds a control character or bytes that are no
+// UTF-8 is written in double quotes, with \\, \", \t and \xNN inside. Reading is strict: every
+// key once, no other key, every value valid; otherwise nothing is taken.
+
+#include <string>
+#include <string_view>
+
+#include "plot/style.hpp"
+#include "plot/texts.hpp"
+
+inline constexpr int SceneVersion = 1;
+inline constexpr std::string_view SceneSuffix = ".vsk";
+inline constexpr std::size_t MaxSceneBytes = 1 << 20;
+
+struct TScene {
+    TPanelTexts Texts;
+    TPictureStyle Style;
+    bool operator==(const TScene&) const = default;
+};
+
+std::string SceneText(const TScene& scene);
+// The scene the text holds; false with a message in one line (naming the line where there is
+// one) and `scene` unchanged when the text is not a valid scene.
+bool ReadSceneText(std::string_view text, TScene& scene, std::string& error);
+
+// The same for files: a directory, a device, a file larger than MaxSceneBytes or one with binary
+// bytes is refused. Written through WriteFileBytes, so a failed write keeps the previous file.
+bool ReadSceneFile(const std::string& path, TScene& scene, std::string& error);
+bool WriteSceneFile(const std::string& path, const TScene& scene, std::string& reason);
+// Whether the name ends in .vsk, in any case.
+bool IsSceneName(std::string_view path);

@@ -1,0 +1,359 @@
+// The formats of the table as the command line writes them, each read by a program of its own:
+// Python's imaging library for GIF and WebP frames, qpdf and poppler for PDF, Ghostscript for EPS.
+// Scene files on the command line.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "app/cli.hpp"
+#include "output/picture_file.hpp"
+#include "plot/examples.hpp"
+
+namespace {
+
+struct RunResult {
+    int status;
+    std::string out, err;
+};
+
+RunResult RunTool(const QString& program, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    EXPECT_TRUE(process.waitForFinished(120000)) << program.toStdString();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+}
+
+// The program with a profile folder of its own.
+QProcessEnvironment ProgramEnvironment() {
+    static const QTemporaryDir profile;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", profile.path());
+    return env;
+}
+
+RunResult Veskorad(const QStringList& args) { return RunTool(QStringLiteral(VESKORAD_EXE), args, ProgramEnvironment()); }
+
+QImage Pixels(const QString& path) { return QImage(path).convertToFormat(QImage::Format_RGB888); }
+
+// Decodes every frame with Python's imaging library into PREFIX-000.png ...; prints the format,
+// the frame count, the loop count and each frame's duration in milliseconds.
+constexpr const char* FrameReader = R"(
+import sys
+from PIL import Image
+image = Image.open(sys.argv[1])
+print(image.format, getattr(image, 'n_frames', 1), image.info.get('loop'))
+for k in range(getattr(image, 'n_frames', 1)):
+    image.seek(k)
+    image.load()
+    print(image.info.get('duration'))
+    image.convert('RGB').save('%s-%03d.png' % (sys.argv[2], k))
+)";
+
+struct TFrames {
+    std::string Format;
+    int Count = 0;
+    std::string Loop;
+    std::vector<int> Durations;
+};
+
+TFrames ReadFrames(const QString& file, const QString& prefix) {
+    const RunResult r = RunTool(QStringLiteral("/usr/bin/python3"), {"-c", FrameReader, file, prefix});
+    EXPECT_EQ(r.status, 0) << r.err;
+    TFrames frames;
+    QStringList lines = QString::fromStdString(r.out).split('\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty()) return frames;
+    const QStringList head = lines.takeFirst().split(' ');
+    frames.Format = head.value(0).toStdString();
+    frames.Count = head.value(1).toInt();
+    frames.Loop = head.value(2).toStdString();
+    for (const QString& line : lines) frames.Durations.push_back(line.toInt());
+    return frames;
+}
+
+bool Reddish(QRgb c) { return qRed(c) - std::max(qGreen(c), qBlue(c)) > 60; }
+
+// The share of `a`'s reddish pixels that have a reddish pixel of `b` within one pixel.
+double RedOverlap(const QImage& a, const QImage& b) {
+    int red = 0, near = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (!Reddish(a.pixel(x, y))) continue;
+            ++red;
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                for (int dx = -1; dx <= 1 && !found; ++dx)
+                    found = b.valid(x + dx, y + dy) && Reddish(b.pixel(x + dx, y + dy));
+            near += found;
+        }
+    return red ? static_cast<double>(near) / red : 0;
+}
+
+// The share of pixels whose colours differ by more than `tolerance` in some channel.
+double DifferentShare(const QImage& a, const QImage& b, int tolerance) {
+    int different = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            different += std::abs(qRed(p) - qRed(q)) > tolerance || std::abs(qGreen(p) - qGreen(q)) > tolerance ||
+                         std::abs(qBlue(p) - qBlue(q)) > tolerance;
+        }
+    return static_cast<double>(different) / (a.width() * a.height());
+}
+
+class Formats : public ::testing::Test {
+protected:
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    // The page rasterised at 72 pixels an inch: one pixel a point.
+    QImage Page(const QString& file) const {
+        const QString out = Path("page-" + QFileInfo(file).fileName() + ".png");
+        RunResult r{};
+        if (file.endsWith(".pdf"))
+            r = RunTool("pdftoppm", {"-r", "72", "-png", "-singlefile", file, out.chopped(4)});
+        else
+            r = RunTool("gs", {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-dEPSCrop", "-r72",
+                           "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4", "-sOutputFile=" + out, file});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return Pixels(out);
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(Formats, EveryFormatOfTheTableIsReadByAnIndependentReader) {
+    ASSERT_EQ(Veskorad({"--render", Path("default.png")}).status, 0);
+    const QImage reference = Pixels(Path("default.png"));
+    for (const TOutputFormat& format : OutputFormats()) {
+        const QString name = "default" + QString::fromUtf8(format.Suffix.data(), format.Suffix.size());
+        SCOPED_TRACE(name.toStdString());
+        const RunResult r = Veskorad({"--render", Path(name)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        switch (format.Format) {
+        case TPictureFormat::Png:
+        case TPictureFormat::Bmp:
+        case TPictureFormat::Ppm:
+        case TPictureFormat::Gif:
+        case TPictureFormat::Webp: {
+            // The wireframe's two colours fit every format exactly.
+            const TFrames frames = ReadFrames(Path(name), Path(name + "-frame"));
+            EXPECT_EQ(frames.Count, 1);
+            EXPECT_EQ(Pixels(Path(name + "-frame-000.png")), reference);
+            break;
+        }
+        case TPictureFormat::Svg: {
+            QFile svg(Path(name));
+            ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+            QXmlStreamReader xml(&svg);
+            while (!xml.atEnd()) xml.readNext();
+            EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+            break;
+        }
+        case TPictureFormat::Pdf:
+        case TPictureFormat::Eps: {
+            if (format.Format == TPictureFormat::Pdf) {
+                const RunResult check = RunTool("qpdf", {"--check", Path(name)});
+                EXPECT_EQ(check.status, 0) << check.out << check.err;
+                const RunResult info = RunTool("pdfinfo", {Path(name)});
+                EXPECT_NE(info.out.find(" 600 x 400 pts"), std::string::npos) << info.out;
+            }
+            // The page agrees with the pixels: each red pixel of one lies within a pixel of a red pixel of the other.
+            const QImage page = Page(Path(name));
+            ASSERT_EQ(page.size(), reference.size());
+            EXPECT_GT(RedOverlap(page, reference), 0.99);
+            EXPECT_GT(RedOverlap(reference, page), 0.99);
+            break;
+        }
+        }
+    }
+}
+
+// Faces, hidden lines, axes and the title on the page as in the pixels, and the title as text.
+TEST_F(Formats, VectorPagesShowTheStyleAndKeepTextSearchable) {
+    const QStringList styled{"--example", "torus", "--hidden", "--shade", "--axes", "--title", "Torus for a lesson"};
+    ASSERT_EQ(Veskorad(QStringList(styled) << "--render" << Path("t.png")).status, 0);
+    const QImage pixels = Pixels(Path("t.png"));
+    for (const char* name : {"t.pdf", "t.eps"}) {
+        SCOPED_TRACE(name);
+        const RunResult r = Veskorad(QStringList(styled) << "--render" << Path(name));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const QImage page = Page(Path(name));
+        ASSERT_EQ(page.size(), pixels.size());
+        // Edges of faces and lines fall on other pixels; the areas agree.
+        EXPECT_LT(DifferentShare(page, pixels, 80), 0.04);
+    }
+    const RunResult text = RunTool("pdftotext", {Path("t.pdf"), "-"});
+    EXPECT_NE(text.out.find("Torus for a lesson"), std::string::npos) << text.out;
+
+    ASSERT_EQ(Veskorad({"--dpi", "144", "--render", Path("half.pdf")}).status, 0);
+    const RunResult info = RunTool("pdfinfo", {Path("half.pdf")});
+    EXPECT_NE(info.out.find(" 300 x 200 pts"), std::string::npos) << info.out;
+    EXPECT_EQ(Veskorad({"--dpi", "0", "--render", Path("zero.pdf")}).status, 2);
+}
+
+// A plain picture maps no library that only other formats need.
+TEST_F(Formats, OnlyTheFormatsThatNeedThemLoadTheirLibraries) {
+    QProcessEnvironment env = ProgramEnvironment();
+    env.insert("LD_DEBUG", "libs");
+    struct Case {
+        const char* file;
+        std::vector<std::string> loaded, notLoaded;
+    };
+    const Case cases[] = {
+        {"a.png", {}, {"libcairo.so", "libgif.so", "libwebp", "libfreetype.so", "libQt6"}},
+        {"a.pdf", {"libcairo.so"}, {"libgif.so", "libwebp", "libQt6"}},
+        {"a.gif", {"libgif.so"}, {"libcairo.so", "libwebp"}},
+        {"a.webp", {"libwebpmux.so"}, {"libcairo.so", "libgif.so"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const RunResult r = RunTool(QStringLiteral(VESKORAD_EXE), {"--render", Path(c.file)}, env);
+        ASSERT_EQ(r.status, 0);
+        for (const std::string& name : c.loaded) EXPECT_NE(r.err.find(name), std::string::npos) << name;
+        for (const std::string& name : c.notLoaded) EXPECT_EQ(r.err.find(name), std::string::npos) << name;
+    }
+}
+
+// Frame k of the animation is the single picture at frame k's angle, and the frames keep the rate.
+TEST_F(Formats, AnimatedTurntableFramesAreTheSingleRenders) {
+    struct Case {
+        const char* name;
+        QStringList style;
+        const char* file;
+        int tolerance;  // per channel: 0 where the format keeps every colour
+    };
+    const Case cases[] = {
+        {"a wireframe in a GIF", {}, "spin.gif", 0},
+        {"a wireframe in a WebP", {}, "spin.webp", 0},
+        {"a shaded surface in a GIF, on a fixed palette", {"--shade", "--hidden"}, "shaded.gif", 26},
+        {"a shaded surface in a WebP, lossless", {"--shade", "--hidden"}, "shaded.webp", 0},
+    };
+    const int frames = 12;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = Veskorad(QStringList(c.style) << "--alpha" << "10" << "--size" << "240x160" << "--turntable"
+                                                          << QString::number(frames) << "--fps" << "8" << "--render"
+                                                          << Path(c.file));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const TFrames read = ReadFrames(Path(c.file), Path(QString(c.file) + "-frame"));
+        EXPECT_EQ(read.Count, frames);
+        EXPECT_EQ(read.Loop, "0") << "loops forever";
+        ASSERT_EQ(read.Durations.size(), static_cast<std::size_t>(frames));
+        // 8 frames a second, each a whole number of hundredths (GIF) or thousandths (WebP) long.
+        for (const int duration : read.Durations) EXPECT_NEAR(duration, 125, 5);
+        EXPECT_EQ(std::accumulate(read.Durations.begin(), read.Durations.end(), 0), 1500);
+        for (int k = 0; k < frames; ++k) {
+            const QString single = Path(QString("single-%1.png").arg(k));
+            ASSERT_EQ(Veskorad(QStringList(c.style) << "--alpha"
+                                                    << QString::fromStdString(TurntableAngleText("10", k, frames))
+                                                    << "--size" << "240x160" << "--render" << single)
+                          .status,
+                      0);
+            const QImage frame = Pixels(Path(QString("%1-frame-%2.png").arg(c.file).arg(k, 3, 10, QChar('0'))));
+            const QImage expected = Pixels(single);
+            if (c.tolerance == 0)
+                EXPECT_EQ(frame, expected) << "frame " << k;
+            else
+                EXPECT_EQ(DifferentShare(frame, expected, c.tolerance), 0) << "frame " << k;
+        }
+    }
+}
+
+// With --fit one window holds the surface in every frame: no frame leaves the margin, and some
+// frame reaches it on the binding side.
+TEST_F(Formats, FittedAnimationKeepsOneScale) {
+    ASSERT_EQ(Veskorad({"--example", "moebius", "--beta", "60", "--fit", "--turntable", "8", "--render", Path("fit.gif")}).status, 0);
+    const TFrames read = ReadFrames(Path("fit.gif"), Path("fit"));
+    ASSERT_EQ(read.Count, 8);
+    int minX = 600, maxX = -1, minY = 400, maxY = -1;
+    for (int k = 0; k < 8; ++k) {
+        const QImage frame = Pixels(Path(QString("fit-%1.png").arg(k, 3, 10, QChar('0'))));
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                if (Reddish(frame.pixel(x, y))) {
+                    minX = std::min(minX, x), maxX = std::max(maxX, x);
+                    minY = std::min(minY, y), maxY = std::max(maxY, y);
+                }
+    }
+    EXPECT_GE(minX, 29);
+    EXPECT_LE(maxX, 570);
+    EXPECT_GE(minY, 19);
+    EXPECT_LE(maxY, 380);
+    EXPECT_TRUE(maxX - minX >= 537 || maxY - minY >= 357) << minX << ".." << maxX << " x " << minY << ".." << maxY;
+}
+
+TEST_F(Formats, TurntablesOfOtherFormatsStayNumberedFilesAndMessagesAreSaidOnce) {
+    ASSERT_EQ(Veskorad({"--turntable", "3", "--render", Path("page.pdf")}).status, 0);
+    for (const char* name : {"page-000.pdf", "page-001.pdf", "page-002.pdf"}) EXPECT_TRUE(QFile::exists(Path(name))) << name;
+    EXPECT_EQ(TurntableFileName("spin.webp", 4, 10), "spin-004.webp");
+    EXPECT_EQ(TurntableFileName("no suffix", 4, 10), "no suffix-004");
+
+    // -90, 0, 90, 180: the angle 0 ends its plot with a fault; the file holds all four frames.
+    const RunResult worst = Veskorad({"--alpha", "-90", "--turntable", "4", "--render", Path("worst.gif")});
+    EXPECT_EQ(worst.status, 1);
+    EXPECT_EQ(worst.err.substr(0, worst.err.find('\n') + 1), "Floating point division by zero.\n");
+    EXPECT_EQ(std::count(worst.err.begin(), worst.err.end(), '\n'), 2) << worst.err;
+    EXPECT_EQ(ReadFrames(Path("worst.gif"), Path("worst")).Count, 4);
+
+    const RunResult unknown = Veskorad({"--render", Path("photo.jpg")});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find(OutputSuffixes()), std::string::npos) << unknown.err;
+    for (const char* bad : {"0", "51", "x", "24fps"}) EXPECT_EQ(Veskorad({"--fps", bad, "--turntable", "2", "--render", Path("b.gif")}).status, 2) << bad;
+}
+
+// The README and --help list what the table lists.
+TEST_F(Formats, TheReadmeAndTheHelpNameEveryFormat) {
+    QFile readme(QStringLiteral(VESKORAD_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const std::string text = readme.readAll().toStdString();
+    const std::string help = Veskorad({"--help"}).out;
+    for (const TOutputFormat& format : OutputFormats()) {
+        EXPECT_NE(text.find("| `" + std::string(format.Suffix) + "` |"), std::string::npos) << format.Suffix;
+        EXPECT_NE(help.find("  " + std::string(format.Suffix) + " "), std::string::npos) << format.Suffix;
+    }
+}
+
+TEST_F(Formats, ScenesOnTheCommandLine) {
+    const TExample& klein = *FindExample("klein");
+    const QStringList style{"--hidden", "--steps", "30", "--title", "  Klein  "};
+    ASSERT_EQ(Veskorad(QStringList{"--example", "klein"} + style + QStringList{"--save-scene", Path("k.vsk")}).status, 0);
+    ASSERT_EQ(Veskorad(QStringList{"--example", "klein"} + style + QStringList{"--alpha", "50", "--render", Path("typed.png")}).status, 0);
+    // The scene as the first argument, and options after it that change it.
+    ASSERT_EQ(Veskorad({Path("k.vsk"), "--alpha", "50", "--render", Path("scene.png")}).status, 0);
+    EXPECT_EQ(Pixels(Path("scene.png")), Pixels(Path("typed.png")));
+    ASSERT_EQ(Veskorad({"--alpha", "50", "--scene", Path("k.vsk"), "--render", Path("later.png")}).status, 0);
+    EXPECT_NE(Pixels(Path("later.png")), Pixels(Path("typed.png"))) << "the scene replaces what came before it";
+
+    TCommandLine cl;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({"--scene", Path("k.vsk").toStdString()}, cl, error)) << error;
+    EXPECT_EQ(cl.Texts, klein.Texts);
+    EXPECT_TRUE(cl.Style.Hidden);
+    EXPECT_EQ(cl.Style.Title, "  Klein  ");
+    EXPECT_TRUE(std::all_of(cl.Given.begin(), cl.Given.end(), [](bool given) { return given; }));
+
+    QFile file(Path("bad.vsk"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("veskorad-scene = 1\nx1 = 0\nfoo = 1\n");
+    file.close();
+    for (const QStringList& args : {QStringList{Path("bad.vsk")}, QStringList{"--scene", Path("bad.vsk"), "--render", Path("b.png")}}) {
+        const RunResult bad = Veskorad(args);
+        EXPECT_EQ(bad.status, 2);
+        EXPECT_NE(bad.err.find("line 3: unknown key 'foo'"), std::string::npos) << bad.err;
+        EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+    }
+    EXPECT_FALSE(QFile::exists(Path("b.png")));
+    EXPECT_EQ(Veskorad({"--save-scene", Path("k.txt")}).status, 2);
+}
+
+}  // namespace

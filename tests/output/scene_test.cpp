@@ -1,0 +1,205 @@
+// Scene files: strict reading with a message for each kind of bad file, and the round trip.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "formula/fpenv.hpp"
+#include "output/scene.hpp"
+#include "plot/driver.hpp"
+#include "plot/examples.hpp"
+#include "view/canvas.hpp"
+
+namespace {
+
+// A scene unlike the defaults in every part, to tell whether a failed read left it alone.
+TScene Marked() {
+    TScene scene;
+    scene.Texts.EditAlfa = "marked";
+    scene.Style.Hidden = true;
+    scene.Style.Title = "marked";
+    return scene;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// The number of the line of the text that holds `needle`, counted from 1.
+std::string LineNumber(const std::string& text, const std::string& needle) {
+    const std::size_t at = text.find(needle);
+    return std::to_string(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1);
+}
+
+std::string LineOf(const std::string& text, const std::string& needle) { return "line " + LineNumber(text, needle) + ":"; }
+
+TEST(SceneText, BadScenesSayWhatAndWhereAndChangeNothing) {
+    const std::string good = SceneText(TScene{});
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;  // a part of the message
+    };
+    const Case cases[] = {
+        {"an unknown key", good + "colour = red\n", LineOf(good + "colour", "colour") + " unknown key 'colour'"},
+        {"a bad number", Replace(good, "r-steps = 50", "r-steps = 5O"), LineOf(good, "r-steps") + " 'r-steps' needs a whole number"},
+        {"a bad switch", Replace(good, "hidden = off", "hidden = maybe"), LineOf(good, "hidden") + " 'hidden' needs on or off"},
+        {"a bad colour", Replace(good, "background = #ffffff", "background = #ffff"), "'background' needs #rrggbb"},
+        {"a missing field", Replace(good, "alpha = 30\n", ""), "no line for 'alpha'"},
+        {"a missing style option", Replace(good, "shade = off\n", ""), "no line for 'shade'"},
+        {"a duplicate key", good + "x1 = 3\n", "'x1' is given twice (first on line " + LineNumber(good, "x1 =") + ")"},
+        {"a newer version", Replace(good, "veskorad-scene = 1", "veskorad-scene = 2"), "line 2: the scene's format 2 is newer"},
+        {"a bad version", Replace(good, "veskorad-scene = 1", "veskorad-scene = one"), "line 2: the format's version"},
+        {"no version first", Replace(good, "veskorad-scene = 1\n", "") + "veskorad-scene = 1\n", "line 2: a scene starts with"},
+        {"no version at all", "# nothing\n", "not a scene"},
+        {"a line without =", good + "hidden on\n", "no '='"},
+        {"an unclosed quote", good + "title2 = \"open\n", "not closed"},
+        {"a NUL byte", Replace(good, "x1 = -8", std::string("x1 = -8\0", 8)), LineOf(good, "x1 =") + " binary bytes"},
+        {"bytes that are no UTF-8", Replace(good, "y1 = -7", "y1 = \xff-7"), "binary bytes"},
+        {"more than 1 MiB", good + std::string(MaxSceneBytes, '#'), "larger than 1 MiB"},
+        {"a shorthand of other rows", good + "steps = 20\n", "unknown key 'steps'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScene scene = Marked();
+        std::string error;
+        EXPECT_FALSE(ReadSceneText(c.text, scene, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+        EXPECT_EQ(scene, Marked()) << "nothing changed";
+    }
+}
+
+TEST(SceneText, CommentsBlankLinesSpacesAndLineEndsAreAllowed) {
+    std::string text = SceneText(TScene{});
+    text = Replace(text, "x1 = -8\n", "  # a comment\r\n\r\n\tx1\t=   -8   \r\n");
+    TScene scene = Marked();
+    std::string error;
+    ASSERT_TRUE(ReadSceneText(text, scene, error)) << error;
+    EXPECT_EQ(scene, TScene{});
+}
+
+TEST(SceneText, EveryValueComesBackAsItWas) {
+    const char* values[] = {"", " leading", "trailing ", "\"quoted\"", "back\\slash", "tab\there", "# not a comment",
+                            "a = b", "ctrl\x01" "char", "bad \xff utf-8", "Möbius – ř"};
+    for (const char* value : values) {
+        SCOPED_TRACE(value);
+        TScene scene;
+        scene.Texts.EditRovX = value;
+        scene.Texts.EditD = value;
+        TScene read = Marked();
+        std::string error;
+        ASSERT_TRUE(ReadSceneText(SceneText(scene), read, error)) << error << "\n" << SceneText(scene);
+        EXPECT_EQ(read, scene);
+    }
+}
+
+// open(save(fields, style)) draws the same picture for every example, plain and styled.
+TEST(SceneText, RoundTripDrawsTheSamePictureForEveryExample) {
+    TPictureStyle styled;
+    styled.Hidden = true;
+    styled.Shade = true;
+    styled.Axes = true;
+    styled.RSteps = 30;
+    styled.SSteps = 20;
+    styled.LineColour = TRgb{10, 20, 30};
+    styled.Title = "  a \"title\" ";
+    const auto draw = [](const TScene& scene) {
+        TPlotState plot;
+        plot.Style = scene.Style;
+        SetImageSize(plot.View.Canvas, 300, 200);
+        try {
+            RunPlot(plot, scene.Texts);
+        } catch (const FloatingPointError&) {
+        }
+        return plot.View.Canvas.Bitmap.Bytes;
+    };
+    for (const TExample& example : Examples())
+        for (const TPictureStyle& style : {TPictureStyle{}, styled}) {
+            SCOPED_TRACE(example.Name);
+            const TScene scene{example.Texts, style};
+            TScene read;
+            std::string error;
+            ASSERT_TRUE(ReadSceneText(SceneText(scene), read, error)) << error;
+            EXPECT_EQ(read, scene);
+            EXPECT_EQ(draw(read), draw(scene));
+        }
+}
+
+class SceneFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/veskorad-scene-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        folder = name;
+    }
+    void TearDown() override {
+        ::chmod((folder / "locked.vsk").c_str(), 0600);
+        std::filesystem::remove_all(folder);
+    }
+    std::string Path(const char* name) const { return (folder / name).string(); }
+    void Write(const char* name, const std::string& bytes) const { std::ofstream(folder / name, std::ios::binary) << bytes; }
+    std::filesystem::path folder;
+};
+
+TEST_F(SceneFiles, FilesThatAreNoScenesAreRefused) {
+    Write("big.vsk", std::string(2 << 20, '#'));
+    Write("binary.vsk", std::string("\x89PNG\r\n\x1a\n\0\0", 10));
+    Write("locked.vsk", SceneText(TScene{}));
+    ::chmod(Path("locked.vsk").c_str(), 0);
+    std::filesystem::create_directory(folder / "folder.vsk");
+    ::mkfifo(Path("pipe.vsk").c_str(), 0600);
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"2 MiB", Path("big.vsk"), "larger than 1 MiB"},
+        {"binary", Path("binary.vsk"), "binary bytes"},
+        {"a directory", Path("folder.vsk"), "Is a directory"},
+        {"a pipe", Path("pipe.vsk"), "not a regular file"},
+        {"missing", Path("missing.vsk"), "No such file or directory"},
+        // Root reads any file: then the row only checks that the scene is read whole.
+        {"unreadable", Path("locked.vsk"), ::geteuid() == 0 ? "" : "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScene scene = Marked();
+        std::string error;
+        const bool read = ReadSceneFile(c.path, scene, error);
+        if (c.message.empty()) {
+            EXPECT_TRUE(read) << error;
+            continue;
+        }
+        EXPECT_FALSE(read);
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(scene, Marked());
+    }
+}
+
+TEST_F(SceneFiles, WrittenSceneReadsBackAndAFailedWriteKeepsTheOldOne) {
+    const TScene scene = Marked();
+    std::string reason;
+    ASSERT_TRUE(WriteSceneFile(Path("a.vsk"), scene, reason)) << reason;
+    TScene read;
+    ASSERT_TRUE(ReadSceneFile(Path("a.vsk"), read, reason)) << reason;
+    EXPECT_EQ(read, scene);
+    std::filesystem::create_directory(folder / "dir.vsk");
+    EXPECT_FALSE(WriteSceneFile(Path("dir.vsk"), scene, reason));
+    EXPECT_FALSE(WriteSceneFile(Path("missing/a.vsk"), scene, reason));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2) << "no temporary file is left";
+    EXPECT_TRUE(IsSceneName("x.VSK"));
+    EXPECT_FALSE(IsSceneName("x.vsk.png"));
+}
+
+}  // namespace
