@@ -81,6 +81,24 @@ void SizeCurveBuffer(TPlotState& plot, const TPictureStyle& style) {
     if (plot.Curve.size() < most) plot.Curve.resize(most);
 }
 
+// The camera and window that a curve was projected for ahead are the ones the plot draws with.
+bool SameProjection(const TView& a, const TView& b) {
+    return std::memcmp(&a.Camera, &b.Camera, sizeof a.Camera) == 0 &&
+           std::memcmp(&a.Mapping, &b.Mapping, sizeof a.Mapping) == 0;
+}
+
+// Projects a prepared curve ahead, as DrawPolyline would meet its points.
+void ProjectAhead(const TView& view, TPreparedCurve& curve, int count) {
+    curve.Projected.resize(curve.Points.size());
+    curve.ProjectionFault.reset();
+    curve.HasProjection = true;
+    try {
+        ProjectCurve(view, curve.Points.data(), count, curve.Projected.data(), curve.Done);
+    } catch (const FloatingPointError& fault) {
+        curve.ProjectionFault = fault;
+    }
+}
+
 // Draws one curve: as the plain raster, or through the composer of a styled picture. With
 // `gaps`, points left out (not finite) break the curve, and a segment whose projection faults is
 // left out; the record counts the segments drawn. `ahead`, if given, holds the curve already
@@ -116,27 +134,17 @@ void DrawCurve(TPlotState& plot, TPictureComposer* composer, const TPoint3D* poi
         if (ahead->ProjectionFault) throw *ahead->ProjectionFault;
         return;
     }
-    if (composer)
+    if (composer) {
         composer->Curve(points, count);
-    else
+    } else if (plot.View.Sink || !plot.View.Raster) {
         DrawPolyline(plot.View, points, count, canvas.Red, canvas.Green, canvas.Blue);
-}
-
-// The camera and window that a curve was projected for ahead are the ones the plot draws with.
-bool SameProjection(const TView& a, const TView& b) {
-    return std::memcmp(&a.Camera, &b.Camera, sizeof a.Camera) == 0 &&
-           std::memcmp(&a.Mapping, &b.Mapping, sizeof a.Mapping) == 0;
-}
-
-// Projects a prepared curve ahead, as DrawPolyline would meet its points.
-void ProjectAhead(const TView& view, TPreparedCurve& curve, int count) {
-    curve.Projected.resize(curve.Points.size());
-    curve.ProjectionFault.reset();
-    curve.HasProjection = true;
-    try {
-        ProjectCurve(view, curve.Points.data(), count, curve.Projected.data(), curve.Done);
-    } catch (const FloatingPointError& fault) {
-        curve.ProjectionFault = fault;
+    } else {
+        // Each point projected once rather than once for each of its segments: the same pixels
+        // and faults as DrawPolyline.
+        thread_local TPreparedCurve projected;
+        projected.Points.assign(points, points + std::max(count, 0));
+        ProjectAhead(plot.View, projected, count);
+        DrawCurve(plot, nullptr, points, count, false, &projected);
     }
 }
 

@@ -11,13 +11,6 @@
 
 namespace {
 
-// The smallest extended magnitude that rounds to infinity as a double (ties go up from DBL_MAX).
-constexpr Extended DoubleOverflowLimit = 0x1p1024L - 0x1p970L;
-
-std::int32_t ToPixel(Extended product, Extended value) {
-    if (product >= DoubleOverflowLimit || product <= -DoubleOverflowLimit) RaiseFpFault(TFpFault::Overflow);
-    return RoundInt32(value);
-}
 
 inline void PutPixel(unsigned char* pixel, unsigned char red, unsigned char green, unsigned char blue) {
     pixel[0] = blue;
@@ -102,15 +95,6 @@ void SetWindow(TWindowMapping& mapping, std::int32_t width, std::int32_t height,
     mapping.Qy = StoreDouble(static_cast<Extended>(y2) * mapping.Ky);
 }
 
-std::int32_t ScreenX(const TWindowMapping& mapping, double x) {
-    const Extended product = static_cast<Extended>(mapping.Kx) * x;
-    return ToPixel(product, product + mapping.Qx);
-}
-
-std::int32_t ScreenY(const TWindowMapping& mapping, double y) {
-    const Extended product = static_cast<Extended>(mapping.Ky) * y;
-    return ToPixel(product, mapping.Qy - product);
-}
 
 void DrawLine(TCanvas& canvas, TPixelPoint p1, TPixelPoint p2, unsigned char red, unsigned char green,
               unsigned char blue) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "formula/fpenv.hpp"
 #include "view/geometry.hpp"
 
 // Three bytes a pixel (blue, green, red), rows top to bottom, each row padded to a multiple of
@@ -55,6 +56,29 @@ void SetWindow(TWindowMapping& mapping, std::int32_t width, std::int32_t height,
                double y2);
 std::int32_t ScreenX(const TWindowMapping& mapping, double x);
 std::int32_t ScreenY(const TWindowMapping& mapping, double y);
+
+namespace canvas_detail {
+
+// The smallest extended magnitude that rounds to infinity as a double (ties go up from DBL_MAX).
+inline constexpr Extended DoubleOverflowLimit = 0x1p1024L - 0x1p970L;
+
+inline std::int32_t ToPixel(Extended product, Extended value) {
+    if (product >= DoubleOverflowLimit || product <= -DoubleOverflowLimit) RaiseFpFault(TFpFault::Overflow);
+    return RoundInt32(value);
+}
+
+}  // namespace canvas_detail
+
+// Inline: the raster maps every point of every curve.
+inline std::int32_t ScreenX(const TWindowMapping& mapping, double x) {
+    const Extended product = static_cast<Extended>(mapping.Kx) * x;
+    return canvas_detail::ToPixel(product, product + mapping.Qx);
+}
+
+inline std::int32_t ScreenY(const TWindowMapping& mapping, double y) {
+    const Extended product = static_cast<Extended>(mapping.Ky) * y;
+    return canvas_detail::ToPixel(product, mapping.Qy - product);
+}
 
 inline bool InsideBitmap(const TBitmap& bitmap, TPixelPoint p) {
     return p.x >= 0 && p.x < bitmap.Width && p.y >= 0 && p.y < bitmap.Height;

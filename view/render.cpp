@@ -1,6 +1,7 @@
 #include "view/render.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "formula/fpenv.hpp"
 #include "view/canvas.hpp"
@@ -82,9 +83,10 @@ void MapPoint(const TView& view, const TPoint3D& p, const TPoint2D& f, TProjecte
     const TPoint3D& e = camera.Centre;
     const TPoint3D& n = camera.Normal;
     const double w = (p.x - e.x) * n.x + (p.y - e.y) * n.y + (p.z - e.z) * n.z;
+    // Pixel positions within the 32-bit range, as ScreenX and ScreenY have just found them: these
+    // stores raise no fault flag.
     out.At = {static_cast<double>(static_cast<Extended>(m.Kx) * f.x + m.Qx),
               static_cast<double>(m.Qy - static_cast<Extended>(m.Ky) * f.y), -1 / w};
-    FpClear();
 }
 
 }  // namespace
@@ -93,7 +95,25 @@ void ProjectCurve(const TView& view, const TPoint3D* points, int count, TProject
     done = 0;
     if (count < 2) return;
     FpClear();
-    // DrawSegment's order: both ends of the first segment projected before either is mapped,
+    // The whole curve projected with one look at the fault flags; without a fault, mapping in the
+    // points' order meets the first mapping fault where DrawSegment would.
+    thread_local std::vector<TPoint2D> plane;
+    plane.resize(static_cast<std::size_t>(count));
+    const TCamera& camera = view.Camera;
+    for (int i = 0; i < count; ++i) {
+        TPoint3D q;
+        ProjectCentrally<false>(camera, points[i], q);
+        ToPlaneCoords<false>(camera, q, plane[static_cast<std::size_t>(i)]);
+    }
+    if (!FpFaultsAfter(plane[static_cast<std::size_t>(count) - 1])) {
+        for (int i = 0; i < count; ++i) {
+            MapPoint(view, points[i], plane[static_cast<std::size_t>(i)], out[i]);
+            done = i + 1;
+        }
+        return;
+    }
+    FpClear();
+    // A fault: point by point in DrawSegment's order: both ends of the first segment projected before either is mapped,
     // then one new end a segment.
     TPoint2D f0, f;
     ProjectToPlane(view, points[0], f0);
