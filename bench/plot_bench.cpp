@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     constexpr int Runs = 41;
 
     const double start = MedianMilliseconds(Runs, [&] {
-        panel.Start_Button->click();
+        panel.StartButton()->click();
         QApplication::processEvents();
     });
     TPlotState plot;

@@ -6,6 +6,7 @@
 #include "formula/fpenv.hpp"
 #include "plot/driver.hpp"
 #include "plot/field_text.hpp"
+#include "plot/window_texts.hpp"
 
 void TPlaneBounds::Add(const TPoint2D& p) {
     if (empty_) {
@@ -18,6 +19,12 @@ void TPlaneBounds::Add(const TPoint2D& p) {
     maxX_ = std::max(maxX_, p.x);
     minY_ = std::min(minY_, p.y);
     maxY_ = std::max(maxY_, p.y);
+}
+
+void TPlaneBounds::Add(const TPlaneBounds& other) {
+    if (other.Empty()) return;
+    Add({other.MinX(), other.MinY()});
+    Add({other.MaxX(), other.MaxY()});
 }
 
 bool FitWindow(const TPlaneBounds& bounds, int width, int height, TFittedWindow& window) {
@@ -39,40 +46,67 @@ bool FitWindow(const TPlaneBounds& bounds, int width, int height, TFittedWindow&
     return true;
 }
 
-bool FitTexts(TPanelTexts& texts, int width, int height, const TPictureStyle& style) {
+std::string AddPlaneBounds(TPlaneBounds& bounds, const TPanelTexts& texts, const TPictureStyle& style,
+                           bool skipUndefined) {
     // The window does not move a projected point, so the pass runs with one that cannot fault.
     TPanelTexts pass = texts;
-    pass.EditX1 = "-1";
-    pass.EditX2 = "1";
-    pass.EditY1 = "-1";
-    pass.EditY2 = "1";
+    SetWindowTexts(pass, {"-1", "1", "-1", "1"});
     TPlotState plot;
     plot.Style.RSteps = style.RSteps;
     plot.Style.SSteps = style.SSteps;
-    TPlaneBounds bounds;
+    plot.SkipUndefined = skipUndefined;
     plot.View.Sink = &bounds;
     plot.View.Raster = false;
+    std::string ending;
+    TPlotHooks hooks;
+    hooks.ShowError = [&ending](const std::string& message) { ending = message; };
     try {
-        RunPlot(plot, pass);
-    } catch (const FloatingPointError&) {
-        // The points before the fault still count; the plot that follows meets the fault again.
+        RunPlot(plot, pass, hooks);
+    } catch (const FloatingPointError& fault) {
+        FpClear();
+        ending = std::string(fault.what()) + ".";
     }
+    return ending;
+}
+
+bool AddRecordBounds(TPlaneBounds& bounds, const TPlotState& plot, const TPanelTexts& texts) {
+    TPanelTexts pass = texts;
+    SetWindowTexts(pass, {"-1", "1", "-1", "1"});
+    TPlotState scratch;
+    scratch.Record = plot.Record;
+    scratch.SkipUndefined = plot.Record.SkipUndefined;
+    scratch.Style.RSteps = plot.Record.Style.RSteps;
+    scratch.Style.SSteps = plot.Record.Style.SSteps;
+    scratch.Record.Style = scratch.Style;
+    TPlaneBounds found;
+    scratch.View.Sink = &found;
+    scratch.View.Raster = false;
+    if (!SameSamples(pass, plot.Record.Texts) || !Redraw(scratch, pass)) return false;
+    bounds.Add(found);
+    return true;
+}
+
+bool FitBoundsTexts(const TPlaneBounds& bounds, int width, int height, TPanelTexts& texts) {
     TFittedWindow window;
     if (!FitWindow(bounds, width, height, window)) return false;
-    const std::string x1 = ShortestFieldText(window.X1), x2 = ShortestFieldText(window.X2),
-                      y1 = ShortestFieldText(window.Y1);
-    TWindowMapping mapping;
-    std::string y2;
+    TWindowTexts fitted;
     try {
-        ComputeY2(mapping, x1, x2, y1, width, height);
-        // The proportion rule's upper edge in full: two decimals could cut off a small surface.
-        y2 = ShortestFieldText(mapping.Y2);
+        fitted = ShortCoveringWindowTexts({window.X1, window.X2, window.Y1, window.Y2}, width, height, FitTextSlack);
     } catch (const FloatingPointError&) {
+        FpClear();
         return false;
     }
-    texts.EditX1 = x1;
-    texts.EditX2 = x2;
-    texts.EditY1 = y1;
-    texts.EditY2 = y2;
+    SetWindowTexts(texts, fitted);
     return true;
+}
+
+bool FitTexts(TPanelTexts& texts, int width, int height, const TPictureStyle& style, bool skipUndefined,
+              std::string* failure) {
+    TPlaneBounds bounds;
+    const std::string ending = AddPlaneBounds(bounds, texts, style, skipUndefined);
+    if (FitBoundsTexts(bounds, width, height, texts)) return true;
+    if (failure)
+        *failure = bounds.Empty() ? (ending.empty() ? "no segment of the surface could be projected" : ending)
+                                  : "the fitted window leaves the range of the numbers";
+    return false;
 }
