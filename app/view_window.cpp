@@ -223,7 +223,7 @@ QWidget* TDraw3D::Picture() const { return image_; }
 
 int TDraw3D::BarsHeight() const {
     return (toolbar_->isVisible() ? toolbar_->sizeHint().height() : 0) +
-           (status_->isVisible() ? status_->sizeHint().height() : 0);
+           (status_->isVisible() ? status_->height() : 0);
 }
 
 QSize TDraw3D::PictureSize() const { return {width(), std::max(height() - BarsHeight(), 0)}; }
@@ -232,7 +232,7 @@ void TDraw3D::PlaceBars() {
     const int top = toolbar_->isVisible() ? toolbar_->sizeHint().height() : 0;
     toolbar_->setGeometry(0, 0, width(), top);
     pictureFrame_->move(0, top);
-    const int bottom = status_->isVisible() ? status_->sizeHint().height() : 0;
+    const int bottom = status_->isVisible() ? status_->height() : 0;
     status_->setGeometry(0, height() - bottom, width(), bottom);
     status_->raise();
 }
@@ -317,6 +317,9 @@ void TDraw3D::SetSkipUndefined(bool on) {
     if (state_.SkipUndefined == on) return;
     state_.SkipUndefined = on;
     const QSize picture = PictureSize();
+    // Two lines: the note and its English line.
+    status_->setFixedHeight(2 * status_->fontMetrics().lineSpacing() + status_->contentsMargins().top() +
+                            status_->contentsMargins().bottom());
     status_->setVisible(on);
     status_->clear();
     resize(width(), std::max(picture.height() + BarsHeight(), MinimumSide));

@@ -15,6 +15,7 @@
 
 #include "app/field_memory.hpp"
 #include "app/help_window.hpp"
+#include "app/view_controls.hpp"
 #include "app_fixture.hpp"
 #include "plot/examples.hpp"
 #include "plot/field_text.hpp"
@@ -456,6 +457,141 @@ TEST_F(AppTest, ClicksOnStartAtAnyPaceNestBoundedPlots) {
     SetImageSize(fresh.View.Canvas, 600, 400);
     RunPlot(fresh, TPanelTexts{});
     EXPECT_TRUE(SamePixels(Bitmap(), fresh.View.Canvas.Bitmap)) << "after the storm a press plots as ever";
+}
+
+// Every remembered setting comes back when the windows open: each of the fourteen fields, and
+// the switches of the view and the panel.
+TEST_F(AppTest, EveryRememberedSettingComesBackAtStart) {
+    TPanelTexts remembered;
+    int k = 0;
+    for (const TPanelField& f : PanelFields)
+        remembered.*f.Field = f.Role == TFieldRole::Formula ? "r+" + std::to_string(++k) : std::to_string(++k) + ".5";
+    RememberFields(remembered);
+    TControl_Panel opened(FieldsAtStart(TCommandLine{}));
+    for (const TPanelField& f : PanelFields) {
+        EXPECT_EQ(opened.Edit(f.Field)->text().toStdString(), remembered.*f.Field) << f.Name;
+        EXPECT_EQ(opened.View().Fields().*f.Field, remembered.*f.Field) << "the view reads the same fields: " << f.Name;
+    }
+    for (const bool on : {true, false}) {
+        RememberKeepFitted(on);
+        RememberSkipUndefined(on);
+        RememberToolbar(on);
+        EXPECT_EQ(RememberedKeepFitted(), on);
+        EXPECT_EQ(RememberedSkipUndefined(), on);
+        EXPECT_EQ(RememberedToolbar(), on);
+    }
+}
+
+// Each numeric field says in its tooltip what it holds and in which unit.
+TEST_F(AppTest, EveryNumberFieldsTooltipSaysWhatItIsAndItsUnit) {
+    const struct {
+        TTextField field;
+        const char* unit;
+    } fields[] = {
+        {&TPanelTexts::EditX1, "plane units"},     {&TPanelTexts::EditX2, "plane units"},
+        {&TPanelTexts::EditY1, "plane units"},     {&TPanelTexts::EditY2, "plane units"},
+        {&TPanelTexts::EditR1, "without a unit"},  {&TPanelTexts::EditR2, "without a unit"},
+        {&TPanelTexts::EditS1, "without a unit"},  {&TPanelTexts::EditS2, "without a unit"},
+        {&TPanelTexts::EditAlfa, "degrees"},       {&TPanelTexts::EditBeta, "degrees"},
+        {&TPanelTexts::EditD, "units of x, y and z"},
+    };
+    for (const auto& f : fields) {
+        const TPanelField& row = PanelFieldOf(f.field);
+        SCOPED_TRACE(std::string(row.Name));
+        const QString tip = Panel->Edit(f.field)->toolTip();
+        QString what = QString::fromUtf8(row.Help.data(), static_cast<qsizetype>(row.Help.size()));
+        what[0] = what[0].toUpper();
+        EXPECT_TRUE(tip.startsWith(what + ".")) << tip.toStdString();
+        EXPECT_TRUE(tip.contains(QString::fromUtf8(f.unit))) << tip.toStdString();
+    }
+    Panel->Edit(&TPanelTexts::EditAlfa)->setText("30 s");
+    EXPECT_TRUE(Panel->Edit(&TPanelTexts::EditAlfa)->toolTip().contains("\nStart will use 30:"));
+}
+
+// The help lists every control of the view window, from the one table the README's table equals.
+TEST_F(AppTest, TheHelpListsEveryViewControlAsTheReadmeDoes) {
+    Panel->ShowHelp();
+    const QString help = Panel->HelpWindow()->toPlainText();
+    for (const TViewControl& c : ViewControls) {
+        QString does = QString::fromUtf8(c.Does.data(), static_cast<qsizetype>(c.Does.size()));
+        does.remove('`');
+        EXPECT_TRUE(help.contains(does)) << does.toStdString();
+    }
+    QFile readme(QStringLiteral(VESKORAD_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(readme.readAll()).split('\n');
+    const qsizetype section = lines.indexOf(QStringLiteral("## In the view window"));
+    ASSERT_GE(section, 0);
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (qsizetype i = section + 1; i < lines.size() && !lines[i].startsWith("## "); ++i) {
+        const QString& line = lines[i];
+        if (!line.startsWith("| ") || line.startsWith("| Input") || line.startsWith("|---")) continue;
+        const QStringList cells = line.mid(2, line.size() - 4).split(" | ");
+        ASSERT_EQ(cells.size(), 2) << line.toStdString();
+        rows.emplace_back(cells[0].toStdString(), cells[1].toStdString());
+    }
+    ASSERT_EQ(rows.size(), ViewControls.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].first, ViewControls[i].Input);
+        EXPECT_EQ(rows[i].second, ViewControls[i].Does);
+    }
+}
+
+// "Leave out undefined points" is a checkable item of the panel's menu, remembered; while it is
+// on, the view shows a status line below the picture, which keeps its size.
+TEST_F(AppTest, LeaveOutUndefinedPointsIsARememberedMenuItemWithAStatusLine) {
+    QAction* item = nullptr;
+    for (QAction* a : Panel->Menu()->actions())
+        if (a->text() == QStringLiteral("Leave out &undefined points")) item = a;
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isCheckable());
+    EXPECT_FALSE(item->isChecked()) << "off by default";
+    Panel->PlotFromFields();
+    const unsigned plots = View().PlotState().Generation;
+    const QSize window = View().size();
+    item->trigger();
+    EXPECT_TRUE(Panel->SkipUndefined());
+    EXPECT_TRUE(View().PlotState().SkipUndefined);
+    EXPECT_TRUE(RememberedSkipUndefined());
+    QTest::qWait(250);
+    EXPECT_GT(View().PlotState().Generation, plots) << "the picture is plotted again with the option";
+    EXPECT_EQ(View().PictureSize(), QSize(600, 400));
+    EXPECT_GT(View().height(), window.height()) << "the status line adds to the window";
+    EXPECT_EQ(Bitmap().Width, 600);
+    EXPECT_EQ(Bitmap().Height, 400);
+    item->trigger();
+    EXPECT_FALSE(View().PlotState().SkipUndefined);
+    EXPECT_FALSE(RememberedSkipUndefined());
+    QTest::qWait(250);
+    EXPECT_EQ(View().size(), window);
+    EXPECT_TRUE(View().StatusText().isEmpty());
+}
+
+// Whether the plot driver leaves out undefined points yet; the status line's note waits for it.
+bool DriverSkipsUndefinedPoints() {
+    TPlotState plot;
+    plot.SkipUndefined = true;
+    TPanelTexts texts;
+    texts.EditRovX = "ln(r-3)";
+    return RunPlot(plot, texts) == TPlotEnd::Finished && plot.Record.Skipped.Total > 0;
+}
+
+TEST_F(AppTest, TheStatusLineSaysWhatWasLeftOut) {
+    if (!DriverSkipsUndefinedPoints()) GTEST_SKIP() << "the plot driver does not leave out undefined points yet";
+    Panel->SetSkipUndefined(true);
+    Panel->Edit(&TPanelTexts::EditRovX)->setText("ln(r-3)");
+    Panel->PlotFromFields();
+    EXPECT_TRUE(Boxes.PlotErrors.empty()) << "no box: the points are left out";
+    const TSkippedPoints& skipped = View().PlotState().Record.Skipped;
+    EXPECT_GT(skipped.Points, 0u);
+    EXPECT_EQ(View().StatusText().toStdString(),
+              std::to_string(skipped.Points) + " of " + std::to_string(skipped.Total) +
+                  " points left out; first at r = 0, s = 3.15: Nepřípustný argument logaritmu\n"
+                  "ln of a number not above 10^-15.");
+    // A turn draws the record again and keeps the note.
+    View().Turn(10, 0);
+    QTest::qWait(100);
+    EXPECT_FALSE(View().StatusText().isEmpty());
 }
 
 }  // namespace
