@@ -183,7 +183,9 @@ TPanelTexts PictureTexts(const TCommandLine& cl) {
     if (cl.AutoY2) {
         TWindowMapping mapping;
         // A fault here is met again, and reported, by the plot that reads the same fields.
-        CatchFpFault([&] { texts.EditY2 = ComputeY2(mapping, texts.EditX1, texts.EditX2, texts.EditY1, cl.Width, cl.Height); });
+        CatchFpFault([&] {
+            texts.EditY2 = ComputeY2(mapping, texts.EditX1, texts.EditX2, texts.EditY1, cl.Width, cl.Height);
+        });
     }
     return texts;
 }

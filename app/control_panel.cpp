@@ -212,9 +212,12 @@ void TControl_Panel::CreateView() {
     view_->SetPictureSize(600, 400);
     view_->setVisible(true);
     view_->SetFields(Texts());
-    QObject::connect(view_.get(), &TDraw3D::FieldsWanted, this, [this](const TPanelTexts& texts) { WriteFields(texts); });
+    QObject::connect(view_.get(), &TDraw3D::FieldsWanted, this,
+                     [this](const TPanelTexts& texts) { WriteFields(texts); });
     QObject::connect(view_.get(), &TDraw3D::FormulaMessageShown, this,
-                     [this](const TFormulaFault& where, const TPanelTexts& plotted) { FocusFormulaPart(where, plotted); });
+                     [this](const TFormulaFault& where, const TPanelTexts& plotted) {
+                         FocusFormulaPart(where, plotted);
+                     });
 }
 
 // The form's label rectangles were drawn for a narrower face than today's default: the labels

@@ -124,7 +124,9 @@ TDraw3D::TDraw3D() : QWidget(nullptr) {
     status_->setAutoFillBackground(true);
     status_->setBackgroundRole(QPalette::Button);
 
-    const auto on = [this](const char* name, auto handler) { connect(Action(name), &QAction::triggered, this, handler); };
+    const auto on = [this](const char* name, auto handler) {
+        connect(Action(name), &QAction::triggered, this, handler);
+    };
     AddAction("fit", QStringLiteral("&Fit to window"), {QKeySequence(Qt::Key_F)});
     on("fit", [this] { Fit(); });
     AddAction("keep-fitted", QStringLiteral("&Keep fitted"), {QKeySequence(Qt::SHIFT | Qt::Key_F)})->setCheckable(true);
@@ -418,7 +420,8 @@ void TDraw3D::ZoomWindow(int notches) { ZoomWindowAt(notches, QPointF(Bitmap().W
 
 void TDraw3D::ZoomWindowAt(int notches, QPointF at) {
     ChangeFields([&](TPanelTexts& texts) {
-        SetWindowTexts(texts, ZoomedWindowTexts(WindowOf(texts), Bitmap().Width, Bitmap().Height, at.x(), at.y(), notches));
+        SetWindowTexts(texts,
+                       ZoomedWindowTexts(WindowOf(texts), Bitmap().Width, Bitmap().Height, at.x(), at.y(), notches));
     });
     pendingDraw_ = true;
     ApplyPending();
@@ -433,8 +436,9 @@ void TDraw3D::CopyPicture() const { QGuiApplication::clipboard()->setImage(Image
 
 std::string TDraw3D::CommandLine() const {
     const TPlotRecord& shown = state_.Record;
-    return CommandText(state_.Generation > 0 ? shown.Texts : fields_, state_.Generation > 0 ? shown.Style : state_.Style,
-                       state_.SkipUndefined, Bitmap().Width, Bitmap().Height);
+    const bool drawn = state_.Generation > 0;
+    return CommandText(drawn ? shown.Texts : fields_, drawn ? shown.Style : state_.Style, state_.SkipUndefined,
+                       Bitmap().Width, Bitmap().Height);
 }
 
 void TDraw3D::CopyCommandLine() const { QGuiApplication::clipboard()->setText(QString::fromStdString(CommandLine())); }

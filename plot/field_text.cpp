@@ -27,7 +27,8 @@ std::string DecimalText(long long k, int exponent) {
     if (k == 0) return "0";
     std::string digits = std::to_string(std::llabs(k));
     const std::string sign = k < 0 ? "-" : "";
-    if (exponent > 0 && static_cast<int>(digits.size()) + exponent > 17) return sign + digits + "E" + std::to_string(exponent);
+    if (exponent > 0 && static_cast<int>(digits.size()) + exponent > 17)
+        return sign + digits + "E" + std::to_string(exponent);
     if (exponent >= 0) return sign + digits + std::string(static_cast<std::size_t>(exponent), '0');
     const auto decimals = static_cast<std::size_t>(-exponent);
     if (decimals > 30) return sign + digits + "E" + std::to_string(exponent);

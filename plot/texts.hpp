@@ -51,7 +51,8 @@ inline constexpr std::array<TPanelField, 14> PanelFields = {{
 
 // The row of a field.
 constexpr const TPanelField& PanelFieldOf(TTextField field) {
-    return *std::find_if(PanelFields.begin(), PanelFields.end(), [&](const TPanelField& f) { return f.Field == field; });
+    return *std::find_if(PanelFields.begin(), PanelFields.end(),
+                         [&](const TPanelField& f) { return f.Field == field; });
 }
 
 // The three formula fields, x first.

@@ -77,12 +77,13 @@ TWindowTexts CoveringWindowTexts(const TPlaneWindow& inner, int width, int heigh
     const long double neededWidth = std::max(static_cast<long double>(inner.X2) - inner.X1,
                                              (inner.Y2 - y1) * width / height);
     const long double centre = (static_cast<long double>(inner.X1) + inner.X2) / 2;
-    texts.X1 = RoundedFieldText(static_cast<double>(std::min<long double>(centre - neededWidth / 2, inner.X1)), exponent,
-                                TRounding::Down);
-    texts.X2 = RoundedFieldText(static_cast<double>(std::max<long double>(centre + neededWidth / 2, inner.X2)), exponent,
-                                TRounding::Up);
+    const auto left = static_cast<double>(std::min<long double>(centre - neededWidth / 2, inner.X1));
+    const auto right = static_cast<double>(std::max<long double>(centre + neededWidth / 2, inner.X2));
+    texts.X1 = RoundedFieldText(left, exponent, TRounding::Down);
+    texts.X2 = RoundedFieldText(right, exponent, TRounding::Up);
     const double y2 = std::max(ProportionalY2(texts.X1, texts.X2, texts.Y1, width, height), inner.Y2);
-    texts.Y2 = RoundedFieldText(y2, DigitPosition(static_cast<double>(y2 - y1), WindowDigitsFor(width, height)), TRounding::Up);
+    const int y2Exponent = DigitPosition(static_cast<double>(y2 - y1), WindowDigitsFor(width, height));
+    texts.Y2 = RoundedFieldText(y2, y2Exponent, TRounding::Up);
     return texts;
 }
 

@@ -183,7 +183,8 @@ TEST_F(CommandInput, AFittedTurntableKeepsOneScale) {
     for (int k = 0; k < 6; ++k) {
         SCOPED_TRACE(k);
         const QString single = Path(QString("single-%1.png").arg(k));
-        QStringList args{"--example", "spring", "--alpha", QString::fromStdString(TurntableAngleText(texts.EditAlfa, k, 6))};
+        const QString alpha = QString::fromStdString(TurntableAngleText(texts.EditAlfa, k, 6));
+        QStringList args{"--example", "spring", "--alpha", alpha};
         for (const char* edge : {"x1", "x2", "y1", "y2"}) {
             for (const TPanelField& f : PanelFields)
                 if (f.Name == edge) args << QString("--") + edge << QString::fromStdString(texts.*f.Field);
@@ -256,7 +257,8 @@ TEST_F(CommandInput, ThePrintedCommandDrawsTheSamePicture) {
         ASSERT_EQ(std::count(printed.out.begin(), printed.out.end(), '\n'), 1) << printed.out;
         EXPECT_EQ(printed.out.rfind("veskorad --x1 ", 0), 0u);
         ASSERT_EQ(Veskorad(QStringList(args) << "--render" << Path("direct.png")).status, 0);
-        const RunResult pasted = Veskorad({Path("pasted.png")}, QString::fromStdString(printed.out).trimmed() + " --render \"$1\"");
+        const QString command = QString::fromStdString(printed.out).trimmed();
+        const RunResult pasted = Veskorad({Path("pasted.png")}, command + " --render \"$1\"");
         ASSERT_EQ(pasted.status, 0) << pasted.err;
         EXPECT_EQ(Pixels(Path("pasted.png")), Pixels(Path("direct.png")));
     }
@@ -346,7 +348,9 @@ TEST_F(CommandInput, SkipUndefinedNotesWhatItLeftOutAndExitsByWhatItDrew) {
         const RunResult r = Veskorad(QStringList(c.args) << "--skip-undefined" << "--render" << Path("skip.png"));
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << r.err;
-        if (c.err.empty()) EXPECT_EQ(r.err, "");
+        if (c.err.empty()) {
+            EXPECT_EQ(r.err, "");
+        }
     }
 }
 

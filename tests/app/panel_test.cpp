@@ -92,10 +92,13 @@ TEST_F(AppTest, StartUpShowsBothWindowsWithTheFormsLayout) {
 }
 
 TEST_F(AppTest, FocusMovesInTheFormsOrderAndSkipsTheComputedField) {
+    const auto edit = [this](TTextField field) -> QWidget* { return Panel->Edit(field); };
     const std::vector<QWidget*> expected = {
-        Panel->StartButton(), Panel->Edit(&TPanelTexts::EditX1), Panel->Edit(&TPanelTexts::EditX2), Panel->Edit(&TPanelTexts::EditY1), Panel->ExitButton(),
-        Panel->Edit(&TPanelTexts::EditR1), Panel->Edit(&TPanelTexts::EditR2), Panel->Edit(&TPanelTexts::EditS1), Panel->Edit(&TPanelTexts::EditS2), Panel->Edit(&TPanelTexts::EditRovX), Panel->Edit(&TPanelTexts::EditRovY),
-        Panel->Edit(&TPanelTexts::EditRovZ), Panel->Edit(&TPanelTexts::EditAlfa), Panel->Edit(&TPanelTexts::EditBeta), Panel->Edit(&TPanelTexts::EditD)};
+        Panel->StartButton(),           edit(&TPanelTexts::EditX1),   edit(&TPanelTexts::EditX2),
+        edit(&TPanelTexts::EditY1),     Panel->ExitButton(),          edit(&TPanelTexts::EditR1),
+        edit(&TPanelTexts::EditR2),     edit(&TPanelTexts::EditS1),   edit(&TPanelTexts::EditS2),
+        edit(&TPanelTexts::EditRovX),   edit(&TPanelTexts::EditRovY), edit(&TPanelTexts::EditRovZ),
+        edit(&TPanelTexts::EditAlfa),   edit(&TPanelTexts::EditBeta), edit(&TPanelTexts::EditD)};
     std::vector<QWidget*> order;
     QWidget* w = Panel->StartButton();
     do {

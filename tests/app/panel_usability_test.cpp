@@ -77,7 +77,10 @@ TEST_F(AppTest, EveryLabelShowsItsWholeTextAtScaleOneAndTwo) {
 
 TEST_F(AppTest, AWiderPanelWidensTheFormulaFieldsAndKeepsControlsApart) {
     Panel->resize(Panel->width() + 120, Panel->height());
-    for (QLineEdit* e : {Panel->Edit(&TPanelTexts::EditRovX), Panel->Edit(&TPanelTexts::EditRovY), Panel->Edit(&TPanelTexts::EditRovZ)}) EXPECT_EQ(e->geometry(), QRect(e->x(), e->y(), 225, 21));
+    for (TTextField field : FormulaFields) {
+        const QLineEdit* e = Panel->Edit(field);
+        EXPECT_EQ(e->geometry(), QRect(e->x(), e->y(), 225, 21));
+    }
     EXPECT_EQ(Panel->Edit(&TPanelTexts::EditX1)->geometry(), QRect(302, 46, 40, 21));
     EXPECT_EQ(Panel->ExitButton()->geometry(), QRect(289, 7, 40, 20));
     const std::vector<QWidget*> controls = Controls(Panel);

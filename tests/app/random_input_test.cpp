@@ -135,7 +135,8 @@ private:
 
     void TypeInto(QLineEdit* edit) {
         if (!edit->isEnabled()) return;
-        const bool formula = edit == panel_.Edit(&TPanelTexts::EditRovX) || edit == panel_.Edit(&TPanelTexts::EditRovY) || edit == panel_.Edit(&TPanelTexts::EditRovZ);
+        const bool formula = std::any_of(FormulaFields.begin(), FormulaFields.end(),
+                                         [&](TTextField field) { return edit == panel_.Edit(field); });
         const int kind = Pick(10);
         std::string text = kind < 6 ? (formula ? Formula() : Number()) : kind < 9 ? Garbage(1 + Pick(30)) : Garbage(1000 + Pick(20000));
         edit->setFocus(Qt::MouseFocusReason);

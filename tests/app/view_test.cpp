@@ -188,7 +188,9 @@ TEST_F(ViewTest, EveryKeyAndMouseInputWritesTheFieldsAndTheCopiedCommandDrawsThe
         }
         for (const TPanelField& f : PanelFields) {
             const std::string text = Panel->Texts().*f.Field;
-            if (f.Role == TFieldRole::Window) EXPECT_LE(text.size(), 8u) << f.Name << " " << text;
+            if (f.Role == TFieldRole::Window) {
+                EXPECT_LE(text.size(), 8u) << f.Name << " " << text;
+            }
         }
         ExpectPictureOfTheFields();
         ExpectTheCopiedCommandDrawsThePicture();
@@ -452,9 +454,13 @@ TEST_F(ViewTest, TheSaveDialogNeverDoublesASuffix) {
         });
         View().Action("save")->trigger();
         Settle(300);
-        if (c.written) EXPECT_TRUE(QFile::exists(dir.filePath(c.written)));
+        if (c.written) {
+            EXPECT_TRUE(QFile::exists(dir.filePath(c.written)));
+        }
         EXPECT_EQ(!warning.isEmpty(), c.message) << warning.toStdString();
-        if (c.message) EXPECT_TRUE(warning.contains(".png, .svg, .bmp or .ppm")) << warning.toStdString();
+        if (c.message) {
+            EXPECT_TRUE(warning.contains(".png, .svg, .bmp or .ppm")) << warning.toStdString();
+        }
     }
     const QStringList names = QDir(dir.path()).entryList(QDir::Files);
     EXPECT_EQ(names, (QStringList{"bare.png", "view.svg"}));

@@ -36,8 +36,12 @@ TEST(RoundedFieldText, RoundsAtTheDecimalPositionAndReadsBackOnItsSide) {
         SCOPED_TRACE(c.name);
         const std::string text = RoundedFieldText(c.value, c.exponent, c.rounding);
         EXPECT_EQ(text, c.text);
-        if (c.rounding == TRounding::Down) EXPECT_LE(ReadNumber(text), c.value);
-        if (c.rounding == TRounding::Up) EXPECT_GE(ReadNumber(text), c.value);
+        if (c.rounding == TRounding::Down) {
+            EXPECT_LE(ReadNumber(text), c.value);
+        }
+        if (c.rounding == TRounding::Up) {
+            EXPECT_GE(ReadNumber(text), c.value);
+        }
     }
     struct Position {
         double extent;
