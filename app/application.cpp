@@ -13,10 +13,10 @@ TApplication::TApplication(int& argc, char** argv)
 }
 
 // The box shows over what the bitmaps hold now, not over a picture that is no longer there.
-void TApplication::ShowFpError(const std::string& text) const {
+void TApplication::ShowFpError(const std::string& text, const std::string& detail) const {
     for (QWidget* window : topLevelWidgets())
         if (window->isVisible()) window->repaint();
-    Dialogs().FpError(Title, text, std::string(ExplainMessage(text)));
+    Dialogs().FpError(Title, text, detail.empty() ? std::string(ExplainMessage(text)) : detail);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -17,7 +17,8 @@ public:
     void RunHandler(F&& action) {
         if (const std::string text = CatchFpFault(action); !text.empty()) ShowFpError(text);
     }
-    void ShowFpError(const std::string& text) const;
+    // The box of a floating-point fault; `detail`, the line under its text, defaults to its meaning.
+    void ShowFpError(const std::string& text, const std::string& detail = {}) const;
 
     std::string Title;
 };

@@ -19,13 +19,16 @@
 #include "app/formula_fault.hpp"
 #include "app/scene_cli.hpp"
 #include "app/turntable_file.hpp"
+#include "formula/number.hpp"
 #include "output/picture_file.hpp"
 #include "output/scene.hpp"
 #include "plot/driver.hpp"
 #include "plot/examples.hpp"
 #include "plot/field_text.hpp"
 #include "plot/fit.hpp"
+#include "plot/messages_explained.hpp"
 #include "plot/vector.hpp"
+#include "plot/window_texts.hpp"
 #include "view/canvas.hpp"
 
 namespace {
@@ -39,12 +42,13 @@ constexpr long long TurntablePixelsInFlight = 64LL << 20;  // keeps large pictur
 
 using TApply = bool (*)(TCommandLine&, const std::string& value, std::string& error);
 
+// The options besides the fields, whose rows come from PanelFields, and the style's.
 struct TOption {
-    std::string_view Name;     // without the dashes; a name of PanelFields sets that field's text
+    std::string_view Name;     // without the dashes
     std::string_view Value;    // what the option takes, for the help; empty for a switch
-    std::string_view Default;  // for the help; a field's is its initial text
+    std::string_view Default;  // for the help
     std::string_view Help;
-    TApply Apply;              // nullptr for a field
+    TApply Apply;
 };
 
 bool ParseInt(const std::string& text, int low, int high, int& value) {
@@ -62,6 +66,7 @@ bool SetSize(TCommandLine& cl, const std::string& value, std::string& error) {
     }
     cl.Width = width;
     cl.Height = height;
+    cl.SizeGiven = true;
     return true;
 }
 
@@ -124,39 +129,29 @@ bool SetRender(TCommandLine& cl, const std::string& value, std::string& error) {
     return true;
 }
 
-// The one table of options: the parser and the help read it.
+template <bool TCommandLine::*Flag>
+bool SetFlag(TCommandLine& cl, const std::string&, std::string&) {
+    cl.*Flag = true;
+    return true;
+}
+
 constexpr TOption Options[] = {
-    {"x1", "T", "", "left edge of the drawing window", nullptr},
-    {"x2", "T", "", "right edge of the drawing window", nullptr},
-    {"y1", "T", "", "lower edge of the drawing window", nullptr},
-    {"y2", "T|auto", "", "upper edge; auto: in the proportions of the picture", nullptr},
-    {"r1", "T", "", "lower limit of the parameter r", nullptr},
-    {"r2", "T", "", "upper limit of the parameter r", nullptr},
-    {"s1", "T", "", "lower limit of the parameter s", nullptr},
-    {"s2", "T", "", "upper limit of the parameter s", nullptr},
-    {"x", "T", "", "the formula x(r,s)", nullptr},
-    {"y", "T", "", "the formula y(r,s)", nullptr},
-    {"z", "T", "", "the formula z(r,s)", nullptr},
-    {"alpha", "T", "", "horizontal angle of the camera in degrees", nullptr},
-    {"beta", "T", "", "vertical angle of the camera in degrees", nullptr},
-    {"d", "T", "", "distance of the centre of projection", nullptr},
-    {"example", "NAME", "none", "all fourteen fields from an example; later options change some",
-     SetExample},
+    {"example", "NAME", "none", "all fourteen fields from an example; later options change some", SetExample},
     {"scene", "FILE", "", "fields and style from a scene file (.vsk; FILE.vsk alone too)", SetScene},
     {"save-scene", "FILE", "", "write fields and style as a scene file (.vsk), no window", SetSaveScene},
-    {"list-examples", "", "", "list the examples' names and exit",
-     [](TCommandLine& cl, const std::string&, std::string&) { return cl.ListExamples = true; }},
+    {"list-examples", "", "", "list the examples' names and exit", SetFlag<&TCommandLine::ListExamples>},
+    {"skip-undefined", "", "off", "leave out points where a formula fails and draw the rest",
+     SetFlag<&TCommandLine::SkipUndefined>},
     {"render", "FILE", "none: windows", "draw into FILE, no window; its suffix: the format", SetRender},
-    {"size", "WxH", "600x400", "picture width and height in pixels, each 16 to 16384", SetSize},
-    {"fit", "", "off", "fit the drawing window (x1, x2, y1, y2) to the surface",
-     [](TCommandLine& cl, const std::string&, std::string&) { return cl.Fit = true; }},
+    {"size", "WxH", "600x400", "picture size in pixels, 16 to 16384 each (also the view's)", SetSize},
+    {"fit", "", "off", "fit the drawing window (x1, x2, y1, y2) to the surface", SetFlag<&TCommandLine::Fit>},
     {"turntable", "N", "off", "N pictures 360/N degrees apart: one .gif/.webp, or FILE-000...", SetTurntable},
     {"fps", "F", "24", "frames a second of an animated turntable, 1 to 50", SetFps},
     {"dpi", "D", "72", "resolution of a .pdf or .eps page: a pixel is 72/D points", SetDpi},
-    {"help", "", "", "show this help and exit",
-     [](TCommandLine& cl, const std::string&, std::string&) { return cl.Help = true; }},
-    {"version", "", "", "show the version and exit",
-     [](TCommandLine& cl, const std::string&, std::string&) { return cl.Version = true; }},
+    {"print-command", "", "", "print the command that draws these fields and style, and exit",
+     SetFlag<&TCommandLine::PrintCommand>},
+    {"help", "", "", "show this help and exit", SetFlag<&TCommandLine::Help>},
+    {"version", "", "", "show the version and exit", SetFlag<&TCommandLine::Version>},
 };
 
 const TOption* FindOption(std::string_view name) {
@@ -182,80 +177,216 @@ const TStyleOption* FindStyleSwitch(std::string_view name) {
 // What a switch sets: on, or off for a switch that leaves something out.
 std::string_view SwitchValue(const TStyleOption& option) { return option.Switch.starts_with("no-") ? "off" : "on"; }
 
-bool IsPictureOption(std::string_view name) {
-    return name == "size" || name == "fit" || name == "turntable" || name == "fps" || name == "dpi";
+// Options that only a picture drawn without the windows uses.
+bool NeedsPicture(std::string_view name) {
+    return name == "fit" || name == "turntable" || name == "fps" || name == "dpi";
+}
+
+// What to type instead of a text that is not a number, where a common slip explains it.
+std::string NumberHint(const std::string& text) {
+    if (text.find(',') != std::string::npos) return "; use a point for decimals";
+    if (text.find(' ') != std::string::npos) return "; write it without spaces";
+    return {};
+}
+
+std::string HelpLine(std::string left, std::string_view help, const std::string& defaultText) {
+    left += std::string(left.size() < 22 ? 22 - left.size() : 1, ' ');
+    std::string line = left + std::string(help);
+    if (!defaultText.empty()) line += " (default " + defaultText + ")";
+    return line + '\n';
 }
 
 // The message alone on the first line, so that a script can read it as the box's text; the
-// line under it says what it means, as the box does.
-void ReportMessage(std::ostream& err, const std::string& message, const std::string& detail) {
-    err << message << '\n';
+// line under it says what it means, as the box does, and a rejected formula follows with its
+// failing part marked.
+void ReportMessage(std::ostream& err, const std::string& prefix, const std::string& message, const std::string& detail,
+                   const std::string& pointer) {
+    err << prefix << message << '\n';
     if (!detail.empty()) err << detail << '\n';
+    if (!pointer.empty()) err << pointer << '\n';
 }
 
 struct TPictureResult {
     std::string Message;  // empty when the plot ran to its end
     std::string Detail;   // the English line under the message
+    std::string Pointer;  // a rejected formula with its failing part marked
+    std::string Note;     // what a plot that leaves out undefined points left out, two lines
+    int Status = 0;
     bool Written = false;
     std::string Reason;   // why the file was not written
 };
 
-TPictureResult RenderPicture(const TCommandLine& cl, TPanelTexts texts, const std::string& path,
+// The fields with y2 worked out where --y2 auto asks for it.
+TPanelTexts PictureTexts(const TCommandLine& cl) {
+    TPanelTexts texts = cl.Texts;
+    if (cl.AutoY2) {
+        TWindowMapping mapping;
+        // A fault here is met again, and reported, by the plot that reads the same fields.
+        CatchFpFault([&] {
+            texts.EditY2 = ComputeY2(mapping, texts.EditX1, texts.EditX2, texts.EditY1, cl.Width, cl.Height);
+        });
+    }
+    return texts;
+}
+
+// The horizontal angles of the pictures: one, or a turntable's.
+std::vector<std::string> PictureAngles(const TCommandLine& cl) {
+    const int pictures = cl.Turntable > 0 ? cl.Turntable : 1;
+    std::vector<std::string> angles;
+    for (int k = 0; k < pictures; ++k) angles.push_back(TurntableAngleText(cl.Texts.EditAlfa, k, pictures));
+    return angles;
+}
+
+// Fits the window to the projected points of every picture, so that a turntable keeps one scale:
+// the samples are taken once and seen from each angle. False with the reason when nothing could
+// be fitted.
+bool FitPictures(const TCommandLine& cl, TPanelTexts& texts, std::string& reason) {
+    TPlaneBounds bounds;
+    TPlotState sampled;
+    sampled.Style.RSteps = cl.Style.RSteps;
+    sampled.Style.SSteps = cl.Style.SSteps;
+    sampled.SkipUndefined = cl.SkipUndefined;
+    sampled.View.Raster = false;
+    sampled.View.Sink = &bounds;
+    std::string ending;
+    bool first = true;
+    for (const std::string& angle : PictureAngles(cl)) {
+        TPanelTexts frame = texts;
+        frame.EditAlfa = angle;
+        if (first) {
+            // The window does not move a projected point, so the pass runs with one that cannot fault.
+            SetWindowTexts(frame, {"-1", "1", "-1", "1"});
+            TPlotHooks hooks;
+            hooks.ShowError = [&ending](const std::string& message) { ending = message; };
+            if (const std::string fault = CatchFpFault([&] { RunPlot(sampled, frame, hooks); }); !fault.empty())
+                ending = fault;
+            sampled.View.Sink = nullptr;
+            first = false;
+            continue;
+        }
+        bool added = false;
+        // A camera that faults adds nothing; that picture reports the fault when it is drawn.
+        const std::string fault = CatchFpFault([&] { added = AddRecordBounds(bounds, sampled, frame); });
+        if (!added && fault.empty()) AddPlaneBounds(bounds, frame, cl.Style, cl.SkipUndefined);
+    }
+    if (FitBoundsTexts(bounds, cl.Width, cl.Height, texts)) return true;
+    reason = bounds.Empty() ? (ending.empty() ? "no segment of the surface could be projected" : ending)
+                            : "the fitted window leaves the range of the numbers";
+    return false;
+}
+
+TPictureResult RenderPicture(const TCommandLine& cl, const TPanelTexts& texts, const std::string& path,
                              const TOutputFormat& format) {
-    TDrawnPicture picture;
-    DrawPicture(cl, std::move(texts), format.Vector, picture);
+    TPlotState plot;
+    plot.Style = cl.Style;
+    plot.SkipUndefined = cl.SkipUndefined;
+    SetImageSize(plot.View.Canvas, cl.Width, cl.Height);
+    FillImage(plot.View.Canvas, 255, 255, 255);
+    TVectorRecorder recorder(plot.View);
+    TVectorPicture drawing;
+    if (format.Vector) {
+        if (cl.Style.Composed())
+            plot.Vector = &drawing;
+        else
+            plot.View.Sink = &recorder;
+        // The recorder meets the raster's roundings and faults itself; a vector format needs no pixels.
+        plot.View.Raster = cl.Style.Composed();
+    }
     TPictureResult result;
-    result.Message = picture.Message;
-    result.Detail = picture.Detail;
-    result.Written = WritePicture(path, TPictureData{picture.Plot.View.Canvas.Bitmap, picture.Drawing, cl.Dpi}, result.Reason);
+    TPlotHooks hooks;
+    hooks.ShowError = [&result](const std::string& text) { result.Message = text; };
+    TPlotEnd end = TPlotEnd::ErrorShown;
+    const std::string fault = CatchFpFault([&] { end = RunPlot(plot, texts, hooks); });
+    if (!fault.empty()) result.Message = fault;
+    if (!result.Message.empty()) {
+        const TFormulaFault place =
+            fault.empty() ? LocateFormulaFault(texts, plot.Sweep.Vars, result.Message) : TFormulaFault{};
+        result.Detail = MessageDetail(result.Message, place, texts);
+        if (place.Formula >= 0 && !FormulaProblem(texts.*FormulaFields[place.Formula]).empty())
+            result.Pointer = PointAtPart(texts.*FormulaFields[place.Formula], place.Part);
+        result.Status = 1;
+    } else if (cl.SkipUndefined && end == TPlotEnd::Finished) {
+        const TSkippedPoints& skipped = plot.Record.Skipped;
+        if (skipped.Points > 0) {
+            const TSkippedNote note = SkippedPointsNote(skipped);
+            result.Note = note.Meaning.empty() ? note.Line : note.Line + '\n' + note.Meaning;
+        }
+        result.Status = SkippedPlotStatus(skipped);
+        if (result.Status != 0 && result.Note.empty()) result.Note = "No segment of the surface was drawn.";
+    }
+    if (format.Vector && !cl.Style.Composed()) drawing = recorder.Picture(cl.Style.Background);
+    result.Written = WritePicture(path, TPictureData{plot.View.Canvas.Bitmap, drawing, cl.Dpi}, result.Reason);
     return result;
+}
+
+
+bool IsQuietWord(const std::string& word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("_@%+=:,./-").find(c) != std::string_view::npos;
+    });
+}
+
+std::string ShellWord(const std::string& word) {
+    if (IsQuietWord(word)) return word;
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 }  // namespace
 
+// Which pictures of a turntable a line speaks for: "frame 17 (alpha 200): ", or a run of them.
+std::string FramesPrefix(const std::vector<std::string>& angles, std::size_t first, std::size_t last) {
+    if (angles.size() < 2) return {};
+    if (first == last) return "frame " + std::to_string(first) + " (alpha " + angles[first] + "): ";
+    return "frames " + std::to_string(first) + " to " + std::to_string(last) + " (alpha " + angles[first] + " to " +
+           angles[last] + "): ";
+}
+
+bool IsWholeNumber(const std::string& text) {
+    try {
+        std::int32_t errorPos = 0;
+        ParseReal(text, errorPos);
+        return errorPos == 0;
+    } catch (const FloatingPointError&) {
+        FpClear();
+        return true;
+    }
+}
+
 bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& commandLine, std::string& error) {
     std::string_view pictureOption;
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        const std::size_t equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
-        const TOption* option = name.starts_with("--") ? FindOption(std::string_view(name).substr(2)) : nullptr;
-        if (arg == "-h") option = FindOption("help");
-        const TStyleOption* styleOption = option || !name.starts_with("--") ? nullptr : FindStyleSwitch(name.substr(2));
-        if (styleOption) {
-            std::string value = styleOption->Value.empty() ? std::string(SwitchValue(*styleOption)) : std::string();
-            if (styleOption->Value.empty() && equals != std::string::npos) {
-                error = "option '" + name + "' takes no value";
-                return false;
-            }
-            if (!styleOption->Value.empty()) {
-                if (equals != std::string::npos) {
-                    value = arg.substr(equals + 1);
-                } else if (i + 1 < args.size()) {
-                    value = args[++i];
-                } else {
-                    error = "option '" + name + "' needs a value";
-                    return false;
-                }
-            }
-            std::string why;
-            if (!styleOption->Set(commandLine.Style, value, why)) {
-                error = "option '" + name + "' " + why;
-                return false;
-            }
-            commandLine.StyleGiven.emplace_back(styleOption->Name);
-            continue;
-        }
-        if (!option && !arg.starts_with("-") && IsSceneName(arg)) {
+        // A scene file may be named alone, also after "--" (a name that starts with a dash).
+        if ((optionsEnded || !arg.starts_with("-")) && IsSceneName(arg)) {
             if (!SetScene(commandLine, arg, error)) return false;
             continue;
         }
-        if (!option) {
+        if (optionsEnded || !arg.starts_with("-")) {
+            error = "unexpected argument '" + arg + "'";
+            return false;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg == "-h" ? "--help" : arg.substr(0, equals);
+        const std::string_view bare = name.starts_with("--") ? std::string_view(name).substr(2) : std::string_view();
+        const std::size_t field = FieldIndex(bare);
+        const TOption* option = field < PanelFields.size() ? nullptr : FindOption(bare);
+        const TStyleOption* styleOption = field < PanelFields.size() || option ? nullptr : FindStyleSwitch(bare);
+        if (bare.empty() || (field == PanelFields.size() && !option && !styleOption)) {
             error = "unknown option '" + arg + "'";
             return false;
         }
+        const bool takesValue = field < PanelFields.size() || (option && !option->Value.empty()) ||
+                                (styleOption && !styleOption->Value.empty());
         std::string value;
-        if (option->Value.empty()) {
+        if (!takesValue) {
             if (equals != std::string::npos) {
                 error = "option '" + name + "' takes no value";
                 return false;
@@ -268,20 +399,39 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& comman
             error = "option '" + name + "' needs a value";
             return false;
         }
-        if (IsPictureOption(option->Name) && pictureOption.empty()) pictureOption = option->Name;
-        if (option->Apply) {
+        if (styleOption) {
+            if (!takesValue) value = SwitchValue(*styleOption);
+            std::string why;
+            if (!styleOption->Set(commandLine.Style, value, why)) {
+                error = "option '" + name + "' " + why;
+                return false;
+            }
+            commandLine.StyleGiven.emplace_back(styleOption->Name);
+            continue;
+        }
+        if (option) {
+            if (NeedsPicture(option->Name) && pictureOption.empty()) pictureOption = option->Name;
             if (!option->Apply(commandLine, value, error)) return false;
             continue;
         }
-        const std::size_t index = FieldIndex(option->Name);
-        const TTextField field = PanelFields[index].Field;
-        commandLine.Given[index] = true;
-        if (field == &TPanelTexts::EditY2) commandLine.AutoY2 = value == "auto";
-        if (field != &TPanelTexts::EditY2 || value != "auto") commandLine.Texts.*field = value;
+        const TPanelField& row = PanelFields[field];
+        const bool autoY2 = row.Field == &TPanelTexts::EditY2 && value == "auto";
+        if (row.Role != TFieldRole::Formula && !autoY2 && !IsWholeNumber(value)) {
+            error = name + ": '" + value + "' is not a number" + NumberHint(value);
+            return false;
+        }
+        commandLine.Given[field] = true;
+        if (row.Field == &TPanelTexts::EditY2) commandLine.AutoY2 = autoY2;
+        if (!autoY2) commandLine.Texts.*row.Field = value;
     }
     const bool exits = commandLine.Help || commandLine.Version || commandLine.ListExamples;
-    if (!pictureOption.empty() && commandLine.RenderPath.empty() && !exits) {
+    const bool picture = !commandLine.RenderPath.empty() || (commandLine.PrintCommand && pictureOption == "fit");
+    if (!pictureOption.empty() && !picture && !exits) {
         error = "option '--" + std::string(pictureOption) + "' needs --render FILE";
+        return false;
+    }
+    if (commandLine.PrintCommand && commandLine.Turntable > 0 && !exits) {
+        error = "option '--turntable' draws many pictures; --print-command prints the command of one";
         return false;
     }
     return true;
@@ -289,31 +439,31 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& comman
 
 std::string UsageText(const std::string& program) {
     std::string text = "Usage: " + program +
-                       " [OPTION]...\n"
+                       " [OPTION]... [--]\n"
                        "Draws the wireframe of the parametric surface x(r,s), y(r,s), z(r,s) in central projection.\n"
                        "Without --render the windows open with the fields that the options set; with --render\n"
-                       "no window opens and one press of Start is drawn into the file. Options apply in order.\n"
-                       "T is the text you would type into that field of the control panel, read as the panel\n"
-                       "reads it; --name=VALUE works as well.\n\n";
+                       "no window opens and one press of Start is drawn into the file. Options apply in order;\n"
+                       "-- ends them. T is the text you would type into that field of the control panel: a\n"
+                       "formula as the panel reads it, a number as a whole (a decimal point, no unit).\n"
+                       "--name=VALUE works as well.\n\n";
     const TPanelTexts initial;
+    for (const TPanelField& field : PanelFields) {
+        const bool y2 = field.Field == &TPanelTexts::EditY2;
+        text += HelpLine("  --" + std::string(field.Name) + (y2 ? " T|auto" : " T"),
+                         y2 ? "upper edge, in plane units; auto: in the picture's proportions" : field.Help,
+                         initial.*field.Field);
+    }
     for (const TOption& option : Options) {
         std::string left = "  --" + std::string(option.Name);
         if (!option.Value.empty()) left += " " + std::string(option.Value);
-        std::string line = left + std::string(left.size() < 22 ? 22 - left.size() : 1, ' ') + std::string(option.Help);
-        const std::size_t field = FieldIndex(option.Name);
-        const std::string initialText = field < PanelFields.size() ? initial.*PanelFields[field].Field
-                                                                   : std::string(option.Default);
-        if (!initialText.empty()) line += " (default " + initialText + ")";
-        text += line + '\n';
+        text += HelpLine(left, option.Help, std::string(option.Default));
     }
     text += "\nThe picture's style (with or without --render; the windows remember it):\n";
     const TPictureStyle defaults;
     for (const TStyleOption& option : StyleOptions()) {
         std::string left = "  --" + std::string(option.Value.empty() ? option.Switch : option.Name);
         if (!option.Value.empty()) left += " " + std::string(option.Value);
-        std::string line = left + std::string(left.size() < 22 ? 22 - left.size() : 1, ' ') + std::string(option.Help);
-        if (!option.Value.empty() && !option.Get(defaults).empty()) line += " (default " + option.Get(defaults) + ")";
-        text += line + '\n';
+        text += HelpLine(left, option.Help, option.Value.empty() ? std::string() : option.Get(defaults));
     }
     text += "\nFormats, by the suffix of FILE in any case:\n";
     for (const TOutputFormat& format : OutputFormats()) {
@@ -334,8 +484,8 @@ std::string UsageText(const std::string& program) {
         "\n"
         "Exit status: 0 when every plot ran to its end; 1 when an error message ended a plot (the\n"
         "message goes to standard error, a line on what it means under it, and the picture holds the\n"
-        "curves drawn before it); 2 for bad usage, no display, or a file that cannot be written (the\n"
-        "previous file stays as it was).\n"
+        "curves drawn before it), or --skip-undefined drew no segment; 2 for bad usage, no display,\n"
+        "a window that --fit cannot fit, or a file that cannot be written (the previous file stays).\n"
         "\n"
         "Examples:\n"
         "  veskorad --render FILE.png           the default surface into a 600 x 400 PNG file\n"
@@ -344,8 +494,13 @@ std::string UsageText(const std::string& program) {
         "  veskorad --example torus --fit --turntable 120 --fps 30 --render spin.gif   a 4-second loop\n"
         "  veskorad --example seashell --hidden --render shell.pdf   a page for a paper or a slide\n"
         "  veskorad --example klein --save-scene klein.vsk   a scene file; veskorad klein.vsk opens it\n"
-        "  veskorad --example klein --hidden --shade --axes --steps 80 --render klein.png\n";
+        "  veskorad --example klein --hidden --shade --axes --steps 80 --render klein.png\n"
+        "  veskorad --x 'ln(r-1)' --skip-undefined --render part.png   draws where ln is defined\n";
     return text;
+}
+
+std::string TryHelpText(const std::string& program) {
+    return "Try '" + program + " --help' for more information.";
 }
 
 std::string ExamplesText() {
@@ -362,6 +517,7 @@ std::string TurntableAngleText(const std::string& alpha, int k, int n) {
     const std::string fault = CatchFpFault([&] { base = ReadNumber(alpha); });
     const double angle = base + k * (360.0 / n);
     if (!fault.empty() || !std::isfinite(angle)) return alpha;
+    if (std::fmod(angle, 360.0) == 0) return "360";
     return ShortestFieldText(angle);
 }
 
@@ -373,6 +529,34 @@ std::string TurntableFileName(const std::string& path, int k, int n) {
     return path.substr(0, suffix) + '-' + number + path.substr(suffix);
 }
 
+std::string CommandText(const TPanelTexts& texts, const TPictureStyle& style, bool skipUndefined, int width,
+                        int height) {
+    std::string command = "veskorad";
+    const auto option = [&](std::string_view name) { command += " --" + std::string(name); };
+    const auto valued = [&](std::string_view name, const std::string& value) {
+        option(name);
+        command += " " + (value.empty() ? std::string("''") : ShellWord(value));
+    };
+    for (const TPanelField& field : PanelFields) {
+        const std::string& text = texts.*field.Field;
+        const bool asRead = field.Role != TFieldRole::Formula && !IsWholeNumber(text);
+        valued(field.Name, asRead ? ShortestFieldText(ReadNumber(text)) : text);
+    }
+    valued("size", std::to_string(width) + "x" + std::to_string(height));
+    const TPictureStyle defaults;
+    for (const TStyleOption& row : StyleOptions()) {
+        if (!row.Remembered || row.Get(style) == row.Get(defaults)) continue;
+        if (row.Value.empty())
+            option(row.Switch);
+        else
+            valued(row.Name, row.Get(style));
+    }
+    if (skipUndefined) option("skip-undefined");
+    return command;
+}
+
+int SkippedPlotStatus(const TSkippedPoints& skipped) { return skipped.Segments > 0 ? 0 : 1; }
+
 int RenderToFile(const TCommandLine& commandLine, const std::string& program, std::ostream& err) {
     const std::string& path = commandLine.RenderPath;
     const TOutputFormat* format = OutputFormatOf(path);
@@ -383,20 +567,34 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
     // The encoder's library loads on the other core while the pictures are drawn.
     std::jthread preparing;
     if (format->Prepare) preparing = std::jthread(format->Prepare);
-    if (commandLine.Turntable > 0 && format->Animated()) return RenderAnimation(commandLine, *format, program, err);
-    const int pictures = commandLine.Turntable > 0 ? commandLine.Turntable : 1;
+    TPanelTexts texts = PictureTexts(commandLine);
+    if (commandLine.Fit) {
+        std::string reason;
+        if (!FitPictures(commandLine, texts, reason)) {
+            err << program << ": --fit cannot fit the drawing window: " << reason << '\n';
+            return 2;
+        }
+    }
+    if (commandLine.Turntable > 0 && format->Animated()) {
+        // One animated file, its frames in the window fitted above for all of them.
+        TCommandLine frames = commandLine;
+        frames.Texts = texts;
+        frames.Fit = false;
+        frames.AutoY2 = false;
+        return RenderAnimation(frames, *format, program, err);
+    }
+    const std::vector<std::string> angles = PictureAngles(commandLine);
+    const int pictures = static_cast<int>(angles.size());
     std::vector<std::string> files(pictures, path);
     std::vector<TPictureResult> results(pictures);
     std::atomic<int> next = 0;
     std::atomic<bool> failed = false;
     const auto work = [&] {
         for (int k = next++; k < pictures && !failed; k = next++) {
-            TPanelTexts texts = commandLine.Texts;
-            if (commandLine.Turntable > 0) {
-                texts.EditAlfa = TurntableAngleText(commandLine.Texts.EditAlfa, k, pictures);
-                files[k] = TurntableFileName(path, k, pictures);
-            }
-            results[k] = RenderPicture(commandLine, texts, files[k], *format);
+            TPanelTexts frame = texts;
+            frame.EditAlfa = angles[k];
+            if (commandLine.Turntable > 0) files[k] = TurntableFileName(path, k, pictures);
+            results[k] = RenderPicture(commandLine, frame, files[k], *format);
             if (!results[k].Written) failed = true;
         }
     };
@@ -412,11 +610,21 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
     int status = 0;
     for (int k = 0; k < pictures; ++k) {
         const TPictureResult& result = results[k];
-        if (!result.Message.empty()) {
-            // A turntable whose pictures all end alike says it once.
-            if (k == 0 || result.Message != results[k - 1].Message) ReportMessage(err, result.Message, result.Detail);
-            status = std::max(status, 1);
+        // A run of pictures that end alike says it once, naming the frames.
+        const bool sameAsBefore = k > 0 && result.Message == results[k - 1].Message &&
+                                  result.Note == results[k - 1].Note;
+        if (!sameAsBefore && (!result.Message.empty() || !result.Note.empty())) {
+            int last = k;
+            while (last + 1 < pictures && results[last + 1].Message == result.Message &&
+                   results[last + 1].Note == result.Note)
+                ++last;
+            const std::string prefix = FramesPrefix(angles, k, last);
+            if (!result.Message.empty())
+                ReportMessage(err, prefix, result.Message, result.Detail, result.Pointer);
+            else
+                err << prefix << result.Note << '\n';
         }
+        status = std::max(status, result.Status);
         if (!result.Written) {
             err << program << ": cannot write '" << files[k] << "': "
                 << (result.Reason.empty() ? "an earlier picture could not be written" : result.Reason) << '\n';
@@ -426,13 +634,27 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
     return status;
 }
 
+int PrintCommand(const TCommandLine& commandLine, const std::string& program, std::ostream& out, std::ostream& err) {
+    TPanelTexts texts = PictureTexts(commandLine);
+    if (commandLine.Fit) {
+        std::string reason;
+        if (!FitPictures(commandLine, texts, reason)) {
+            err << program << ": --fit cannot fit the drawing window: " << reason << '\n';
+            return 2;
+        }
+    }
+    out << CommandText(texts, commandLine.Style, commandLine.SkipUndefined, commandLine.Width, commandLine.Height)
+        << '\n';
+    return 0;
+}
+
 int RunWithoutWindows(int argc, char** argv, TCommandLine& commandLine) {
     // A file-size limit then fails the write, which reports it, instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
     const std::string program = ApplicationTitle(argc > 0 ? argv[0] : "veskorad");
     std::string error;
     if (!ParseCommandLine(std::vector<std::string>(argv + (argc > 0), argv + argc), commandLine, error)) {
-        std::cerr << program << ": " << error << '\n';
+        std::cerr << program << ": " << error << '\n' << TryHelpText(program) << '\n';
         return 2;
     }
     if (commandLine.Help) {
@@ -447,6 +669,7 @@ int RunWithoutWindows(int argc, char** argv, TCommandLine& commandLine) {
         std::cout << ExamplesText();
         return 0;
     }
+    if (commandLine.PrintCommand) return PrintCommand(commandLine, program, std::cout, std::cerr);
     if (!commandLine.SaveScenePath.empty()) {
         if (!SaveCommandLineScene(commandLine, program, std::cerr)) return 2;
         if (commandLine.RenderPath.empty()) return 0;

@@ -9,53 +9,86 @@
 #include "plot/style.hpp"
 #include "plot/texts.hpp"
 
+struct TSkippedPoints;
+
 struct TCommandLine {
     TPanelTexts Texts;
     std::array<bool, PanelFields.size()> Given{};  // by the index of PanelFields: set on the command line
     TPictureStyle Style;
     std::vector<std::string> StyleGiven;  // the names of the style options set on the command line
+    bool SkipUndefined = false;  // samples where a formula fails are left out instead of ending the plot
     bool AutoY2 = false;      // y2 as leaving EditX1 computes it, for the picture's size
     std::string RenderPath;   // bytes as given; empty: open the windows
     int Width = 600, Height = 400;
+    bool SizeGiven = false;   // without --render: the view's picture size
     bool Fit = false;         // the drawing window fitted to the surface
     int Turntable = 0;        // number of pictures with the horizontal angle stepped; 0: one picture
     double Fps = 24;          // frames a second of an animated turntable
     double Dpi = 72;          // a vector page's resolution: a pixel is 72 / Dpi points
     std::string SaveScenePath;  // --save-scene: the fields and style written as a scene
+    bool PrintCommand = false;
     bool Help = false;
     bool Version = false;
     bool ListExamples = false;
 };
 
 // False on bad usage, with `error` saying what is wrong in one line. Options apply in order,
-// so an option after --example changes that one field of the example.
+// so an option after --example changes that one field of the example; "--" ends the options.
 bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& commandLine, std::string& error);
 
 std::string UsageText(const std::string& program);
 
+// The line after a usage error's message.
+std::string TryHelpText(const std::string& program);
+
 // One line a name: the example's name and what it shows.
 std::string ExamplesText();
 
+// Whether a numeric field's text is a number as a whole, as the command line requires: all of it
+// converts (a value beyond the doubles counts; the plot reports its overflow).
+bool IsWholeNumber(const std::string& text);
+
 // The horizontal angle's text in picture k of an n-picture turntable: the given angle's value
-// plus k times 360/n, in doubles, as the shortest text that reads back as that double; picture 0
-// keeps the given text, and so does every picture when the given text does not read as a number.
+// plus k times 360/n, in doubles, as the shortest text that reads back as that double, and 360
+// for a multiple of 360, which draws the same picture without the division by zero of 0; picture
+// 0 keeps the given text, and so does every picture when the given text does not read as a number.
 std::string TurntableAngleText(const std::string& alpha, int k, int n);
+
+// Which pictures of a turntable a line speaks for: "frame 17 (alpha 200): ", or "frames 3 to 7
+// (alpha 30 to 70): " for a run of them; nothing for a single picture.
+std::string FramesPrefix(const std::vector<std::string>& angles, std::size_t first, std::size_t last);
 
 // The name of picture k of an n-picture turntable: "-" and k with at least three digits before the
 // suffix (from the last dot of the file's name; at the end when it has none).
 std::string TurntableFileName(const std::string& path, int k, int n);
 
+// The command that draws these fields in this style at this size: every field, the size, each
+// style option that differs from the default and --skip-undefined when on, each word quoted for
+// a POSIX shell where it needs it. A numeric field's text that is not a number as a whole is
+// written as the number Start reads from it. With --render FILE added, it draws the same pixels.
+std::string CommandText(const TPanelTexts& texts, const TPictureStyle& style, bool skipUndefined, int width,
+                        int height);
+
+// The exit status of a plot that leaves out undefined points and ran to its end: 0 when at least
+// one segment was drawn, 1 when none was.
+int SkippedPlotStatus(const TSkippedPoints& skipped);
+
 // Runs one press of Start per picture and writes it. Returns the exit status: 0 when every
 // plot ran to its end, 1 when an error ended one (its text goes to `err`; the picture holds
-// the curves drawn before), 2 when a file cannot be written (the previous file stays as it was).
+// the curves drawn before) or a plot that leaves out undefined points drew nothing, 2 when the
+// window cannot be fitted or a file cannot be written (the previous file stays as it was).
 int RenderToFile(const TCommandLine& commandLine, const std::string& program, std::ostream& err);
+
+// --print-command: the command for the fields after the options, with --fit and --y2 auto
+// worked out for the size. The exit status: 0, or 2 when the window cannot be fitted.
+int PrintCommand(const TCommandLine& commandLine, const std::string& program, std::ostream& out, std::ostream& err);
 
 // RunWithoutWindows's answer when the windows are to open.
 inline constexpr int OpenWindows = -1;
 
 // Everything that needs no window: bad usage, --help, --version, --list-examples, --save-scene,
-// --render and a missing display, each with its output. The exit status, or OpenWindows with the command
-// line parsed.
+// --render, --print-command and a missing display, each with its output. The exit status, or
+// OpenWindows with the command line parsed.
 int RunWithoutWindows(int argc, char** argv, TCommandLine& commandLine);
 
 // Replaces this process by the program of the windows, installed beside this one, with the same

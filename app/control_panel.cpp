@@ -6,9 +6,9 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,8 +19,8 @@
 #include "app/scene_actions.hpp"
 #include "formula/fpenv.hpp"
 #include "formula/number.hpp"
+#include "plot/field_text.hpp"
 #include "plot/messages_explained.hpp"
-#include "view/canvas.hpp"
 
 namespace {
 
@@ -41,10 +41,43 @@ int TextWidth(const QFont& font, const QString& text) {
     return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1);
 }
 
-std::string Shortest(double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+// The form's places: the labels with their texts, the fields, the buttons.
+struct TFormLabel {
+    const char* Text;
+    QRect Place;
+};
+constexpr TFormLabel FormLabels[] = {
+    {"Scale", {221, 26, 39, 20}},         {"x =", {163, 46, 20, 20}},          {"y =", {163, 72, 21, 20}},
+    {"Parameter limits", {169, 98, 100, 20}}, {"r=", {163, 124, 15, 20}},      {"s=", {163, 150, 18, 20}},
+    {"x(r,s)=", {7, 122, 39, 20}},        {"y(r,s)=", {7, 148, 40, 20}},       {"z(r,s)=", {7, 174, 39, 20}},
+    {"Perspective", {7, 15, 76, 20}},     {"Horizont. angle", {7, 41, 93, 20}}, {"Vertical angle", {7, 67, 86, 20}},
+    {"Center Dist.", {7, 93, 72, 20}},
+};
+struct TFormField {
+    TTextField Field;
+    QRect Place;
+};
+constexpr TFormField FormFields[] = {
+    {&TPanelTexts::EditX1, {182, 46, 40, 21}},    {&TPanelTexts::EditX2, {228, 46, 39, 21}},
+    {&TPanelTexts::EditY1, {182, 72, 40, 21}},    {&TPanelTexts::EditY2, {228, 72, 39, 21}},
+    {&TPanelTexts::EditR1, {182, 124, 40, 21}},   {&TPanelTexts::EditR2, {228, 124, 39, 21}},
+    {&TPanelTexts::EditS1, {182, 150, 40, 21}},   {&TPanelTexts::EditS2, {228, 150, 39, 21}},
+    {&TPanelTexts::EditRovX, {52, 122, 105, 21}}, {&TPanelTexts::EditRovY, {52, 148, 105, 21}},
+    {&TPanelTexts::EditRovZ, {52, 174, 105, 21}}, {&TPanelTexts::EditAlfa, {117, 41, 40, 21}},
+    {&TPanelTexts::EditBeta, {117, 67, 40, 21}},  {&TPanelTexts::EditD, {117, 93, 40, 21}},
+};
+// The Tab order of the form, Start and Exit among the fields.
+constexpr TTextField FocusAfterStart[] = {&TPanelTexts::EditX1, &TPanelTexts::EditX2, &TPanelTexts::EditY1,
+                                          &TPanelTexts::EditY2};
+constexpr TTextField FocusAfterExit[] = {&TPanelTexts::EditR1,   &TPanelTexts::EditR2,   &TPanelTexts::EditS1,
+                                         &TPanelTexts::EditS2,   &TPanelTexts::EditRovX, &TPanelTexts::EditRovY,
+                                         &TPanelTexts::EditRovZ, &TPanelTexts::EditAlfa, &TPanelTexts::EditBeta,
+                                         &TPanelTexts::EditD};
+// Leaving these fields recomputes the upper edge.
+constexpr TTextField EdgeFields[] = {&TPanelTexts::EditX1, &TPanelTexts::EditX2, &TPanelTexts::EditY1};
+
+std::size_t IndexOf(TTextField field) {
+    return static_cast<std::size_t>(&PanelFieldOf(field) - PanelFields.data());
 }
 
 // What Start reads from a numeric field whose text is not a number as a whole; empty when it is one.
@@ -52,7 +85,7 @@ std::string NumberHint(const std::string& text) {
     try {
         std::int32_t errorPos = 0;
         ParseReal(text, errorPos);
-        const std::string value = Shortest(ReadNumber(text));
+        const std::string value = ShortestFieldText(ReadNumber(text));
         if (errorPos == 0) return {};
         if (text.empty()) return "Start will use " + value + " for the empty field.";
         return "Start will use " + value + ": the text is not a number as a whole (a decimal point, no spaces).";
@@ -60,6 +93,12 @@ std::string NumberHint(const std::string& text) {
         FpClear();
         return std::string("Start will stop with \"") + fault.what() + ".\": the number is too large for a double.";
     }
+}
+
+QString Sentence(std::string_view text) {
+    QString sentence = ToQ(text);
+    if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
+    return sentence + QStringLiteral(".");
 }
 
 // A field that draws a red frame over its own while its property "fieldProblem" is set: a style
@@ -93,18 +132,6 @@ TControl_Panel::TControl_Panel(const TPanelTexts& texts) : QWidget(nullptr) {
         b->setGeometry(left, top, 40, 20);
         return b;
     };
-    const auto label = [&](const char* caption, int left, int top, int width) {
-        auto* l = new QLabel(QString::fromLatin1(caption), this);
-        l->setFont(labelFont);
-        l->setGeometry(left, top, width, 20);
-        return l;
-    };
-    const auto edit = [&](const std::string& text, int left, int top, int width) {
-        auto* e = new TFieldEdit(ToQ(text), this);
-        e->setGeometry(left, top, width, 21);
-        e->setCursorPosition(0);
-        return e;
-    };
     const auto menuButton = [&](const char* caption, const QRect& geometry) {
         auto* b = new QToolButton(this);
         b->setText(QString::fromLatin1(caption));
@@ -115,83 +142,84 @@ TControl_Panel::TControl_Panel(const TPanelTexts& texts) : QWidget(nullptr) {
         return b;
     };
 
-    Start_Button = button("Start", 117, 7);
-    StaticText14 = label("Scale", 221, 26, 39);
-    StaticText15 = label("x =", 163, 46, 20);
-    StaticText16 = label("y =", 163, 72, 21);
-    EditX1 = edit(texts.EditX1, 182, 46, 40);
-    EditX2 = edit(texts.EditX2, 228, 46, 39);
-    EditY1 = edit(texts.EditY1, 182, 72, 40);
-    EditY2 = edit(texts.EditY2, 228, 72, 39);
-    EditY2->setEnabled(false);
-    Exit_Button = button("Exit", 169, 7);
-    StaticText1 = label("Parameter limits", 169, 98, 100);
-    EditR1 = edit(texts.EditR1, 182, 124, 40);
-    EditR2 = edit(texts.EditR2, 228, 124, 39);
-    EditS1 = edit(texts.EditS1, 182, 150, 40);
-    EditS2 = edit(texts.EditS2, 228, 150, 39);
-    StaticText2 = label("r=", 163, 124, 15);
-    StaticText3 = label("s=", 163, 150, 18);
-    StaticText4 = label("x(r,s)=", 7, 122, 39);
-    EditRovX = edit(texts.EditRovX, 52, 122, 105);
-    EditRovY = edit(texts.EditRovY, 52, 148, 105);
-    EditRovZ = edit(texts.EditRovZ, 52, 174, 105);
-    StaticText5 = label("y(r,s)=", 7, 148, 40);
-    StaticText6 = label("z(r,s)=", 7, 174, 39);
-    StaticText10 = label("Perspective", 7, 15, 76);
-    EditAlfa = edit(texts.EditAlfa, 117, 41, 40);
-    EditBeta = edit(texts.EditBeta, 117, 67, 40);
-    StaticText7 = label("Horizont. angle", 7, 41, 93);
-    StaticText8 = label("Vertical angle", 7, 67, 86);
-    StaticText9 = label("Center Dist.", 7, 93, 72);
-    EditD = edit(texts.EditD, 117, 93, 40);
-    Menu_Button = menuButton("&Menu", {215, 7, 66, 19});
-    Examples_Button = menuButton("&Examples", {182, 176, 85, 20});
+    start_ = button("Start", 117, 7);
+    exit_ = button("Exit", 169, 7);
+    for (const TFormLabel& l : FormLabels) {
+        auto* label = new QLabel(QString::fromLatin1(l.Text), this);
+        label->setFont(labelFont);
+        label->setGeometry(l.Place);
+    }
+    for (const TFormField& f : FormFields) {
+        auto* edit = new TFieldEdit(ToQ(texts.*f.Field), this);
+        edit->setGeometry(f.Place);
+        edit->setCursorPosition(0);
+        edits_[IndexOf(f.Field)] = edit;
+    }
+    Edit(&TPanelTexts::EditY2)->setEnabled(false);
+    menuButton_ = menuButton("&Menu", {215, 7, 66, 19});
+    examplesButton_ = menuButton("&Examples", {182, 176, 85, 20});
 
-    QWidget* focusOrder[] = {Start_Button, EditX1, EditX2, EditY1, EditY2, Exit_Button, EditR1, EditR2,
-                             EditS1, EditS2, EditRovX, EditRovY, EditRovZ, EditAlfa, EditBeta, EditD};
-    for (std::size_t i = 0; i + 1 < std::size(focusOrder); ++i) setTabOrder(focusOrder[i], focusOrder[i + 1]);
+    std::vector<QWidget*> focusOrder = {start_};
+    for (TTextField field : FocusAfterStart) focusOrder.push_back(Edit(field));
+    focusOrder.push_back(exit_);
+    for (TTextField field : FocusAfterExit) focusOrder.push_back(Edit(field));
+    for (std::size_t i = 0; i + 1 < focusOrder.size(); ++i) setTabOrder(focusOrder[i], focusOrder[i + 1]);
 
-    for (QLineEdit* e : {EditX1, EditX2, EditY1}) e->installEventFilter(this);
-    for (QPushButton* b : {Start_Button, Exit_Button}) b->installEventFilter(this);
-    QObject::connect(Start_Button, &QPushButton::clicked, this, [this] { PlotFromFields(); });
-    QObject::connect(Exit_Button, &QPushButton::clicked, this, [this] { Exit(); });
-    for (QLineEdit* e : findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
-        QObject::connect(e, &QLineEdit::textChanged, this, [this, e] { ShowFieldHint(e); });
+    for (TTextField field : EdgeFields) Edit(field)->installEventFilter(this);
+    for (QPushButton* b : {start_, exit_}) b->installEventFilter(this);
+    QObject::connect(start_, &QPushButton::clicked, this, [this] { PlotFromFields(); });
+    QObject::connect(exit_, &QPushButton::clicked, this, [this] { Exit(); });
+    for (std::size_t i = 0; i < PanelFields.size(); ++i) {
+        QLineEdit* e = edits_[i];
+        const TPanelField& field = PanelFields[i];
+        QObject::connect(e, &QLineEdit::textChanged, this, [this, e, &field] {
+            ShowFieldHint(e, field);
+            view_->SetFields(Texts());
+        });
         // Enter is a press of Start; in an edge field it first does what leaving the field does.
         QObject::connect(e, &QLineEdit::returnPressed, this, [this, e] {
-            if (e == EditX1 || e == EditX2 || e == EditY1) SetY2();
+            if (IsEdgeField(e)) SetY2();
             PlotFromFields();
         });
-        ShowFieldHint(e);
+        ShowFieldHint(e, field);
     }
     for (QObject* child : children())
         if (auto* w = qobject_cast<QWidget*>(child); w && w->x() >= 160) rightColumn_.emplace_back(w, w->geometry());
 
     FitLabels();
+    CreateView();
     BuildMenus();
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Remember(Texts()); });
-
-    SetDraw3D();
     AddSceneActions(*this, menu_);
 }
 
 // The edge fields lose the focus as they are destroyed; by then there is no view to update.
 TControl_Panel::~TControl_Panel() {
-    for (QLineEdit* e : {EditX1, EditX2, EditY1}) e->removeEventFilter(this);
+    for (TTextField field : EdgeFields) Edit(field)->removeEventFilter(this);
 }
 
-void TControl_Panel::SetDraw3D() {
+QLineEdit* TControl_Panel::Edit(TTextField field) const { return edits_[IndexOf(field)]; }
+
+bool TControl_Panel::IsEdgeField(const QObject* widget) const {
+    return std::any_of(std::begin(EdgeFields), std::end(EdgeFields),
+                       [&](TTextField field) { return Edit(field) == widget; });
+}
+
+void TControl_Panel::CreateView() {
     view_ = std::make_unique<TDraw3D>();
-    view_->SetPanel(this);
     view_->setFont(font());
     view_->show();
     view_->setWindowTitle(QStringLiteral("Veskorad"));
     view_->move(300, 10);
-    view_->resize(600, 400);
-    view_->PrepareImage(600, 400);
-    FillImage(view_->State.View.Canvas, 255, 255, 255);
+    view_->SetPictureSize(600, 400);
     view_->setVisible(true);
+    view_->SetFields(Texts());
+    QObject::connect(view_.get(), &TDraw3D::FieldsWanted, this,
+                     [this](const TPanelTexts& texts) { WriteFields(texts); });
+    QObject::connect(view_.get(), &TDraw3D::FormulaMessageShown, this,
+                     [this](const TFormulaFault& where, const TPanelTexts& plotted) {
+                         FocusFormulaPart(where, plotted);
+                     });
 }
 
 // The form's label rectangles were drawn for a narrower face than today's default: the labels
@@ -243,41 +271,47 @@ void TControl_Panel::BuildMenus() {
     }
     examples->setToolTipsVisible(true);
     item(menu_, QStringLiteral("&Reset fields"), [this] { ResetFields(); });
+    skipAction_ = menu_->addAction(QStringLiteral("Leave out &undefined points"));
+    skipAction_->setCheckable(true);
+    skipAction_->setToolTip(QStringLiteral("Samples where a formula gives a message are left out, and the rest drawn"));
+    QObject::connect(skipAction_, &QAction::toggled, this, [this](bool on) { SetSkipUndefined(on); });
     menu_->addSeparator();
     item(menu_, QStringLiteral("Formula language &help"), [this] { ShowHelp(); }, QKeySequence(Qt::Key_F1));
     item(menu_, QStringLiteral("&About Veskorad"), [this] { ShowAbout(); });
     menu_->addSeparator();
     item(menu_, QStringLiteral("E&xit"), [this] { Exit(); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
-    Menu_Button->setMenu(menu_);
-    Menu_Button->setToolTip(QStringLiteral("Examples, reset fields, help (F1), exit (Ctrl+Q)"));
-    Examples_Button->setMenu(examples);
-    Examples_Button->setToolTip(QStringLiteral("Fill all fields with an example surface and plot it"));
+    menuButton_->setMenu(menu_);
+    menuButton_->setToolTip(QStringLiteral("Examples, reset fields, undefined points, help (F1), exit (Ctrl+Q)"));
+    examplesButton_->setMenu(examples);
+    examplesButton_->setToolTip(QStringLiteral("Fill all fields with an example surface and plot it"));
 }
 
-std::array<std::pair<TTextField, QLineEdit*>, 14> TControl_Panel::Edits() const {
-    return {{{&TPanelTexts::EditX1, EditX1},     {&TPanelTexts::EditX2, EditX2},     {&TPanelTexts::EditY1, EditY1},
-             {&TPanelTexts::EditY2, EditY2},     {&TPanelTexts::EditR1, EditR1},     {&TPanelTexts::EditR2, EditR2},
-             {&TPanelTexts::EditS1, EditS1},     {&TPanelTexts::EditS2, EditS2},     {&TPanelTexts::EditRovX, EditRovX},
-             {&TPanelTexts::EditRovY, EditRovY}, {&TPanelTexts::EditRovZ, EditRovZ}, {&TPanelTexts::EditD, EditD},
-             {&TPanelTexts::EditAlfa, EditAlfa}, {&TPanelTexts::EditBeta, EditBeta}}};
+void TControl_Panel::SetSkipUndefined(bool on) {
+    if (skipAction_->isChecked() != on) skipAction_->setChecked(on);
+    if (view_->SkipUndefined() == on) return;
+    view_->SetSkipUndefined(on);
+    RememberSkipUndefined(on);
 }
 
 TPanelTexts TControl_Panel::Texts() const {
     TPanelTexts t;
-    for (const auto& [field, edit] : Edits()) t.*field = FromQ(edit);
+    for (std::size_t i = 0; i < PanelFields.size(); ++i) t.*PanelFields[i].Field = FromQ(edits_[i]);
     return t;
 }
 
 void TControl_Panel::SetTexts(const TPanelTexts& t) {
-    for (const auto& [field, edit] : Edits()) SetFieldText(field, t.*field);
+    for (const TPanelField& f : PanelFields) SetFieldText(f.Field, t.*f.Field);
 }
 
 void TControl_Panel::SetFieldText(TTextField field, const std::string& text) {
-    for (const auto& [f, edit] : Edits())
-        if (f == field) {
-            edit->setText(ToQ(text));
-            edit->setCursorPosition(0);
-        }
+    QLineEdit* edit = Edit(field);
+    edit->setText(ToQ(text));
+    edit->setCursorPosition(0);
+}
+
+void TControl_Panel::WriteFields(const TPanelTexts& texts) {
+    for (const TPanelField& f : PanelFields)
+        if (FromQ(Edit(f.Field)) != texts.*f.Field) SetFieldText(f.Field, texts.*f.Field);
 }
 
 void TControl_Panel::ShowExample(const TExample& example) {
@@ -298,64 +332,44 @@ void TControl_Panel::ShowHelp() {
 }
 
 void TControl_Panel::ShowAbout() {
-    view_->Image->repaint();
+    view_->Picture()->repaint();
     Dialogs().About("About Veskorad", std::string("Veskorad ") + VESKORAD_VERSION +
                                           "\n\nDraws the wireframe of a parametric surface x(r,s), y(r,s), z(r,s) "
-                                          "in central projection.\n\nPress F1 for the formula language.");
+                                          "in central projection.\n\nPress F1 for the formula language and the "
+                                          "view's keys.");
 }
 
-TPlotHooks TControl_Panel::WindowHooks() const { return WindowHooks(Texts()); }
-
-TPlotHooks TControl_Panel::WindowHooks(const TPanelTexts& texts) const {
-    TDraw3D* const view = view_.get();
-    TPlotHooks hooks;
-    hooks.ShowView = [view] { view->setVisible(true); };
-    hooks.AfterCurve = [view](int) {
-        view->RepaintTouched();
-        QApplication::processEvents();
-    };
-    hooks.ShowError = [this, texts](const std::string& text) { ShowPlotError(texts, text); };
-    return hooks;
-}
-
-QLineEdit* TControl_Panel::FormulaEdit(int formula) const {
-    QLineEdit* const edits[] = {EditRovX, EditRovY, EditRovZ};
-    return formula >= 0 && formula < 3 ? edits[formula] : nullptr;
-}
-
-// The box shows over the bitmap as it stands, and the focus then goes where the message points.
-void TControl_Panel::ShowPlotError(const TPanelTexts& texts, const std::string& text) const {
-    view_->Image->repaint();
-    const TFormulaFault fault = LocateFormulaFault(texts, view_->State.Sweep.Vars, text);
-    Dialogs().PlotError(text, MessageDetail(text, fault));
-
-    QLineEdit* const edit = FormulaEdit(fault.Formula);
-    if (!edit) return;
-    constexpr TTextField formulas[] = {&TPanelTexts::EditRovX, &TPanelTexts::EditRovY, &TPanelTexts::EditRovZ};
-    const std::string& plotted = texts.*formulas[fault.Formula];
+void TControl_Panel::FocusFormulaPart(const TFormulaFault& where, const TPanelTexts& plotted) {
+    if (where.Formula < 0) return;
+    const TTextField field = FormulaFields[static_cast<std::size_t>(where.Formula)];
+    QLineEdit* const edit = Edit(field);
+    const std::string& formula = plotted.*field;
     edit->activateWindow();
     edit->setFocus(Qt::OtherFocusReason);
-    if (FromQ(edit) != plotted) {
+    if (FromQ(edit) != formula) {
         edit->selectAll();
         return;
     }
     const auto length = [&](std::size_t from, std::size_t count) {
-        return static_cast<int>(QString::fromStdString(plotted.substr(from, count)).size());
+        return static_cast<int>(QString::fromStdString(formula.substr(from, count)).size());
     };
-    edit->setSelection(length(0, fault.Part.Start), length(fault.Part.Start, fault.Part.Length));
+    edit->setSelection(length(0, where.Part.Start), length(where.Part.Start, where.Part.Length));
 }
 
-void TControl_Panel::ShowFieldHint(QLineEdit* edit) {
+// A formula field's tooltip is its whole text; a numeric field's says what it holds, and both
+// say what is wrong with the text, where something is.
+void TControl_Panel::ShowFieldHint(QLineEdit* edit, const TPanelField& field) {
     const std::string text = FromQ(edit);
     std::string problem;
     QString tip;
-    if (edit == EditRovX || edit == EditRovY || edit == EditRovZ) {
+    if (field.Role == TFieldRole::Formula) {
         problem = FormulaProblem(text);
         tip = ToQ(text);
         if (!problem.empty()) tip += QStringLiteral("\n") + ToQ(problem) + QStringLiteral(": ") + ToQ(ExplainMessage(problem));
     } else {
         problem = NumberHint(text);
-        tip = ToQ(problem);
+        tip = Sentence(field.Help);
+        if (!problem.empty()) tip += QStringLiteral("\n") + ToQ(problem);
     }
     edit->setToolTip(tip);
     const bool marked = !problem.empty();
@@ -365,15 +379,10 @@ void TControl_Panel::ShowFieldHint(QLineEdit* edit) {
 }
 
 void TControl_Panel::PlotFromFields() {
-    if (plotDepth_ >= MaxPlotDepth) return;
-    struct TDepth {
-        int& depth;
-        explicit TDepth(int& d) : depth(++d) {}
-        ~TDepth() { --depth; }
-    } depth(plotDepth_);
+    if (view_->PlotDepth() >= MaxPlotDepth) return;
     const TPanelTexts texts = Texts();
     Remember(texts);
-    RunPlot(view_->State, texts, WindowHooks(texts));
+    view_->Plot(texts);
 }
 
 // Writing the settings costs milliseconds of file work; a Start with the same fields skips it.
@@ -391,9 +400,9 @@ void TControl_Panel::Exit() {
 }
 
 void TControl_Panel::SetY2() {
-    const std::string text = ComputeY2(view_->State.View.Mapping, FromQ(EditX1), FromQ(EditX2), FromQ(EditY1),
-                                       view_->PictureSize().width(), view_->PictureSize().height());
-    EditY2->setText(ToQ(text));
+    Edit(&TPanelTexts::EditY2)->setText(ToQ(view_->UpperEdgeText(FromQ(Edit(&TPanelTexts::EditX1)),
+                                                                 FromQ(Edit(&TPanelTexts::EditX2)),
+                                                                 FromQ(Edit(&TPanelTexts::EditY1)))));
 }
 
 // A panel made wider than at the start gives the extra width to the formula fields; the controls
@@ -401,7 +410,7 @@ void TControl_Panel::SetY2() {
 void TControl_Panel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int extra = std::max(0, width() - 288);
-    for (QLineEdit* e : {EditRovX, EditRovY, EditRovZ}) e->resize(105 + extra, e->height());
+    for (TTextField field : FormulaFields) Edit(field)->resize(105 + extra, Edit(field)->height());
     for (const auto& [widget, initial] : rightColumn_) widget->move(initial.x() + extra, initial.y());
 }
 

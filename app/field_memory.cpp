@@ -4,7 +4,7 @@
 
 namespace {
 
-QString Key(const TFieldName& field) {
+QString Key(const TPanelField& field) {
     return QStringLiteral("fields/") + QString::fromUtf8(field.Name.data(), static_cast<qsizetype>(field.Name.size()));
 }
 
@@ -17,7 +17,7 @@ QString StyleKey(const TStyleOption& option) {
 TPanelTexts RememberedFields() {
     QSettings settings(QStringLiteral("veskorad"), QStringLiteral("veskorad"));
     TPanelTexts texts;
-    for (const TFieldName& field : PanelFields) {
+    for (const TPanelField& field : PanelFields) {
         const QVariant value = settings.value(Key(field));
         if (value.isValid()) texts.*field.Field = value.toString().toStdString();
     }
@@ -26,7 +26,7 @@ TPanelTexts RememberedFields() {
 
 void RememberFields(const TPanelTexts& texts) {
     QSettings settings(QStringLiteral("veskorad"), QStringLiteral("veskorad"));
-    for (const TFieldName& field : PanelFields) settings.setValue(Key(field), QString::fromStdString(texts.*field.Field));
+    for (const TPanelField& field : PanelFields) settings.setValue(Key(field), QString::fromStdString(texts.*field.Field));
     settings.sync();
 }
 
@@ -68,10 +68,21 @@ TPictureStyle StyleAtStart(const TCommandLine& commandLine) {
     return style;
 }
 
-bool RememberedToolbar() {
-    return QSettings(QStringLiteral("veskorad"), QStringLiteral("veskorad")).value(QStringLiteral("view/toolbar")).toBool();
+namespace {
+
+bool RememberedSwitch(const QString& key) {
+    return QSettings(QStringLiteral("veskorad"), QStringLiteral("veskorad")).value(key).toBool();
 }
 
-void RememberToolbar(bool shown) {
-    QSettings(QStringLiteral("veskorad"), QStringLiteral("veskorad")).setValue(QStringLiteral("view/toolbar"), shown);
+void RememberSwitch(const QString& key, bool on) {
+    QSettings(QStringLiteral("veskorad"), QStringLiteral("veskorad")).setValue(key, on);
 }
+
+}  // namespace
+
+bool RememberedToolbar() { return RememberedSwitch(QStringLiteral("view/toolbar")); }
+void RememberToolbar(bool shown) { RememberSwitch(QStringLiteral("view/toolbar"), shown); }
+bool RememberedKeepFitted() { return RememberedSwitch(QStringLiteral("view/keep-fitted")); }
+void RememberKeepFitted(bool on) { RememberSwitch(QStringLiteral("view/keep-fitted"), on); }
+bool RememberedSkipUndefined() { return RememberedSwitch(QStringLiteral("plot/skip-undefined")); }
+void RememberSkipUndefined(bool on) { RememberSwitch(QStringLiteral("plot/skip-undefined"), on); }

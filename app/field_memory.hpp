@@ -22,3 +22,9 @@ TPictureStyle StyleAtStart(const TCommandLine& commandLine);
 // Whether the view's toolbar was shown when the program last ended.
 bool RememberedToolbar();
 void RememberToolbar(bool shown);
+// Whether the view keeps the drawing window fitted.
+bool RememberedKeepFitted();
+void RememberKeepFitted(bool on);
+// Whether plots leave out the samples where a formula fails.
+bool RememberedSkipUndefined();
+void RememberSkipUndefined(bool on);

@@ -1,18 +1,17 @@
 #include "app/formula_fault.hpp"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
-#include "formula/check.hpp"
-#include "plot/messages_explained.hpp"
 #include "formula/compile.hpp"
 #include "formula/fpenv.hpp"
+#include "formula/messages.hpp"
+#include "plot/driver.hpp"
+#include "plot/field_text.hpp"
+#include "plot/messages_explained.hpp"
 
 namespace {
-
-constexpr std::array<TTextField, 3> Formulas = {&TPanelTexts::EditRovX, &TPanelTexts::EditRovY,
-                                                &TPanelTexts::EditRovZ};
-constexpr const char* EvalBadFormula = "Chybný výraz";
 
 // The evaluator's message at `vars`; a fault counts as a value, since it is no message.
 std::string EvalMessage(const TPostfixCode& code, const TFormulaVariables& vars) {
@@ -74,7 +73,7 @@ std::string FormulaProblem(const std::string& formula) {
     CompileFormula(formula, error, code);
     if (!error.empty()) return error;
     // A formula that leaves no value or more than one does so for every r and s.
-    return EvalMessage(code, {}) == EvalBadFormula ? EvalBadFormula : std::string();
+    return EvalMessage(code, {}) == MsgBadFormula ? std::string(MsgBadFormula) : std::string();
 }
 
 TTextRange ProblemPart(const std::string& formula) {
@@ -98,21 +97,27 @@ TFormulaFault LocateFormulaFault(const TPanelTexts& texts, const TFormulaVariabl
         for (int f = 0; f < 3; ++f) {
             TPostfixCode code;
             std::string error;
-            CompileFormula(texts.*Formulas[f], error, code);
+            CompileFormula(texts.*FormulaFields[f], error, code);
             if (!error.empty()) fault.Formula = f;
         }
     } else {
         for (int f = 0; f < 3 && fault.Formula < 0; ++f) {
             TPostfixCode code;
             std::string error;
-            CompileFormula(texts.*Formulas[f], error, code);
+            CompileFormula(texts.*FormulaFields[f], error, code);
             const std::string found = error.empty() ? EvalMessage(code, vars) : error;
             if (found == message) fault.Formula = f;
             else if (!found.empty()) break;
         }
+        // Only "Chybný výraz" arises whatever the values are.
+        if (fault.Formula >= 0 && message != MsgBadFormula) {
+            fault.AtSample = true;
+            fault.R = vars.R;
+            fault.S = vars.S;
+        }
     }
     if (fault.Formula < 0) return fault;
-    const std::string& formula = texts.*Formulas[fault.Formula];
+    const std::string& formula = texts.*FormulaFields[fault.Formula];
     fault.Part = FormulaProblem(formula).empty() ? TTextRange{0, formula.size()} : ProblemPart(formula);
     return fault;
 }
@@ -122,8 +127,36 @@ const char* FormulaName(int formula) {
     return formula >= 0 && formula < 3 ? names[formula] : "";
 }
 
-std::string MessageDetail(const std::string& message, const TFormulaFault& fault) {
+std::string MessageDetail(const std::string& message, const TFormulaFault& fault, const TPanelTexts& texts) {
     std::string detail(ExplainMessage(message));
-    if (fault.Formula >= 0) detail = std::string("In the formula ") + FormulaName(fault.Formula) + ": " + detail;
+    if (fault.Formula >= 0) {
+        std::string where = std::string("In the formula ") + FormulaName(fault.Formula);
+        if (fault.AtSample) where += " at r = " + ShortestFieldText(fault.R) + ", s = " + ShortestFieldText(fault.S);
+        detail = where + ": " + detail;
+    }
+    if (message == std::string(FaultDivisionByZero) + ".") {
+        const auto readsZero = [](const std::string& text) {
+            try {
+                return ReadNumber(text) == 0;
+            } catch (const FloatingPointError&) {
+                FpClear();
+                return false;
+            }
+        };
+        if (readsZero(texts.EditAlfa)) detail += " Use 360 for a horizontal angle of 0.";
+        if (readsZero(texts.EditBeta)) detail += " A vertical angle of 0 is not possible; use 0.01.";
+    }
     return detail;
+}
+
+std::string PointAtPart(const std::string& formula, const TTextRange& part) {
+    const auto columns = [&](std::size_t from, std::size_t to) {
+        std::size_t count = 0;
+        for (std::size_t i = from; i < to && i < formula.size(); ++i)
+            count += (static_cast<unsigned char>(formula[i]) & 0xC0) != 0x80;
+        return count;
+    };
+    const std::size_t before = columns(0, part.Start);
+    const std::size_t width = std::max<std::size_t>(columns(part.Start, part.Start + part.Length), 1);
+    return "  " + formula + "\n  " + std::string(before, ' ') + std::string(width, '^');
 }

@@ -27,7 +27,9 @@ TTextRange ProblemPart(const std::string& formula);
 // the plot reports); an evaluation message to the first formula that gives it at `vars`.
 struct TFormulaFault {
     int Formula = -1;
-    TTextRange Part;  // in that formula's text
+    TTextRange Part;        // in that formula's text
+    bool AtSample = false;  // a message that only some values give: R and S are where it arose
+    double R = 0, S = 0;
 };
 TFormulaFault LocateFormulaFault(const TPanelTexts& texts, const TFormulaVariables& vars, const std::string& message);
 
@@ -35,5 +37,12 @@ TFormulaFault LocateFormulaFault(const TPanelTexts& texts, const TFormulaVariabl
 const char* FormulaName(int formula);
 
 // The English line under a plot's message, in the box and on the command line: what the message
-// means, and for a formula's message which formula it came from. `fault` is LocateFormulaFault's.
-std::string MessageDetail(const std::string& message, const TFormulaFault& fault);
+// means; for a formula's message which formula it came from, and the sample where a message that
+// depends on the values arose ("In the formula y(r,s) at r = 5, s = 3.15: ..."); for a division by
+// zero with an angle field of 0, what to type instead. `fault` is LocateFormulaFault's, `texts`
+// the plot's fields.
+std::string MessageDetail(const std::string& message, const TFormulaFault& fault, const TPanelTexts& texts);
+
+// Two lines that show where a rejected formula goes wrong: the formula indented by two spaces,
+// and under it a "^" under each character of the failing part (a UTF-8 sequence is one).
+std::string PointAtPart(const std::string& formula, const TTextRange& part);

@@ -1,13 +1,30 @@
 #include "app/help_window.hpp"
 
 #include <QKeyEvent>
+#include <algorithm>
 
+#include "app/view_controls.hpp"
 #include "plot/messages_explained.hpp"
 
 namespace {
 
 QString Html(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toHtmlEscaped();
+}
+
+// Text between backquotes as code, the rest as it is.
+QString CodeHtml(std::string_view text) {
+    QString html;
+    bool code = false;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t tick = std::min(text.find('`', start), text.size());
+        html += Html(text.substr(start, tick - start));
+        if (tick == text.size()) break;
+        html += code ? QStringLiteral("</code>") : QStringLiteral("<code>");
+        code = !code;
+        start = tick + 1;
+    }
+    return html;
 }
 
 }  // namespace
@@ -44,18 +61,29 @@ QString FormulaHelpHtml() {
         "says which value Start will use.</li></ul>"
         "<h3>Messages</h3><table border='1' cellpadding='3' cellspacing='0'>");
     for (const TMessageExplanation& e : MessageExplanations())
-        html += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(Html(e.Message), Html(e.Meaning));
+        html += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(Html(MessageText(e)), Html(e.Meaning));
     html += QStringLiteral(
         "</table><p>A formula message ends the plot in a box titled \"Error\"; the curves drawn before stay, "
         "and the focus goes to the formula it came from. A floating-point message appears in a box titled "
         "with the program's name; the program goes on.</p>"
-        "<h3>Keys</h3><p>Enter: Start. Ctrl+Q: Exit. F1: this help. The Examples menu fills all fields "
-        "with a surface and plots it.</p>");
+        "<p>With <b>Leave out undefined points</b> (the panel's menu) a sample where a formula gives a message is "
+        "left out with the segments at it, the rest is drawn, and the view's status line says how many were left "
+        "out and where the first was.</p>"
+        "<h3>The panel's keys</h3><p>Enter: Start. Ctrl+Q: Exit. F1: this help. The Examples menu fills all fields "
+        "with a surface and plots it.</p>"
+        "<h3>In the view window</h3><table border='1' cellpadding='3' cellspacing='0'>");
+    for (const TViewControl& c : ViewControls)
+        html += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(CodeHtml(c.Input), CodeHtml(c.Does));
+    html += QStringLiteral(
+        "</table><p>Every change is written into the panel's fields, and the picture is then what Start draws for "
+        "the fields as they read. A turn that would land on a horizontal angle of 0 (or any multiple of 360) "
+        "writes 360, the same camera without the division by zero; one that would land on a vertical angle of "
+        "exactly 0 goes on past it.</p>");
     return html;
 }
 
 THelpWindow::THelpWindow() : QTextBrowser(nullptr) {
-    setWindowTitle(QStringLiteral("Veskorad help: the formula language"));
+    setWindowTitle(QStringLiteral("Veskorad help: the formula language and the view"));
     setHtml(FormulaHelpHtml());
     resize(620, 560);
 }

@@ -15,8 +15,12 @@ int main(int argc, char** argv) {
     TApplication app(argc, argv);
     EndDisplayCheck();
     TControl_Panel panel(FieldsAtStart(commandLine));
-    panel.View().SetStyle(StyleAtStart(commandLine));
-    panel.View().ToolbarAction->setChecked(RememberedToolbar());
+    TDraw3D& view = panel.View();
+    view.SetStyle(StyleAtStart(commandLine));
+    view.SetToolbarShown(RememberedToolbar());
+    view.SetKeepFitted(RememberedKeepFitted());
+    panel.SetSkipUndefined(commandLine.SkipUndefined || RememberedSkipUndefined());
+    if (commandLine.SizeGiven) view.SetPictureSize(commandLine.Width, commandLine.Height);
     panel.show();
     if (commandLine.AutoY2) app.RunHandler([&] { panel.SetY2(); });
     return app.exec();

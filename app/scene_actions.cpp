@@ -69,7 +69,7 @@ void AddSceneActions(TControl_Panel& panel, QMenu* menu) {
         action->setShortcutVisibleInContextMenu(true);
         QObject::connect(action, &QAction::triggered, &panel, [&panel, handler] { handler(panel); });
         panel.addAction(action);
-        panel.View().SceneActions.push_back(action);
+        panel.View().AddSharedAction(action);
     };
     add(QStringLiteral("&Open scene..."), QKeySequence(Qt::CTRL | Qt::Key_O), AskToOpen);
     add(QStringLiteral("Save sce&ne..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), AskToSave);

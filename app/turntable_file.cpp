@@ -22,6 +22,7 @@ constexpr long long PixelsInFlight = 64LL << 20;        // keeps large frames fr
 void DrawPicture(const TCommandLine& cl, TPanelTexts texts, bool vector, TDrawnPicture& picture) {
     TPlotState& plot = picture.Plot;
     plot.Style = cl.Style;
+    plot.SkipUndefined = cl.SkipUndefined;
     SetImageSize(plot.View.Canvas, cl.Width, cl.Height);
     FillImage(plot.View.Canvas, 255, 255, 255);
     TVectorRecorder recorder(plot.View);
@@ -44,8 +45,9 @@ void DrawPicture(const TCommandLine& cl, TPanelTexts texts, bool vector, TDrawnP
     });
     if (!fault.empty()) picture.Message = fault;
     if (!picture.Message.empty())
-        picture.Detail = MessageDetail(picture.Message, fault.empty() ? LocateFormulaFault(texts, plot.Sweep.Vars, picture.Message)
-                                                                      : TFormulaFault{});
+        picture.Detail = MessageDetail(
+            picture.Message, fault.empty() ? LocateFormulaFault(texts, plot.Sweep.Vars, picture.Message) : TFormulaFault{},
+            texts);
     if (vector && !cl.Style.Composed()) picture.Drawing = recorder.Picture(cl.Style.Background);
     plot.Vector = nullptr;
     plot.View.Sink = nullptr;
@@ -59,7 +61,7 @@ int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const s
     TCommandLine each = cl;
     if (cl.Fit) {
         // One window for all frames, so that the scale holds while the surface turns.
-        CatchFpFault([&] { FitTextsTogether(texts, cl.Width, cl.Height, cl.Style); });
+        CatchFpFault([&] { FitTextsTogether(texts, cl.Width, cl.Height, cl.Style, cl.SkipUndefined); });
         each.Fit = false;
         each.AutoY2 = false;
     }
@@ -124,12 +126,16 @@ int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const s
         changed.notify_all();
     }
     int status = 0;
+    std::vector<std::string> angles;
+    for (const TPanelTexts& frame : texts) angles.push_back(frame.EditAlfa);
     for (int k = 0; k < done; ++k) {
         const auto& [message, detail] = messages[k];
         if (message.empty()) continue;
-        // A turntable whose frames all end alike says it once.
+        // A run of frames that end alike says it once, naming the frames.
         if (k == 0 || message != messages[k - 1].first) {
-            err << message << '\n';
+            int last = k;
+            while (last + 1 < done && messages[last + 1].first == message) ++last;
+            err << FramesPrefix(angles, static_cast<std::size_t>(k), static_cast<std::size_t>(last)) << message << '\n';
             if (!detail.empty()) err << detail << '\n';
         }
         status = 1;

@@ -20,6 +20,7 @@ TVectorPicture ShownDrawing(const TPlotState& state, int width, int height) {
     TVectorPicture drawing;
     TPlotState scratch;
     scratch.Style = state.Record.Style;
+    scratch.SkipUndefined = state.Record.SkipUndefined;
     scratch.Record = state.Record;
     // The record holds the curves that were drawn, whole plot or not.
     scratch.Record.Complete = true;
@@ -45,7 +46,7 @@ bool TDraw3D::SavePictureTo(const QString& path, std::string& reason) const {
         return false;
     }
     TVectorPicture drawing;
-    if (format->Vector) drawing = ShownDrawing(State, Bitmap().Width, Bitmap().Height);
+    if (format->Vector) drawing = ShownDrawing(state_, Bitmap().Width, Bitmap().Height);
     return WritePicture(path, TPictureData{Bitmap(), drawing}, reason);
 }
 
@@ -74,7 +75,7 @@ void TDraw3D::SavePicture() {
 
 // A save asked for during a plot waits for its end, so that it writes the whole picture.
 void TDraw3D::SaveWhenIdle(const QString& path) {
-    if (panel_ && panel_->PlotDepth() > 0) {
+    if (PlotDepth() > 0) {
         QTimer::singleShot(SaveRetryMilliseconds, this, [this, path] { SaveWhenIdle(path); });
         return;
     }
@@ -84,3 +85,5 @@ void TDraw3D::SaveWhenIdle(const QString& path) {
                              QStringLiteral("The picture could not be saved as %1: %2.")
                                  .arg(QDir::toNativeSeparators(path), QString::fromStdString(reason)));
 }
+
+void TDraw3D::AddSharedAction(QAction* action) { sceneActions_.push_back(action); }

@@ -9,8 +9,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMenu>
+#include <QFrame>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -18,6 +19,7 @@
 #include <QRegion>
 #include <QSpinBox>
 #include <QToolBar>
+#include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -25,13 +27,15 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
-#include <QWheelEvent>
 
 #include "app/application.hpp"
 #include "app/bitmap_image.hpp"
+#include "app/cli.hpp"
+#include "app/dialogs.hpp"
 #include "app/field_memory.hpp"
-#include "plot/field_text.hpp"
+#include "app/picture_file.hpp"
 #include "plot/fit.hpp"
+#include "plot/messages_explained.hpp"
 #include "view/canvas.hpp"
 
 namespace {
@@ -42,6 +46,8 @@ constexpr int MinimumSide = 16;
 constexpr int SettleMilliseconds = 150;
 // How soon merged input is tried again while a plot runs.
 constexpr int RetryMilliseconds = 15;
+
+QString ToQ(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Blue-green-red bytes to 0xffRRGGBB words: the bytes of a pixel already stand in a
 // little-endian word as the 32-bit format wants them, so a byte shuffle does it.
@@ -97,6 +103,7 @@ void TImageControl::paintEvent(QPaintEvent* event) {
     }
 }
 
+
 TDraw3D::TDraw3D() : QWidget(nullptr) {
     setWindowTitle(QStringLiteral("3-D View Window "));
     QPalette pal = palette();
@@ -107,35 +114,53 @@ TDraw3D::TDraw3D() : QWidget(nullptr) {
     setMinimumSize(MinimumSide, MinimumSide);
     move(311, 91);
     resize(500, 500);
-    Panel = new QFrame(this);
-    Panel->setGeometry(0, 0, 500, 500);
-    Image = new TImageControl(State.View.Canvas.Bitmap, Panel);
-    Image->setGeometry(0, 0, 500, 500);
+    pictureFrame_ = new QFrame(this);
+    pictureFrame_->setGeometry(0, 0, 500, 500);
+    image_ = new TImageControl(state_.View.Canvas.Bitmap, pictureFrame_);
+    image_->setGeometry(0, 0, 500, 500);
+    status_ = new QLabel(this);
+    status_->setVisible(false);
+    status_->setContentsMargins(4, 1, 4, 1);
+    status_->setAutoFillBackground(true);
+    status_->setBackgroundRole(QPalette::Button);
 
-    FitAction = AddAction(QStringLiteral("&Fit to window"), QKeySequence(Qt::Key_F), &TDraw3D::Fit);
-    SaveAction = AddAction(QStringLiteral("&Save picture..."), QKeySequence::Save, &TDraw3D::SavePicture);
-    CopyAction = AddAction(QStringLiteral("&Copy picture"), QKeySequence::Copy, nullptr);
-    connect(CopyAction, &QAction::triggered, this, [this] { CopyPicture(); });
-    ZoomInAction = AddAction(QStringLiteral("Zoom &in"), QKeySequence(Qt::Key_Plus), nullptr);
-    connect(ZoomInAction, &QAction::triggered, this, [this] { Zoom(1); });
-    ZoomOutAction = AddAction(QStringLiteral("Zoom &out"), QKeySequence(Qt::Key_Minus), nullptr);
-    connect(ZoomOutAction, &QAction::triggered, this, [this] { Zoom(-1); });
+    const auto on = [this](const char* name, auto handler) {
+        connect(Action(name), &QAction::triggered, this, handler);
+    };
+    AddAction("fit", QStringLiteral("&Fit to window"), {QKeySequence(Qt::Key_F)});
+    on("fit", [this] { Fit(); });
+    AddAction("keep-fitted", QStringLiteral("&Keep fitted"), {QKeySequence(Qt::SHIFT | Qt::Key_F)})->setCheckable(true);
+    connect(Action("keep-fitted"), &QAction::toggled, this, [this](bool checked) { SetKeepFitted(checked); });
+    AddAction("save", QStringLiteral("&Save picture..."), {QKeySequence::Save});
+    on("save", [this] { SavePicture(); });
+    AddAction("copy", QStringLiteral("&Copy picture"), {QKeySequence::Copy});
+    on("copy", [this] { CopyPicture(); });
+    AddAction("copy-command", QStringLiteral("Copy command &line"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)});
+    on("copy-command", [this] { CopyCommandLine(); });
     // Both keys of a keyboard's plus: the main row's needs Shift on many layouts.
-    ZoomInAction->setShortcuts({QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)});
-    TurnLeftAction = AddAction(QStringLiteral("Turn left"), QKeySequence(Qt::Key_Left), nullptr);
-    connect(TurnLeftAction, &QAction::triggered, this, [this] { Turn(-DegreesPerKey, 0); });
-    TurnRightAction = AddAction(QStringLiteral("Turn right"), QKeySequence(Qt::Key_Right), nullptr);
-    connect(TurnRightAction, &QAction::triggered, this, [this] { Turn(DegreesPerKey, 0); });
-    TurnUpAction = AddAction(QStringLiteral("Turn up"), QKeySequence(Qt::Key_Up), nullptr);
-    connect(TurnUpAction, &QAction::triggered, this, [this] { Turn(0, DegreesPerKey); });
-    TurnDownAction = AddAction(QStringLiteral("Turn down"), QKeySequence(Qt::Key_Down), nullptr);
-    connect(TurnDownAction, &QAction::triggered, this, [this] { Turn(0, -DegreesPerKey); });
+    AddAction("zoom-in", QStringLiteral("Zoom &in"), {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)});
+    on("zoom-in", [this] { ZoomWindow(1); });
+    AddAction("zoom-out", QStringLiteral("Zoom &out"), {QKeySequence(Qt::Key_Minus)});
+    on("zoom-out", [this] { ZoomWindow(-1); });
+    AddAction("closer", QStringLiteral("Camera c&loser"),
+              {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    on("closer", [this] { ChangeDistance(1); });
+    AddAction("farther", QStringLiteral("Camera &farther"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+    on("farther", [this] { ChangeDistance(-1); });
+    AddAction("turn-left", QStringLiteral("Turn left"), {QKeySequence(Qt::Key_Left)});
+    on("turn-left", [this] { Turn(-DegreesPerKey, 0, DegreesPerKey); });
+    AddAction("turn-right", QStringLiteral("Turn right"), {QKeySequence(Qt::Key_Right)});
+    on("turn-right", [this] { Turn(DegreesPerKey, 0, DegreesPerKey); });
+    AddAction("turn-up", QStringLiteral("Turn up"), {QKeySequence(Qt::Key_Up)});
+    on("turn-up", [this] { Turn(0, DegreesPerKey, DegreesPerKey); });
+    AddAction("turn-down", QStringLiteral("Turn down"), {QKeySequence(Qt::Key_Down)});
+    on("turn-down", [this] { Turn(0, -DegreesPerKey, DegreesPerKey); });
 
     // The style's switches, from its table; the toolbar shows them with the density.
-    Toolbar = new QToolBar(this);
-    Toolbar->setVisible(false);
+    toolbar_ = new QToolBar(this);
+    toolbar_->setVisible(false);
     const auto stepsBox = [this](const QString& tip) {
-        auto* box = new QSpinBox(Toolbar);
+        auto* box = new QSpinBox(toolbar_);
         box->setRange(MinSteps, MaxSteps);
         box->setValue(DefaultSteps);
         box->setToolTip(tip);
@@ -143,35 +168,26 @@ TDraw3D::TDraw3D() : QWidget(nullptr) {
         connect(box, &QSpinBox::valueChanged, this, [this] { StyleEdited(); });
         return box;
     };
-    RStepsBox = stepsBox(QStringLiteral("Steps of r over its range (curves of constant s get this many segments)"));
-    SStepsBox = stepsBox(QStringLiteral("Steps of s over its range (curves of constant r get this many segments)"));
-    Toolbar->addWidget(new QLabel(QStringLiteral(" r "), Toolbar));
-    Toolbar->addWidget(RStepsBox);
-    Toolbar->addWidget(new QLabel(QStringLiteral(" s "), Toolbar));
-    Toolbar->addWidget(SStepsBox);
-    Toolbar->addSeparator();
+    rStepsBox_ = stepsBox(QStringLiteral("Steps of r over its range (curves of constant s get this many segments)"));
+    sStepsBox_ = stepsBox(QStringLiteral("Steps of s over its range (curves of constant r get this many segments)"));
+    toolbar_->addWidget(new QLabel(QStringLiteral(" r "), toolbar_));
+    toolbar_->addWidget(rStepsBox_);
+    toolbar_->addWidget(new QLabel(QStringLiteral(" s "), toolbar_));
+    toolbar_->addWidget(sStepsBox_);
+    toolbar_->addSeparator();
     for (const TStyleOption& option : StyleOptions()) {
         if (!option.Flag || option.Menu.empty()) continue;
-        QAction* action = AddAction(QString::fromUtf8(option.Menu.data(), static_cast<qsizetype>(option.Menu.size())),
-                                    QKeySequence(QString::fromUtf8(option.Shortcut.data(),
-                                                                   static_cast<qsizetype>(option.Shortcut.size()))),
-                                    nullptr);
+        QAction* action = AddAction(nullptr, ToQ(option.Menu), {QKeySequence(ToQ(option.Shortcut))});
         action->setCheckable(true);
-        action->setToolTip(QString::fromUtf8(option.Help.data(), static_cast<qsizetype>(option.Help.size())));
+        action->setToolTip(ToQ(option.Help));
         connect(action, &QAction::toggled, this, [this] { StyleEdited(); });
-        Toolbar->addAction(action);
-        StyleActions.emplace_back(&option, action);
+        toolbar_->addAction(action);
+        styleActions_.emplace_back(&option, action);
     }
-    ToolbarAction = AddAction(QStringLiteral("Show &toolbar"), QKeySequence(Qt::Key_T), nullptr);
-    ToolbarAction->setCheckable(true);
-    connect(ToolbarAction, &QAction::toggled, this, [this](bool on) {
-        // The window grows by the toolbar, so that the picture keeps its size.
-        Toolbar->setVisible(on);
-        const int bar = Toolbar->sizeHint().height();
-        resize(width(), std::max(height() + (on ? bar : -bar), MinimumSide));
-        PlaceImage();
-        settle_.start();
-        RememberToolbar(on);
+    AddAction("toolbar", QStringLiteral("Show &toolbar"), {QKeySequence(Qt::Key_T)})->setCheckable(true);
+    connect(Action("toolbar"), &QAction::toggled, this, [this](bool shown) {
+        SetToolbarShown(shown);
+        RememberToolbar(shown);
     });
     ShowStyle();
 
@@ -180,60 +196,157 @@ TDraw3D::TDraw3D() : QWidget(nullptr) {
     connect(&retry_, &QTimer::timeout, this, [this] { ApplyPending(); });
     settle_.setSingleShot(true);
     settle_.setInterval(SettleMilliseconds);
-    connect(&settle_, &QTimer::timeout, this, [this] { FollowSize(); });
+    connect(&settle_, &QTimer::timeout, this, [this] {
+        pendingSize_ = true;
+        ApplyPending();
+    });
 }
 
-QAction* TDraw3D::AddAction(const QString& text, const QKeySequence& key, void (TDraw3D::*slot)()) {
+QAction* TDraw3D::AddAction(const char* name, const QString& text, const QList<QKeySequence>& keys) {
     auto* action = new QAction(text, this);
-    action->setShortcut(key);
+    action->setShortcuts(keys);
     action->setShortcutVisibleInContextMenu(true);
-    if (slot) connect(action, &QAction::triggered, this, slot);
     addAction(action);
+    if (name) actions_.emplace_back(name, action);
     return action;
 }
 
-QSize TDraw3D::PictureSize() const {
-    const int top = Toolbar->isVisible() ? Toolbar->sizeHint().height() : 0;
-    return {width(), std::max(height() - top, 0)};
+QAction* TDraw3D::Action(std::string_view name) const {
+    for (const auto& [actionName, action] : actions_)
+        if (actionName == name) return action;
+    for (const auto& [option, action] : styleActions_)
+        if (option->Name == name) return action;
+    return nullptr;
 }
 
-void TDraw3D::PlaceImage() {
-    const int top = Toolbar->isVisible() ? Toolbar->sizeHint().height() : 0;
-    Toolbar->setGeometry(0, 0, width(), top);
-    Panel->move(0, top);
+QSpinBox* TDraw3D::StepsBox(char parameter) const { return parameter == 'r' ? rStepsBox_ : sStepsBox_; }
+
+QWidget* TDraw3D::Picture() const { return image_; }
+
+int TDraw3D::BarsHeight() const {
+    return (toolbar_->isVisible() ? toolbar_->sizeHint().height() : 0) +
+           (status_->isVisible() ? status_->height() : 0);
+}
+
+QSize TDraw3D::PictureSize() const { return {width(), std::max(height() - BarsHeight(), 0)}; }
+
+void TDraw3D::PlaceBars() {
+    const int top = toolbar_->isVisible() ? toolbar_->sizeHint().height() : 0;
+    toolbar_->setGeometry(0, 0, width(), top);
+    pictureFrame_->move(0, top);
+    const int bottom = status_->isVisible() ? status_->height() : 0;
+    status_->setGeometry(0, height() - bottom, width(), bottom);
+    status_->raise();
+}
+
+void TDraw3D::PrepareImage(int width, int height) {
+    pictureFrame_->setGeometry(0, toolbar_->isVisible() ? toolbar_->sizeHint().height() : 0, width, height);
+    SetImageSize(state_.View.Canvas, width, height);
+    image_->setGeometry(0, 0, width, height);
+    image_->setVisible(true);
+}
+
+void TDraw3D::SetPictureSize(int width, int height) {
+    resize(width, height + BarsHeight());
+    PlaceBars();
+    PrepareImage(width, height);
+    const TRgb& background = state_.Style.Background;
+    FillImage(state_.View.Canvas, background.R, background.G, background.B);
+}
+
+// A bar that comes or goes grows or shrinks the window by its height, so that the picture keeps its size.
+void TDraw3D::SetToolbarShown(bool shown) {
+    if (toolbar_->isVisible() == shown) return;
+    const QSize picture = PictureSize();
+    toolbar_->setVisible(shown);
+    resize(width(), std::max(picture.height() + BarsHeight(), MinimumSide));
+    PlaceBars();
+    settle_.start();
+    if (QAction* action = Action("toolbar"); action->isChecked() != shown) action->setChecked(shown);
+}
+
+void TDraw3D::SetFields(const TPanelTexts& texts) { fields_ = texts; }
+
+void TDraw3D::WriteFields(const TPanelTexts& texts) {
+    if (texts == fields_) return;
+    fields_ = texts;
+    emit FieldsWanted(texts);
+}
+
+template <typename F>
+void TDraw3D::ChangeFields(F&& change) {
+    TPanelTexts texts = fields_;
+    // A field beyond the double range faults here as it would in the plot; the plot then says so.
+    if (!CatchFpFault([&] { change(texts); }).empty()) {
+        dragTrouble_ = true;
+        return;
+    }
+    WriteFields(texts);
+}
+
+std::string TDraw3D::UpperEdgeText(const std::string& x1, const std::string& x2, const std::string& y1) {
+    return ComputeY2(state_.View.Mapping, x1, x2, y1, PictureSize().width(), PictureSize().height());
 }
 
 void TDraw3D::SetStyle(const TPictureStyle& style) {
-    State.Style = style;
+    state_.Style = style;
     ShowStyle();
 }
 
 void TDraw3D::ShowStyle() {
-    showingStyle_ = true;
-    for (auto& [option, action] : StyleActions) action->setChecked(State.Style.*option->Flag);
-    RStepsBox->setValue(State.Style.RSteps);
-    SStepsBox->setValue(State.Style.SSteps);
-    showingStyle_ = false;
+    TNesting::TLevel showing(showingStyle_);
+    for (auto& [option, action] : styleActions_) action->setChecked(state_.Style.*option->Flag);
+    rStepsBox_->setValue(state_.Style.RSteps);
+    sStepsBox_->setValue(state_.Style.SSteps);
 }
 
 void TDraw3D::StyleEdited() {
-    if (showingStyle_) return;
-    TPictureStyle style = State.Style;
-    for (auto& [option, action] : StyleActions) style.*option->Flag = action->isChecked();
-    style.RSteps = RStepsBox->value();
-    style.SSteps = SStepsBox->value();
-    if (style == State.Style) return;
-    State.Style = style;
+    if (showingStyle_.Depth() > 0) return;
+    TPictureStyle style = state_.Style;
+    for (auto& [option, action] : styleActions_) style.*option->Flag = action->isChecked();
+    style.RSteps = rStepsBox_->value();
+    style.SSteps = sStepsBox_->value();
+    if (style == state_.Style) return;
+    state_.Style = style;
     RememberStyle(style);
-    pendingRestyle_ = true;
+    // Before the first Start the view stays white, as the fields alone have it.
+    if (state_.Generation == 0) return;
+    pendingDraw_ = true;
     ApplyPending();
 }
 
-void TDraw3D::PrepareImage(int width, int height) {
-    Panel->setGeometry(0, Toolbar->isVisible() ? Toolbar->sizeHint().height() : 0, width, height);
-    SetImageSize(State.View.Canvas, width, height);
-    Image->setGeometry(0, 0, width, height);
-    Image->setVisible(true);
+void TDraw3D::SetSkipUndefined(bool on) {
+    if (state_.SkipUndefined == on) return;
+    state_.SkipUndefined = on;
+    const QSize picture = PictureSize();
+    // Two lines: the note and its English line.
+    status_->setFixedHeight(2 * status_->fontMetrics().lineSpacing() + status_->contentsMargins().top() +
+                            status_->contentsMargins().bottom());
+    status_->setVisible(on);
+    status_->clear();
+    resize(width(), std::max(picture.height() + BarsHeight(), MinimumSide));
+    PlaceBars();
+    if (state_.Generation == 0) return;
+    pendingPlot_ = true;
+    ApplyPending();
+}
+
+void TDraw3D::SetKeepFitted(bool on) {
+    if (keepFitted_ == on) return;
+    keepFitted_ = on;
+    if (QAction* action = Action("keep-fitted"); action->isChecked() != on) action->setChecked(on);
+    RememberKeepFitted(on);
+    if (!on || state_.Generation == 0) return;
+    pendingFit_ = true;
+    ApplyPending();
+}
+
+QString TDraw3D::StatusText() const { return status_->text(); }
+
+void TDraw3D::ShowSkipped() {
+    if (!state_.SkipUndefined) return;
+    const TSkippedNote note = SkippedPointsNote(state_.Record.Skipped);
+    status_->setText(ToQ(note.Meaning.empty() ? note.Line : note.Line + "\n" + note.Meaning));
 }
 
 // Plain rectangles, each repainted on its own: a region of many rectangles costs more to build
@@ -241,13 +354,13 @@ void TDraw3D::PrepareImage(int width, int height) {
 // costs; that balance is measured as the repaints go, since a repaint that crosses to a display
 // server costs far more than one in memory.
 void TDraw3D::RepaintAll() {
-    TakeTouched(State.View.Canvas);
-    Image->repaint();
+    TakeTouched(state_.View.Canvas);
+    image_->repaint();
 }
 
 void TDraw3D::RepaintTouched() {
     std::vector<QRect> rects;
-    for (const TPixelRect& r : TakeTouched(State.View.Canvas))
+    for (const TPixelRect& r : TakeTouched(state_.View.Canvas))
         rects.emplace_back(r.Left, r.Top, r.Right - r.Left + 1, r.Bottom - r.Top + 1);
     constexpr std::size_t MostRepaints = 32;
     const long long pixelsPerRepaint = repaintCost_.PixelsPerRepaint();
@@ -269,7 +382,7 @@ void TDraw3D::RepaintTouched() {
     }
     for (const QRect& r : rects) {
         const auto start = std::chrono::steady_clock::now();
-        Image->repaint(r);
+        image_->repaint(r);
         repaintCost_.Add(area(r), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
@@ -287,14 +400,30 @@ long long TDraw3D::TRepaintCost::PixelsPerRepaint() const {
     return std::clamp(static_cast<long long>(perRepaint_ / perPixel_), 6000LL, 100000LL);
 }
 
-void TDraw3D::Turn(double horizontalDegrees, double verticalDegrees) {
-    pendingAlpha_ += horizontalDegrees;
-    pendingBeta_ += verticalDegrees;
+
+void TDraw3D::Turn(double horizontalDegrees, double verticalDegrees, double unit) {
+    ChangeFields([&](TPanelTexts& texts) {
+        if (horizontalDegrees != 0) texts.EditAlfa = TurnedHorizontalText(texts.EditAlfa, horizontalDegrees);
+        if (verticalDegrees != 0) texts.EditBeta = TurnedVerticalText(texts.EditBeta, verticalDegrees, unit);
+    });
+    pendingCamera_ = true;
     ApplyPending();
 }
 
-void TDraw3D::Zoom(int notches) {
-    pendingNotches_ += notches;
+void TDraw3D::ChangeDistance(int notches) {
+    ChangeFields([&](TPanelTexts& texts) { texts.EditD = ZoomedDistanceText(texts.EditD, notches); });
+    pendingCamera_ = true;
+    ApplyPending();
+}
+
+void TDraw3D::ZoomWindow(int notches) { ZoomWindowAt(notches, QPointF(Bitmap().Width / 2.0, Bitmap().Height / 2.0)); }
+
+void TDraw3D::ZoomWindowAt(int notches, QPointF at) {
+    ChangeFields([&](TPanelTexts& texts) {
+        SetWindowTexts(texts,
+                       ZoomedWindowTexts(WindowOf(texts), Bitmap().Width, Bitmap().Height, at.x(), at.y(), notches));
+    });
+    pendingDraw_ = true;
     ApplyPending();
 }
 
@@ -305,95 +434,173 @@ void TDraw3D::Fit() {
 
 void TDraw3D::CopyPicture() const { QGuiApplication::clipboard()->setImage(ImageOf(Bitmap()).copy()); }
 
-// Writes the merged input into the fields and draws them, unless a plot runs: then it waits,
-// so that input never starts a plot inside another.
+std::string TDraw3D::CommandLine() const {
+    const TPlotRecord& shown = state_.Record;
+    const bool drawn = state_.Generation > 0;
+    return CommandText(drawn ? shown.Texts : fields_, drawn ? shown.Style : state_.Style, state_.SkipUndefined,
+                       Bitmap().Width, Bitmap().Height);
+}
+
+void TDraw3D::CopyCommandLine() const { QGuiApplication::clipboard()->setText(QString::fromStdString(CommandLine())); }
+
+// The window fitted to the surface as the texts' camera sees it: from the recorded samples where
+// they stand for the texts, else from a plot without pixels.
+bool TDraw3D::FitFields(TPanelTexts& texts) const {
+    TPlaneBounds bounds;
+    bool recorded = false;
+    if (!CatchFpFault([&] { recorded = AddRecordBounds(bounds, state_, texts); }).empty()) return false;
+    if (!recorded) AddPlaneBounds(bounds, texts, state_.Style, state_.SkipUndefined);
+    return FitBoundsTexts(bounds, Bitmap().Width, Bitmap().Height, texts);
+}
+
+// Brings the picture up to the input so far, unless a plot runs: then it waits, so that input
+// never starts a plot inside another.
 void TDraw3D::ApplyPending() {
-    if (!panel_) return;
-    if (applying_ || panel_->PlotDepth() > 0) {
+    if (plots_.Depth() > 0 || applying_.Depth() > 0) {
         retry_.start();
         return;
     }
-    if (pendingAlpha_ == 0 && pendingBeta_ == 0 && pendingNotches_ == 0 && !pendingFit_ && !pendingRestyle_) return;
-    applying_ = true;
-    pendingRestyle_ = false;
-    const double alpha = pendingAlpha_, beta = pendingBeta_;
-    const int notches = pendingNotches_;
-    const bool fit = pendingFit_;
-    pendingAlpha_ = pendingBeta_ = 0;
-    pendingNotches_ = 0;
-    pendingFit_ = false;
-    // A field beyond the double range faults here as it would in the plot; the plot then says so.
-    const std::string fault = CatchFpFault([&] {
-        const TPanelTexts now = panel_->Texts();
-        if (alpha != 0) panel_->SetFieldText(&TPanelTexts::EditAlfa, TurnedAngleText(now.EditAlfa, alpha));
-        if (beta != 0) panel_->SetFieldText(&TPanelTexts::EditBeta, TurnedAngleText(now.EditBeta, beta));
-        if (notches != 0) panel_->SetFieldText(&TPanelTexts::EditD, ZoomedDistanceText(now.EditD, notches));
-        if (fit) {
-            TPanelTexts texts = panel_->Texts();
-            if (FitTexts(texts, Bitmap().Width, Bitmap().Height, State.Style))
-                for (const TTextField field :
-                     {&TPanelTexts::EditX1, &TPanelTexts::EditX2, &TPanelTexts::EditY1, &TPanelTexts::EditY2})
-                    panel_->SetFieldText(field, texts.*field);
+    const bool size = pendingSize_, camera = pendingCamera_, plot = pendingPlot_;
+    bool draw = pendingDraw_ || camera || plot;
+    const bool fit = pendingFit_ || (keepFitted_ && (camera || size || plot));
+    pendingSize_ = pendingCamera_ = pendingPlot_ = pendingDraw_ = pendingFit_ = false;
+    TNesting::TLevel applying(applying_);
+    if (size) {
+        const int w = std::max(PictureSize().width(), MinimumSide), h = std::max(PictureSize().height(), MinimumSide);
+        if (w != Bitmap().Width || h != Bitmap().Height) {
+            PlaceBars();
+            if (!keepFitted_)
+                ChangeFields([&](TPanelTexts& texts) {
+                    const TPlaneWindow shown = WindowOf(texts);
+                    if (shown.X1 < shown.X2 && shown.Y1 < shown.Y2) {
+                        SetWindowTexts(texts, ResizedWindowTexts(shown, w, h));
+                    } else {
+                        TWindowMapping mapping;
+                        texts.EditY2 = ComputeY2(mapping, texts.EditX1, texts.EditX2, texts.EditY1, w, h);
+                    }
+                });
+            PrepareImage(w, h);
+            const TRgb& background = state_.Style.Background;
+            FillImage(state_.View.Canvas, background.R, background.G, background.B);
+            draw = true;
         }
-    });
-    if (!fault.empty()) dragTrouble_ = true;
-    struct TDone {
-        bool& flag;
-        ~TDone() { flag = false; }
-    } done{applying_};
-    Replot();
+    }
+    if (fit) {
+        TPanelTexts texts = fields_;
+        if (FitFields(texts)) WriteFields(texts);
+        draw = true;
+    }
+    if (!draw) return;
+    if (plot)
+        PlotTexts(fields_, drag_ != TDrag::None);
+    else
+        Replot();
 }
 
 // The picture for the fields as they now read: the last plot drawn again where only the camera
 // or the window changed, else a new plot. During a drag no box shows; the drag's end shows it.
 void TDraw3D::Replot() {
-    const TPanelTexts texts = panel_->Texts();
+    const TPanelTexts texts = fields_;
     bool redrawn = false;
-    const std::string fault = CatchFpFault([&] { redrawn = Redraw(State, texts); });
+    const std::string fault =
+        CatchFpFault([&] { redrawn = SameSamples(texts, state_.Record.Texts) && Redraw(state_, texts); });
     if (redrawn && fault.empty()) {
         RepaintAll();
+        ShowSkipped();
         return;
     }
-    if (!dragging_) {
-        panel_->PlotFromFields();
+    PlotTexts(texts, drag_ != TDrag::None);
+}
+
+void TDraw3D::Plot(const TPanelTexts& texts) {
+    if (plots_.Depth() >= MaxPlotDepth) return;
+    TPanelTexts plotted = texts;
+    if (keepFitted_ && FitFields(plotted)) WriteFields(plotted);
+    PlotTexts(plotted, false);
+}
+
+// A plot as Start runs it: a repaint and the pending events after each curve, the box for a
+// message. A quiet one, during a drag, does neither and notes its trouble for the drag's end.
+void TDraw3D::PlotTexts(const TPanelTexts texts, bool quiet) {
+    if (plots_.Depth() >= MaxPlotDepth) return;
+    TNesting::TLevel level(plots_);
+    if (state_.SkipUndefined) status_->clear();
+    TPlotHooks hooks;
+    if (quiet) {
+        hooks.ShowError = [this](const std::string&) { dragTrouble_ = true; };
+        if (!CatchFpFault([&] { RunPlot(state_, texts, hooks); }).empty()) dragTrouble_ = true;
+        RepaintAll();
+        ShowSkipped();
         return;
     }
-    TPlotHooks quiet;
-    quiet.ShowError = [this](const std::string&) { dragTrouble_ = true; };
-    if (!CatchFpFault([&] { RunPlot(State, texts, quiet); }).empty()) dragTrouble_ = true;
-    RepaintAll();
+    hooks.ShowView = [this] { setVisible(true); };
+    hooks.AfterCurve = [this](int samples) {
+        RepaintTouched();
+        emit CurveDrawn(samples);
+        QApplication::processEvents();
+    };
+    // The box shows over the bitmap as it stands.
+    hooks.ShowError = [this, texts](const std::string& message) {
+        image_->repaint();
+        const TFormulaFault where = LocateFormulaFault(texts, state_.Sweep.Vars, message);
+        Dialogs().PlotError(message, MessageDetail(message, where, texts));
+        if (where.Formula >= 0) emit FormulaMessageShown(where, texts);
+    };
+    TPlotEnd end = TPlotEnd::ErrorShown;
+    const std::string fault = CatchFpFault([&] { end = RunPlot(state_, texts, hooks); });
+    if (fault.empty()) {
+        if (end == TPlotEnd::Finished) ShowSkipped();
+        return;
+    }
+    // The application's box, with a line that can name the field to change.
+    const std::string detail = MessageDetail(fault, {}, texts);
+    if (const auto* app = dynamic_cast<TApplication*>(QCoreApplication::instance()))
+        app->ShowFpError(fault, detail);
+    else
+        Dialogs().FpError("veskorad", fault, detail);
 }
 
 void TDraw3D::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-    dragging_ = true;
+    const bool pan = event->button() == Qt::MiddleButton ||
+                     (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
+    if (!pan && event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    if (pan && !CatchFpFault([&] { panFrom_ = WindowOf(fields_); }).empty()) return;
+    drag_ = pan ? TDrag::Pan : TDrag::Turn;
     dragTrouble_ = false;
-    dragFrom_ = event->position().toPoint();
+    dragFrom_ = dragStart_ = event->position().toPoint();
 }
 
 void TDraw3D::mouseMoveEvent(QMouseEvent* event) {
-    if (!dragging_) return QWidget::mouseMoveEvent(event);
+    if (drag_ == TDrag::None) return QWidget::mouseMoveEvent(event);
     const QPoint at = event->position().toPoint();
     const QPoint moved = at - dragFrom_;
     dragFrom_ = at;
-    // Rightwards turns the horizontal angle up, upwards (a smaller row) the vertical one.
-    if (!moved.isNull()) Turn(moved.x() * DegreesPerPixel, -moved.y() * DegreesPerPixel);
+    if (moved.isNull()) return;
+    if (drag_ == TDrag::Turn) {
+        // Rightwards turns the horizontal angle up, upwards (a smaller row) the vertical one.
+        Turn(moved.x() * DegreesPerPixel, -moved.y() * DegreesPerPixel, DegreesPerPixel);
+        return;
+    }
+    // From where the pan began, so that the surface follows the cursor without drift.
+    const QPoint total = at - dragStart_;
+    ChangeFields([&](TPanelTexts& texts) {
+        SetWindowTexts(texts, PannedWindowTexts(panFrom_, Bitmap().Width, Bitmap().Height, total.x(), total.y()));
+    });
+    pendingDraw_ = true;
+    ApplyPending();
 }
 
 void TDraw3D::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !dragging_) return QWidget::mouseReleaseEvent(event);
+    if (drag_ == TDrag::None) return QWidget::mouseReleaseEvent(event);
     mouseMoveEvent(event);
-    dragging_ = false;
+    drag_ = TDrag::None;
     // What Start would show for the fields as they now read, once: the message or the fault.
-    if (dragTrouble_ && panel_) {
-        dragTrouble_ = false;
-        if (applying_ || panel_->PlotDepth() > 0 || retry_.isActive())
-            QTimer::singleShot(RetryMilliseconds, this, [this] {
-                if (panel_) panel_->PlotFromFields();
-            });
-        else
-            panel_->PlotFromFields();
-    }
+    if (!dragTrouble_) return;
+    dragTrouble_ = false;
+    if (applying_.Depth() > 0 || plots_.Depth() > 0 || retry_.isActive())
+        QTimer::singleShot(RetryMilliseconds, this, [this] { Plot(fields_); });
+    else
+        Plot(fields_);
 }
 
 void TDraw3D::wheelEvent(QWheelEvent* event) {
@@ -401,47 +608,32 @@ void TDraw3D::wheelEvent(QWheelEvent* event) {
     wheelRest_ += event->angleDelta().y();
     const int notches = wheelRest_ / 120;
     wheelRest_ -= notches * 120;
-    if (notches != 0) Zoom(notches);
     event->accept();
+    if (notches == 0) return;
+    if (event->modifiers() & Qt::ControlModifier)
+        ChangeDistance(notches);
+    else
+        ZoomWindowAt(notches, event->position() - QPointF(pictureFrame_->pos()));
 }
 
 void TDraw3D::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    PlaceImage();
+    PlaceBars();
     settle_.start();
-}
-
-// The bitmap takes the client area's size, the upper edge its proportions, and the picture is drawn anew.
-void TDraw3D::FollowSize() {
-    if (!panel_) return;
-    if (applying_ || panel_->PlotDepth() > 0) {
-        settle_.start();
-        return;
-    }
-    PlaceImage();
-    const int w = std::max(PictureSize().width(), MinimumSide), h = std::max(PictureSize().height(), MinimumSide);
-    if (w == Bitmap().Width && h == Bitmap().Height) return;
-    PrepareImage(w, h);
-    FillImage(State.View.Canvas, State.Style.Background.R, State.Style.Background.G, State.Style.Background.B);
-    if (const std::string fault = CatchFpFault([&] { panel_->SetY2(); }); !fault.empty()) {
-        Image->repaint();
-        return;
-    }
-    applying_ = true;
-    Replot();
-    applying_ = false;
 }
 
 void TDraw3D::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    for (QAction* action : {FitAction, SaveAction, CopyAction}) menu.addAction(action);
-    for (QAction* action : SceneActions) menu.addAction(action);
-    menu.addSeparator();
-    for (QAction* action : {ZoomInAction, ZoomOutAction, TurnLeftAction, TurnRightAction, TurnUpAction, TurnDownAction})
-        menu.addAction(action);
-    menu.addSeparator();
-    for (auto& [option, action] : StyleActions) menu.addAction(action);
-    menu.addAction(ToolbarAction);
+    const auto add = [&](std::initializer_list<const char*> names) {
+        for (const char* name : names) menu.addAction(Action(name));
+        menu.addSeparator();
+    };
+    add({"fit", "keep-fitted", "save", "copy", "copy-command"});
+    add({"zoom-in", "zoom-out", "closer", "farther", "turn-left", "turn-right", "turn-up", "turn-down"});
+    for (auto& [option, action] : styleActions_) menu.addAction(action);
+    menu.addAction(Action("toolbar"));
+    if (!sceneActions_.empty()) menu.addSeparator();
+    for (QAction* action : sceneActions_) menu.addAction(action);
     menu.exec(event->globalPos());
 }
 

@@ -1,34 +1,32 @@
 #pragma once
-// The 3-D view window: holds the plot's state, shows its bitmap at 1:1, and turns the mouse,
-// the wheel and the keys into camera changes that it writes into the panel's fields.
+// The 3-D view window: owns the plot's state and its picture, shows the bitmap at 1:1, and
+// offers the operations on them: plot these texts, turn the camera, zoom and pan the drawing
+// window, fit, save. Mouse, wheel and keys call the same operations. The view holds a copy of
+// the fields as they read; the texts its input changes go out by FieldsWanted, for whoever owns
+// the fields to write. It knows nothing of the panel.
 
-#include <QFrame>
 #include <QImage>
+#include <QObject>
 #include <QPoint>
+#include <QPointF>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "app/formula_fault.hpp"
 #include "plot/driver.hpp"
+#include "plot/field_text.hpp"
+#include "plot/window_texts.hpp"
 
 class QAction;
+class QFrame;
+class QLabel;
 class QSpinBox;
 class QToolBar;
-
-// What the view asks of the window that holds the fields: the texts, writing one of them, and
-// the plots that Start runs.
-class TFieldOwner {
-public:
-    virtual ~TFieldOwner() = default;
-    virtual TPanelTexts Texts() const = 0;
-    virtual void SetFieldText(TTextField field, const std::string& text) = 0;
-    virtual int PlotDepth() const = 0;  // plots under way
-    virtual void PlotFromFields() = 0;  // Start, with its boxes
-    virtual void SetY2() = 0;           // the upper edge from the view's proportions
-};
 
 // Paints a bitmap at its top-left corner, pixel for pixel.
 class TImageControl : public QWidget {
@@ -43,49 +41,102 @@ private:
     QImage shown_;  // the bitmap in the painter's own pixel format, copied rectangle by rectangle
 };
 
-class TDraw3D : public QWidget {
+// How deep one kind of work is nested: each TLevel is one more until it ends.
+class TNesting {
 public:
+    class TLevel {
+    public:
+        explicit TLevel(TNesting& nesting) : nesting_(nesting) { ++nesting_.depth_; }
+        ~TLevel() { --nesting_.depth_; }
+        TLevel(const TLevel&) = delete;
+        TLevel& operator=(const TLevel&) = delete;
+
+    private:
+        TNesting& nesting_;
+    };
+    int Depth() const { return depth_; }
+
+private:
+    int depth_ = 0;
+};
+
+class TDraw3D : public QWidget {
+    Q_OBJECT
+
+public:
+    // Nested plots from presses of Start during a plot go this deep; a press beyond is ignored.
+    static constexpr int MaxPlotDepth = 8;
+
     TDraw3D();
 
-    // Sizes the panel, the image control and the bitmap to width x height; the bitmap is new.
-    void PrepareImage(int width, int height);
-    // The room the picture has: the client area below the toolbar, when that is shown.
+    // The picture: a bitmap of width x height below the toolbar and above the status line,
+    // cleared to the style's background; the window takes the size that shows it whole.
+    void SetPictureSize(int width, int height);
+    // The room the picture has: the client area between the bars that are shown.
     QSize PictureSize() const;
+    const TBitmap& Bitmap() const { return state_.View.Canvas.Bitmap; }
+    const TPlotState& PlotState() const { return state_; }
+    QWidget* Picture() const;  // the control that shows the bitmap and takes the mouse
+
+    // The fields as they now read; whoever owns them tells every change.
+    void SetFields(const TPanelTexts& texts);
+    const TPanelTexts& Fields() const { return fields_; }
+    // The upper edge that keeps the drawing window in the proportions of the picture, as the
+    // panel's SetY2 shows it; it stores x1, x2, y1 and y2 in the mapping as that handler does.
+    // FloatingPointError for a value beyond the doubles.
+    std::string UpperEdgeText(const std::string& x1, const std::string& x2, const std::string& y1);
+
+    // Start: one plot of the texts, with the box for a message, fitted first while Keep fitted is
+    // on. A plot started while MaxPlotDepth plots are under way is ignored.
+    void Plot(const TPanelTexts& texts);
+    int PlotDepth() const { return plots_.Depth(); }
+
+    // Input, as the mouse, the wheel and the keys give it. Each writes the fields at once; the
+    // picture follows, merged with other input, once no plot runs.
+    void Turn(double horizontalDegrees, double verticalDegrees, double unit = DegreesPerPixel);
+    void ChangeDistance(int notches);  // forward positive: closer
+    void ZoomWindow(int notches);      // about the picture's centre; forward positive: closer
+    void ZoomWindowAt(int notches, QPointF at);
+    void Fit();
+    void SetKeepFitted(bool on);  // remembered
+    bool KeepFitted() const { return keepFitted_; }
 
     // The picture style: the menu's and the toolbar's items show it, and a change draws the
     // picture again, from the recorded samples where they still stand. It is remembered.
-    const TPictureStyle& Style() const { return State.Style; }
+    const TPictureStyle& Style() const { return state_.Style; }
     void SetStyle(const TPictureStyle& style);
-    const TBitmap& Bitmap() const { return State.View.Canvas.Bitmap; }
+    // Whether plots leave out the samples where a formula fails; the status line then says
+    // what was left out. A change plots again.
+    void SetSkipUndefined(bool on);
+    bool SkipUndefined() const { return state_.SkipUndefined; }
+    void SetToolbarShown(bool shown);
+    QString StatusText() const;
 
-    // The panel whose fields the camera input writes and whose Start it runs; not owned.
-    void SetPanel(TFieldOwner* panel) { panel_ = panel; }
-
-    // Repaints only what was drawn since the last repaint.
-    void RepaintTouched();
-    void RepaintAll();
-
-    // Camera input as the mouse, the wheel and the keys give it. A change that arrives while a
-    // plot runs is merged with the others and applied once no plot runs.
-    void Turn(double horizontalDegrees, double verticalDegrees);
-    void Zoom(int notches);  // forward positive
-    void Fit();
     void CopyPicture() const;
-    // Writes the picture shown in the format of the name's suffix: the raster formats its pixels,
-    // the vector formats the same picture drawn again from the samples of the last plot, as a
-    // redraw draws them (never by plotting again). False, with the reason in one line, when it cannot.
+    // The command that draws the picture shown, and the same on the clipboard.
+    std::string CommandLine() const;
+    void CopyCommandLine() const;
+    // Writes the picture shown in the format of the name's suffix; SVG holds the same curves as
+    // vector polylines. False, with the reason in one line, when it cannot.
     bool SavePictureTo(const QString& path, std::string& reason) const;
 
-    TPlotState State;
-    QFrame* Panel;
-    TImageControl* Image;
-    QAction *FitAction, *SaveAction, *CopyAction, *ZoomInAction, *ZoomOutAction;
-    QAction *TurnLeftAction, *TurnRightAction, *TurnUpAction, *TurnDownAction;
-    QAction* ToolbarAction;
-    std::vector<std::pair<const TStyleOption*, QAction*>> StyleActions;  // the style's switches
-    std::vector<QAction*> SceneActions;  // open and save scene, owned by the panel
-    QToolBar* Toolbar;
-    QSpinBox *RStepsBox, *SStepsBox;
+    // The menu's actions by name: "fit", "keep-fitted", "save", "copy", "copy-command",
+    // "zoom-in", "zoom-out", "closer", "farther", "turn-left", "turn-right", "turn-up",
+    // "turn-down", "toolbar", and each style switch by its option's name.
+    QAction* Action(std::string_view name) const;
+    QSpinBox* StepsBox(char parameter) const;  // 'r' or 's'
+    QToolBar* Toolbar() const { return toolbar_; }
+    // An item of the panel's (open and save scene) also in this window's menu; not owned.
+    void AddSharedAction(QAction* action);
+    const std::vector<QAction*>& SharedActions() const { return sceneActions_; }
+
+signals:
+    // Input changed these fields; the one who owns them writes them.
+    void FieldsWanted(const TPanelTexts& texts);
+    // The box of a formula's message has closed; `plotted` are the fields of that plot.
+    void FormulaMessageShown(const TFormulaFault& where, const TPanelTexts& plotted);
+    // A plot drew a curve of that many samples; pending events run next.
+    void CurveDrawn(int samples);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -97,28 +148,48 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    QAction* AddAction(const QString& text, const QKeySequence& key, void (TDraw3D::*slot)());
+    QAction* AddAction(const char* name, const QString& text, const QList<QKeySequence>& keys);
+    void WriteFields(const TPanelTexts& texts);
+    // Runs `change` on a copy of the fields and writes the result; a fault leaves them and is
+    // shown once the input ends.
+    template <typename F>
+    void ChangeFields(F&& change);
     void ApplyPending();
-    void ShowStyle();       // the actions and boxes as the style reads
-    void StyleEdited();     // the actions and boxes into the style
-    void PlaceImage();
+    void PlotTexts(TPanelTexts texts, bool quiet);  // a copy: input during the plot writes the fields
     void Replot();
-    void FollowSize();
+    bool FitFields(TPanelTexts& texts) const;
+    void ShowStyle();   // the actions and boxes as the style reads
+    void StyleEdited(); // the actions and boxes into the style
+    void ShowSkipped();
+    void PlaceBars();
+    void PrepareImage(int width, int height);
+    void RepaintTouched();
+    void RepaintAll();
     void SavePicture();  // asks for the name
     void SaveWhenIdle(const QString& path);  // once no plot runs
+    int BarsHeight() const;
 
-    TFieldOwner* panel_ = nullptr;
-    double pendingAlpha_ = 0, pendingBeta_ = 0;
-    int pendingNotches_ = 0;
-    bool pendingFit_ = false;
-    bool pendingRestyle_ = false;
-    bool showingStyle_ = false;  // the boxes are being set from the style, not by the user
-    bool applying_ = false;
-    bool dragging_ = false;
+    TPlotState state_;
+    TPanelTexts fields_;
+    TNesting plots_, applying_, showingStyle_;
+    bool keepFitted_ = false;
+    // Input that waits for the picture: merged until no plot runs.
+    bool pendingDraw_ = false, pendingFit_ = false, pendingCamera_ = false, pendingSize_ = false,
+         pendingPlot_ = false;
+    enum class TDrag { None, Turn, Pan } drag_ = TDrag::None;
     bool dragTrouble_ = false;  // a message or fault met during the drag, shown once it ends
-    QPoint dragFrom_;
+    QPoint dragFrom_, dragStart_;
+    TPlaneWindow panFrom_;  // the window when the pan began
     int wheelRest_ = 0;
     QTimer retry_, settle_;
+    QFrame* pictureFrame_;
+    TImageControl* image_;
+    QLabel* status_;
+    QToolBar* toolbar_;
+    QSpinBox *rStepsBox_, *sStepsBox_;
+    std::vector<std::pair<std::string, QAction*>> actions_;
+    std::vector<std::pair<const TStyleOption*, QAction*>> styleActions_;  // the style's switches
+    std::vector<QAction*> sceneActions_;  // the panel's, shown in this menu too
     // What a repaint costs here, from the repaints so far: seconds a pixel and a repaint.
     class TRepaintCost {
     public:

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     constexpr int Runs = 41;
 
     const double start = MedianMilliseconds(Runs, [&] {
-        panel.Start_Button->click();
+        panel.StartButton()->click();
         QApplication::processEvents();
     });
     TPlotState plot;
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     TPictureStyle styled = view.Style();
     styled.Hidden = styled.Shade = true;
     view.SetStyle(styled);
-    panel.Start_Button->click();
+    panel.StartButton()->click();
     QApplication::processEvents();
     const double styledDrag = MedianMilliseconds(Runs, dragStep);
     Row("one drag step, hidden and shaded", styledDrag, "one drag step, plain", drag);
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     TPictureStyle dense;
     dense.RSteps = dense.SSteps = 500;
     view.SetStyle(dense);
-    panel.Start_Button->click();
+    panel.StartButton()->click();
     QApplication::processEvents();
     const double denseDrag = MedianMilliseconds(Runs, dragStep);
     Row("one drag step, 500 x 500 grid", denseDrag, "one drag step, plain", drag);

@@ -247,7 +247,11 @@ template <bool Precise, bool Fma>
 double TMachine<Precise, Fma>::Power(double base, std::int32_t exponent) {
     const std::uint32_t n =
         exponent < 0 ? 0u - static_cast<std::uint32_t>(exponent) : static_cast<std::uint32_t>(exponent);
-    const double product = PowerProduct(base, n);
+    // Factors of an infinite base are exact, so no finite product overflows: the steps give an
+    // infinity of the product's sign, its reciprocal 0, or 1 for no factor at all.
+    const double product = !std::isinf(base) ? PowerProduct(base, n)
+                           : n == 0          ? 1.0
+                                             : std::copysign(base, std::signbit(base) && (n & 1) ? -1.0 : 1.0);
     if (exponent >= 0) return product;
     return Store(1.0L / product);
 }

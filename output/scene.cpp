@@ -119,7 +119,7 @@ std::string LineText(std::size_t line) { return "line " + std::to_string(line) +
 std::string SceneText(const TScene& scene) {
     std::string text = "# Veskorad scene: the fourteen fields and the picture style. Open it with veskorad FILE.vsk.\n";
     text += std::string(VersionKey) + " = " + std::to_string(SceneVersion) + "\n";
-    for (const TFieldName& field : PanelFields)
+    for (const TPanelField& field : PanelFields)
         text += std::string(field.Name) + " = " + ValueText(scene.Texts.*field.Field) + "\n";
     for (const TStyleOption& option : StyleOptions())
         if (option.Remembered) text += std::string(option.Name) + " = " + ValueText(option.Get(scene.Style)) + "\n";
@@ -193,7 +193,7 @@ bool ReadSceneText(std::string_view text, TScene& scene, std::string& error) {
             continue;
         }
         const auto field = std::find_if(PanelFields.begin(), PanelFields.end(),
-                                        [&](const TFieldName& f) { return f.Name == key; });
+                                        [&](const TPanelField& f) { return f.Name == key; });
         if (field != PanelFields.end()) {
             read.Texts.*field->Field = value;
             continue;
@@ -213,7 +213,7 @@ bool ReadSceneText(std::string_view text, TScene& scene, std::string& error) {
         error = "no '" + std::string(VersionKey) + " = " + std::to_string(SceneVersion) + "' line: not a scene";
         return false;
     }
-    for (const TFieldName& field : PanelFields)
+    for (const TPanelField& field : PanelFields)
         if (!seen.contains(field.Name)) {
             error = "the scene has no line for '" + std::string(field.Name) + "'";
             return false;

@@ -366,9 +366,8 @@ bool Redraw(TPlotState& plot, const TPanelTexts& texts) {
     TPlotRecord& record = plot.Record;
     const TPanelTexts& old = record.Texts;
     const TPictureStyle style = plot.Style;
-    if (!record.Complete || texts.EditR1 != old.EditR1 || texts.EditR2 != old.EditR2 || texts.EditS1 != old.EditS1 ||
-        texts.EditS2 != old.EditS2 || texts.EditRovX != old.EditRovX || texts.EditRovY != old.EditRovY ||
-        texts.EditRovZ != old.EditRovZ || !style.SameSamples(record.Style))
+    if (!record.Complete || !SameSamples(texts, old) || !style.SameSamples(record.Style) ||
+        record.SkipUndefined != plot.SkipUndefined)
         return false;
     double alpha, beta;
     ReadFields(plot, texts, alpha, beta);

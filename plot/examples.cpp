@@ -1,5 +1,7 @@
 #include "plot/examples.hpp"
 
+#include <algorithm>
+
 #include <vector>
 
 namespace {
@@ -57,8 +59,18 @@ std::span<const TExample> Examples() {
     return examples;
 }
 
+namespace {
+
+bool SameLetters(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
+
 const TExample* FindExample(std::string_view name) {
     for (const TExample& e : Examples())
-        if (e.Name == name) return &e;
+        if (SameLetters(e.Name, name) || SameLetters(e.Title, name)) return &e;
     return nullptr;
 }

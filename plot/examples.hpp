@@ -15,5 +15,5 @@ struct TExample {
 };
 
 std::span<const TExample> Examples();
-// Nullptr for a name that is not in the table; names compare exactly.
+// The example of that name or menu title, in any case of the ASCII letters; nullptr for none.
 const TExample* FindExample(std::string_view name);

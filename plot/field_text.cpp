@@ -2,8 +2,10 @@
 
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "formula/fpenv.hpp"
 #include "formula/number.hpp"
@@ -17,6 +19,24 @@ bool ReadsBackAs(const std::string& text, double value) {
     } catch (const FloatingPointError&) {
         return false;
     }
+}
+
+// k x 10^exponent as a decimal without trailing zeros after the point; a scale far from the
+// units is written with an exponent part, which the panel reads as well.
+std::string DecimalText(long long k, int exponent) {
+    if (k == 0) return "0";
+    std::string digits = std::to_string(std::llabs(k));
+    const std::string sign = k < 0 ? "-" : "";
+    if (exponent > 0 && static_cast<int>(digits.size()) + exponent > 17)
+        return sign + digits + "E" + std::to_string(exponent);
+    if (exponent >= 0) return sign + digits + std::string(static_cast<std::size_t>(exponent), '0');
+    const auto decimals = static_cast<std::size_t>(-exponent);
+    if (decimals > 30) return sign + digits + "E" + std::to_string(exponent);
+    if (digits.size() <= decimals) digits.insert(0, decimals - digits.size() + 1, '0');
+    digits.insert(digits.size() - decimals, 1, '.');
+    while (digits.back() == '0') digits.pop_back();
+    if (digits.back() == '.') digits.pop_back();
+    return sign + digits;
 }
 
 }  // namespace
@@ -46,8 +66,45 @@ std::string TwoDecimalsText(double value) {
     return text;
 }
 
-std::string TurnedAngleText(const std::string& angle, double degrees) {
-    return ShortestFieldText(ReadNumber(angle) + degrees);
+int DigitPosition(double extent, int digits) {
+    const long double magnitude = std::fabs(static_cast<long double>(extent));
+    if (!(magnitude > 0) || !std::isfinite(magnitude)) return 0;
+    int position = static_cast<int>(std::floor(std::log10(magnitude)));
+    // log10 of an exact power of ten may land just below it.
+    if (std::pow(10.0L, position + 1) <= magnitude) ++position;
+    if (std::pow(10.0L, position) > magnitude) --position;
+    return position - (digits - 1);
+}
+
+std::string RoundedFieldText(double value, int exponent, TRounding rounding) {
+    const long double scaled = static_cast<long double>(value) / std::pow(10.0L, exponent);
+    if (!(std::fabs(scaled) < 9e17L)) return ShortestFieldText(value);
+    const long double whole = rounding == TRounding::Down ? std::floor(scaled)
+                        : rounding == TRounding::Up ? std::ceil(scaled)
+                                                    : std::nearbyint(scaled);
+    auto k = static_cast<long long>(whole);
+    // The quotient above is rounded; the texts' own values settle the side, one step either way.
+    const auto read = [&](long long n) { return ReadNumber(DecimalText(n, exponent)); };
+    if (rounding == TRounding::Down) {
+        if (read(k) > value) --k;
+        else if (read(k + 1) <= value) ++k;
+    } else if (rounding == TRounding::Up) {
+        if (read(k) < value) ++k;
+        else if (read(k - 1) >= value) --k;
+    }
+    return DecimalText(k, exponent);
+}
+
+std::string TurnedHorizontalText(const std::string& angle, double degrees) {
+    const double turned = ReadNumber(angle) + degrees;
+    if (std::fmod(turned, 360.0) == 0) return "360";
+    return ShortestFieldText(turned);
+}
+
+std::string TurnedVerticalText(const std::string& angle, double degrees, double unit) {
+    double turned = ReadNumber(angle) + degrees;
+    if (turned == 0) turned = degrees < 0 ? -unit : unit;
+    return ShortestFieldText(turned);
 }
 
 std::string ZoomedDistanceText(const std::string& distance, int notches) {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <span>
 
 #include "formula/fpenv.hpp"
 #include "plot/driver.hpp"
 #include "plot/field_text.hpp"
+#include "plot/window_texts.hpp"
 
 void TPlaneBounds::Add(const TPoint2D& p) {
     if (empty_) {
@@ -19,6 +19,12 @@ void TPlaneBounds::Add(const TPoint2D& p) {
     maxX_ = std::max(maxX_, p.x);
     minY_ = std::min(minY_, p.y);
     maxY_ = std::max(maxY_, p.y);
+}
+
+void TPlaneBounds::Add(const TPlaneBounds& other) {
+    if (other.Empty()) return;
+    Add({other.MinX(), other.MinY()});
+    Add({other.MaxX(), other.MaxY()});
 }
 
 bool FitWindow(const TPlaneBounds& bounds, int width, int height, TFittedWindow& window) {
@@ -40,62 +46,79 @@ bool FitWindow(const TPlaneBounds& bounds, int width, int height, TFittedWindow&
     return true;
 }
 
-namespace {
-
-// Plots the texts once without pixels and adds the projected points to the bounds.
-void AddBounds(const TPanelTexts& texts, const TPictureStyle& style, TPlaneBounds& bounds) {
+std::string AddPlaneBounds(TPlaneBounds& bounds, const TPanelTexts& texts, const TPictureStyle& style,
+                           bool skipUndefined) {
     // The window does not move a projected point, so the pass runs with one that cannot fault.
     TPanelTexts pass = texts;
-    pass.EditX1 = "-1";
-    pass.EditX2 = "1";
-    pass.EditY1 = "-1";
-    pass.EditY2 = "1";
+    SetWindowTexts(pass, {"-1", "1", "-1", "1"});
     TPlotState plot;
     plot.Style.RSteps = style.RSteps;
     plot.Style.SSteps = style.SSteps;
+    plot.SkipUndefined = skipUndefined;
     plot.View.Sink = &bounds;
     plot.View.Raster = false;
+    std::string ending;
+    TPlotHooks hooks;
+    hooks.ShowError = [&ending](const std::string& message) { ending = message; };
     try {
-        RunPlot(plot, pass);
-    } catch (const FloatingPointError&) {
-        // The points before the fault still count; the plot that follows meets the fault again.
+        RunPlot(plot, pass, hooks);
+    } catch (const FloatingPointError& fault) {
+        FpClear();
+        ending = std::string(fault.what()) + ".";
     }
+    return ending;
 }
 
-// The fitted window's four texts into every texts of the span.
-bool FitFromBounds(const TPlaneBounds& bounds, std::span<TPanelTexts> all, int width, int height) {
-    TFittedWindow window;
-    if (!FitWindow(bounds, width, height, window)) return false;
-    const std::string x1 = ShortestFieldText(window.X1), x2 = ShortestFieldText(window.X2),
-                      y1 = ShortestFieldText(window.Y1);
-    TWindowMapping mapping;
-    std::string y2;
-    try {
-        ComputeY2(mapping, x1, x2, y1, width, height);
-        // The proportion rule's upper edge in full: two decimals could cut off a small surface.
-        y2 = ShortestFieldText(mapping.Y2);
-    } catch (const FloatingPointError&) {
-        return false;
-    }
-    for (TPanelTexts& texts : all) {
-        texts.EditX1 = x1;
-        texts.EditX2 = x2;
-        texts.EditY1 = y1;
-        texts.EditY2 = y2;
-    }
+bool AddRecordBounds(TPlaneBounds& bounds, const TPlotState& plot, const TPanelTexts& texts) {
+    TPanelTexts pass = texts;
+    SetWindowTexts(pass, {"-1", "1", "-1", "1"});
+    TPlotState scratch;
+    scratch.Record = plot.Record;
+    scratch.SkipUndefined = plot.Record.SkipUndefined;
+    scratch.Style.RSteps = plot.Record.Style.RSteps;
+    scratch.Style.SSteps = plot.Record.Style.SSteps;
+    scratch.Record.Style = scratch.Style;
+    TPlaneBounds found;
+    scratch.View.Sink = &found;
+    scratch.View.Raster = false;
+    if (!SameSamples(pass, plot.Record.Texts) || !Redraw(scratch, pass)) return false;
+    bounds.Add(found);
     return true;
 }
 
-}  // namespace
-
-bool FitTexts(TPanelTexts& texts, int width, int height, const TPictureStyle& style) {
-    TPlaneBounds bounds;
-    AddBounds(texts, style, bounds);
-    return FitFromBounds(bounds, std::span<TPanelTexts>(&texts, 1), width, height);
+bool FitBoundsTexts(const TPlaneBounds& bounds, int width, int height, TPanelTexts& texts) {
+    TFittedWindow window;
+    if (!FitWindow(bounds, width, height, window)) return false;
+    TWindowTexts fitted;
+    try {
+        fitted = ShortCoveringWindowTexts({window.X1, window.X2, window.Y1, window.Y2}, width, height, FitTextSlack);
+    } catch (const FloatingPointError&) {
+        FpClear();
+        return false;
+    }
+    SetWindowTexts(texts, fitted);
+    return true;
 }
 
-bool FitTextsTogether(std::span<TPanelTexts> all, int width, int height, const TPictureStyle& style) {
+bool FitTexts(TPanelTexts& texts, int width, int height, const TPictureStyle& style, bool skipUndefined,
+              std::string* failure) {
     TPlaneBounds bounds;
-    for (const TPanelTexts& texts : all) AddBounds(texts, style, bounds);
-    return FitFromBounds(bounds, all, width, height);
+    const std::string ending = AddPlaneBounds(bounds, texts, style, skipUndefined);
+    if (FitBoundsTexts(bounds, width, height, texts)) return true;
+    if (failure)
+        *failure = bounds.Empty() ? (ending.empty() ? "no segment of the surface could be projected" : ending)
+                                  : "the fitted window leaves the range of the numbers";
+    return false;
+}
+
+bool FitTextsTogether(std::span<TPanelTexts> all, int width, int height, const TPictureStyle& style,
+                      bool skipUndefined) {
+    TPlaneBounds bounds;
+    for (const TPanelTexts& texts : all) AddPlaneBounds(bounds, texts, style, skipUndefined);
+    if (all.empty()) return false;
+    TPanelTexts fitted = all.front();
+    if (!FitBoundsTexts(bounds, width, height, fitted)) return false;
+    for (TPanelTexts& texts : all)
+        SetWindowTexts(texts, {fitted.EditX1, fitted.EditX2, fitted.EditY1, fitted.EditY2});
+    return true;
 }

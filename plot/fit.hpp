@@ -2,10 +2,13 @@
 // Fitting the drawing window to the projected surface.
 
 #include <span>
+#include <string>
 
 #include "plot/style.hpp"
 #include "plot/texts.hpp"
 #include "view/render.hpp"
+
+struct TPlotState;
 
 // The smallest rectangle of the projection plane that holds every point it was told of.
 class TPlaneBounds : public TSegmentSink {
@@ -15,6 +18,7 @@ public:
         Add(a);
         Add(b);
     }
+    void Add(const TPlaneBounds& other);
     bool Empty() const { return empty_; }
     double MinX() const { return minX_; }
     double MaxX() const { return maxX_; }
@@ -30,6 +34,9 @@ struct TFittedWindow {
     double X1 = 0, X2 = 0, Y1 = 0, Y2 = 0;
 };
 
+// The share of each side's extent that rounding the fitted window's texts may add to its margin.
+inline constexpr double FitTextSlack = 0.01;
+
 // The margin left on each end of the side that the surface fills, as a share of that side.
 inline constexpr double FitMargin = 0.05;
 
@@ -38,11 +45,30 @@ inline constexpr double FitMargin = 0.05;
 // when the bounds are empty or the window would leave the double range.
 bool FitWindow(const TPlaneBounds& bounds, int width, int height, TFittedWindow& window);
 
-// Plots the texts once without pixels to find the projected points, then writes x1, x2, y1 and
-// y2 fitted to a width x height picture, each as the shortest text that reads back exactly.
-// The style's density decides the samples. False, with the texts unchanged, when no segment
-// could be projected.
-bool FitTexts(TPanelTexts& texts, int width, int height, const TPictureStyle& style = {});
+// Adds the projected points of a plot of the texts, found by plotting once without pixels (the
+// drawing window does not move them). The style's density decides the samples. Returns how the
+// pass ended: empty when it ran to its end, else the message or the fault's box text; the points
+// before it count.
+std::string AddPlaneBounds(TPlaneBounds& bounds, const TPanelTexts& texts, const TPictureStyle& style = {},
+                           bool skipUndefined = false);
+
+// Adds the projected points of the plot's recorded samples seen with the texts' camera, without
+// evaluating a formula. False, with nothing added, when the record cannot stand for the texts
+// (other samples, or no complete record); FloatingPointError where the camera faults.
+bool AddRecordBounds(TPlaneBounds& bounds, const TPlotState& plot, const TPanelTexts& texts);
+
+// Writes x1, x2, y1 and y2 of the window fitted to the bounds in a width x height picture: x1 and y1
+// rounded down and x2 up at the coarsest decimal position that keeps the rounding's extra margin
+// within FitTextSlack of the extent, y2 by the proportion rule rounded up, so that every point
+// stays inside. False, with the texts unchanged, when there is nothing to fit.
+bool FitBoundsTexts(const TPlaneBounds& bounds, int width, int height, TPanelTexts& texts);
+
+// AddPlaneBounds, then FitBoundsTexts. False, with the texts unchanged and `failure` (where given)
+// saying why, when no segment could be projected.
+bool FitTexts(TPanelTexts& texts, int width, int height, const TPictureStyle& style = {}, bool skipUndefined = false,
+              std::string* failure = nullptr);
+
 // The same for the pictures of a turntable: one window that holds the surface as every one of
 // the texts' cameras shows it, written into each, so that all pictures share one scale.
-bool FitTextsTogether(std::span<TPanelTexts> all, int width, int height, const TPictureStyle& style = {});
+bool FitTextsTogether(std::span<TPanelTexts> all, int width, int height, const TPictureStyle& style = {},
+                      bool skipUndefined = false);

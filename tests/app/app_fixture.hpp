@@ -54,7 +54,7 @@ protected:
 
     TDraw3D& View() const { return Panel->View(); }
     const TBitmap& Bitmap() const { return Panel->View().Bitmap(); }
-    const TWindowMapping& Mapping() const { return Panel->View().State.View.Mapping; }
+    const TWindowMapping& Mapping() const { return Panel->View().PlotState().View.Mapping; }
 
     // Clicks a button the way a user's click arrives: as an event through the application,
     // so that faults reach the application's handler.

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "app/cli.hpp"
+#include "plot/field_text.hpp"
 #include "app_fixture.hpp"
 
 namespace {
@@ -40,22 +41,28 @@ protected:
 };
 
 TEST_F(CommandLine, ExitStatusAndMessageTellHowThePlotEnded) {
-    // The message alone on the first line; under it the English line the box shows.
+    // The message alone on the first line; under it the English line the box shows, and for a
+    // rejected formula the formula with its failing part marked.
     struct Case {
         const char* name;
         QStringList args;
         int status;
         std::string message, detail;
+        int lines;
     };
     const Case cases[] = {
-        {"default picture", {}, 0, "", ""},
-        {"compile error box", {"--x", "sin x"}, 1, "Chybny vyraz", "In the formula x(r,s): The formula is not well formed"},
-        {"evaluation error box in UTF-8", {"--z", "1/(s-s)"}, 1, "Dělení nulou",
-         "In the formula z(r,s): Division by a number whose size is below 10^-15."},
-        {"floating-point fault", {"--alpha", "0"}, 1, "Floating point division by zero.",
-         "A division by exact zero in the drawing itself"},
-        {"empty numeric field counts as 0", {"--x1=", "--x2", "0"}, 1, "Floating point division by zero.",
-         "A division by exact zero in the drawing itself"},
+        {"default picture", {}, 0, "", "", 0},
+        {"compile error box", {"--x", "sin x"}, 1, "Chybny vyraz",
+         "In the formula x(r,s): The formula is not well formed", 4},
+        {"evaluation error box in UTF-8, with its sample", {"--z", "1/(s-s)"}, 1, "Dělení nulou",
+         "In the formula z(r,s) at r = 0, s = 3.15: Division by a number whose size is below 10^-15.", 2},
+        {"floating-point fault, with the angle to type instead", {"--alpha", "0"}, 1,
+         "Floating point division by zero.",
+         "A division by exact zero in the drawing itself: equal edges of the drawing window, an angle of exactly 0, "
+         "a point level with the camera, or 0^(-1). Use 360 for a horizontal angle of 0.",
+         2},
+        {"equal edges", {"--x1", "0", "--x2", "0"}, 1, "Floating point division by zero.",
+         "A division by exact zero in the drawing itself", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,28 +75,61 @@ TEST_F(CommandLine, ExitStatusAndMessageTellHowThePlotEnded) {
         } else {
             EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.message + "\n");
             EXPECT_EQ(r.err.find(c.detail, c.message.size() + 1), c.message.size() + 1) << r.err;
-            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
         }
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.lines) << r.err;
         EXPECT_TRUE(r.out.empty());
         const QImage image(png);
         EXPECT_EQ(image.size(), QSize(600, 400));
     }
 }
 
-TEST_F(CommandLine, BadUsageExitsWithTwoAndOneLine) {
-    const QStringList cases[] = {
-        {"--frobnicate"},
-        {"--x1"},
-        {"--render"},
-        {"--render", "/nonexistent-folder/x.png"},
-        {"--render", "/dev/full"},  // no picture suffix; a write to /dev/full is in FailedWritesKeepThePreviousFile
+// A rejected formula is shown with a mark under the character or token where it goes wrong,
+// the part that the panel selects.
+TEST_F(CommandLine, ARejectedFormulaIsShownWithItsFailingPartMarked) {
+    struct Case {
+        const char* formula;
+        const char* mark;
+    } cases[] = {
+        {"sin x", "  sin x\n     ^\n"},
+        {"r+1..2", "  r+1..2\n    ^^^^\n"},
+        {"r*\xc3\xa9" "+1", "  r*\xc3\xa9" "+1\n    ^\n"},  // a letter outside ASCII is one column
+        {"cos(r*(2+s)", "  cos(r*(2+s)\n     ^\n"},  // the "(" left open
     };
-    for (const QStringList& args : cases) {
-        SCOPED_TRACE(args.join(' ').toStdString());
-        const RunResult r = RunProgram(args);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        const RunResult r = RunProgram({"--y", QString::fromUtf8(c.formula), "--render", Png("out.png")});
+        EXPECT_EQ(r.status, 1);
+        ASSERT_GE(r.err.size(), std::string(c.mark).size());
+        EXPECT_EQ(r.err.substr(r.err.size() - std::string(c.mark).size()), c.mark) << r.err;
+    }
+}
+
+// Usage errors say what is wrong and where to look; a file that cannot be written says why.
+TEST_F(CommandLine, BadUsageExitsWithTwoAndSaysWhy) {
+    struct Case {
+        QStringList args;
+        const char* first;  // the first line
+        bool usage;         // followed by the line that points at --help
+    };
+    const Case cases[] = {
+        {{"--frobnicate"}, "veskorad: unknown option '--frobnicate'", true},
+        {{"--x1"}, "veskorad: option '--x1' needs a value", true},
+        {{"--render"}, "veskorad: option '--render' needs a value", true},
+        {{"--r2", "6,29", "--render", "x.png"}, "veskorad: --r2: '6,29' is not a number; use a point for decimals", true},
+        {{"--alpha", "30s"}, "veskorad: --alpha: '30s' is not a number", true},
+        {{"--", "--alpha", "30"}, "veskorad: unexpected argument '--alpha'", true},
+        {{"picture.png"}, "veskorad: unexpected argument 'picture.png'", true},
+        {{"--render", "/nonexistent-folder/x.png"}, "veskorad: cannot write '/nonexistent-folder/x.png'", false},
+        {{"--render", "/dev/full"}, "veskorad: cannot write '/dev/full': the name must end in", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const RunResult r = RunProgram(c.args);
         EXPECT_EQ(r.status, 2);
-        ASSERT_FALSE(r.err.empty());
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_EQ(r.err.rfind(c.first, 0), 0u) << r.err;
+        const std::string tryHelp = "Try 'veskorad --help' for more information.\n";
+        EXPECT_EQ(r.err.ends_with("\n" + tryHelp), c.usage) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.usage ? 2 : 1) << r.err;
     }
 }
 
@@ -103,9 +143,14 @@ TEST_F(CommandLine, HelpAndVersion) {
 }
 
 TEST_F(CommandLine, ErrorKeepsTheCurvesDrawnBefore) {
-    const RunResult r = RunProgram({"--x", "sqrt(0.45-r)", "--render", Png("part.png")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Záporný argument odmocniny\nIn the formula x(r,s): sqrt of a negative number.\n");
+    // sqrt(0.45-r) fails first on the curve of the first r beyond 0.45, at its first s; r sweeps by addition.
+    double r = 0;
+    const double step = ParameterStep(0, 6.29, DefaultSteps);
+    while (!(r > 0.45)) r = static_cast<double>(static_cast<long double>(r) + step);
+    const RunResult result = RunProgram({"--x", "sqrt(0.45-r)", "--render", Png("part.png")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Záporný argument odmocniny\nIn the formula x(r,s) at r = " + ShortestFieldText(r) +
+                              ", s = 3.15: sqrt of a negative number.\n");
     const QImage part(Png("part.png"));
     EXPECT_EQ(RunProgram({"--render", Png("full.png")}).status, 0);
     const QImage full(Png("full.png"));
@@ -141,7 +186,8 @@ TEST(CommandLineParsing, LaterOptionsWinAndEmptyValuesAreTold) {
     const Case cases[] = {
         {"a typed upper edge after auto", {"--y2", "auto", "--y2", "5"}, true, false, "5", ""},
         {"auto after a typed upper edge", {"--y2=5", "--y2=auto"}, true, true, "5", ""},
-        {"an empty field text is a text", {"--y2="}, true, false, "", ""},
+        {"an empty numeric text is no number", {"--y2="}, false, false, "3.7", "--y2: '' is not a number"},
+        {"a formula may be empty", {"--z="}, true, false, "3.7", ""},
         {"an empty file name", {"--render="}, false, false, "3.7", "option '--render' needs a file name"},
         {"a missing value", {"--y2"}, false, false, "3.7", "option '--y2' needs a value"},
     };
@@ -263,9 +309,9 @@ TEST_F(CommandLine, OnlyAPictureWithTextLoadsTheFontLibrary) {
 TEST_F(AppTest, RenderedFileEqualsTheWindowsBitmap) {
     QTemporaryDir dir;
     const QString png = dir.filePath("same.png");
-    Panel->EditAlfa->setText("50");
-    Panel->EditRovZ->setText("sin(r*s)");
-    Panel->EditX1->setText("-9");
+    Panel->Edit(&TPanelTexts::EditAlfa)->setText("50");
+    Panel->Edit(&TPanelTexts::EditRovZ)->setText("sin(r*s)");
+    Panel->Edit(&TPanelTexts::EditX1)->setText("-9");
     Panel->SetY2();
     Panel->PlotFromFields();
     const RunResult r =

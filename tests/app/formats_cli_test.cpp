@@ -289,7 +289,8 @@ TEST_F(Formats, FittedAnimationKeepsOneScale) {
     EXPECT_LE(maxX, 570);
     EXPECT_GE(minY, 19);
     EXPECT_LE(maxY, 380);
-    EXPECT_TRUE(maxX - minX >= 537 || maxY - minY >= 357) << minX << ".." << maxX << " x " << minY << ".." << maxY;
+    // The fitted texts round outwards by at most 1 % of the extent.
+    EXPECT_TRUE(maxX - minX >= 530 || maxY - minY >= 352) << minX << ".." << maxX << " x " << minY << ".." << maxY;
 }
 
 TEST_F(Formats, TurntablesOfOtherFormatsStayNumberedFilesAndMessagesAreSaidOnce) {
@@ -298,10 +299,10 @@ TEST_F(Formats, TurntablesOfOtherFormatsStayNumberedFilesAndMessagesAreSaidOnce)
     EXPECT_EQ(TurntableFileName("spin.webp", 4, 10), "spin-004.webp");
     EXPECT_EQ(TurntableFileName("no suffix", 4, 10), "no suffix-004");
 
-    // -90, 0, 90, 180: the angle 0 ends its plot with a fault; the file holds all four frames.
-    const RunResult worst = Veskorad({"--alpha", "-90", "--turntable", "4", "--render", Path("worst.gif")});
+    // Every frame ends with the same message, said once with the frames it names; the file holds all four.
+    const RunResult worst = Veskorad({"--z", "ln(r-9)", "--turntable", "4", "--render", Path("worst.gif")});
     EXPECT_EQ(worst.status, 1);
-    EXPECT_EQ(worst.err.substr(0, worst.err.find('\n') + 1), "Floating point division by zero.\n");
+    EXPECT_EQ(worst.err.substr(0, worst.err.find('\n') + 1), "frames 0 to 3 (alpha 30 to 300): Nepřípustný argument logaritmu\n");
     EXPECT_EQ(std::count(worst.err.begin(), worst.err.end(), '\n'), 2) << worst.err;
     EXPECT_EQ(ReadFrames(Path("worst.gif"), Path("worst")).Count, 4);
 
@@ -350,7 +351,8 @@ TEST_F(Formats, ScenesOnTheCommandLine) {
         const RunResult bad = Veskorad(args);
         EXPECT_EQ(bad.status, 2);
         EXPECT_NE(bad.err.find("line 3: unknown key 'foo'"), std::string::npos) << bad.err;
-        EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+        // The reason, then the pointer to the help that every usage error ends with.
+        EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 2) << bad.err;
     }
     EXPECT_FALSE(QFile::exists(Path("b.png")));
     EXPECT_EQ(Veskorad({"--save-scene", Path("k.txt")}).status, 2);

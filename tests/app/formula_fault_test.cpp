@@ -70,4 +70,51 @@ TEST(FormulaFault, FindsTheFormulaTheMessageCameFrom) {
     }
 }
 
+// The English line under a message: which formula, at which sample for a message that depends on
+// the values, and what to type instead of an angle of 0.
+TEST(FormulaFault, TheEnglishLineNamesTheFormulaTheSampleAndTheAngle) {
+    struct Case {
+        const char* name;
+        const char *x, *alpha, *beta;
+        double r, s;
+        const char* message;
+        const char* detail;
+    } cases[] = {
+        {"a compile message has no sample", "2 pi", "30", "35", 1, 2, "Chybny vyraz",
+         "In the formula x(r,s): The formula is not well formed: a character, name or operator is not allowed where "
+         "it stands, or the parentheses do not match."},
+        {"a formula of two values fails at every sample", "2(3)", "30", "35", 1, 2, "Chybný výraz",
+         "In the formula x(r,s): The formula leaves no value or more than one (x+, 2(3), ()), found when it is "
+         "evaluated."},
+        {"a domain message at its sample, in shortest texts", "ln(r-5)", "30", "35", 5, 3.15,
+         "Nepřípustný argument logaritmu", "In the formula x(r,s) at r = 5, s = 3.15: ln of a number not above 10^-15."},
+        {"a sample that is no short decimal", "1/(r-s)", "30", "35", 0.1 + 0.2, 0.1 + 0.2, "Dělení nulou",
+         "In the formula x(r,s) at r = 0.30000000000000004, s = 0.30000000000000004: Division by a number whose size "
+         "is below 10^-15."},
+        {"a horizontal angle of 0", "r", "0", "35", 0, 0, "Floating point division by zero.",
+         "A division by exact zero in the drawing itself: equal edges of the drawing window, an angle of exactly 0, a "
+         "point level with the camera, or 0^(-1). Use 360 for a horizontal angle of 0."},
+        {"a vertical angle that reads as 0", "r", "30", "-0", 0, 0, "Floating point division by zero.",
+         "A division by exact zero in the drawing itself: equal edges of the drawing window, an angle of exactly 0, a "
+         "point level with the camera, or 0^(-1). A vertical angle of 0 is not possible; use 0.01."},
+        {"no angle of 0: no advice", "r", "30", "35", 0, 0, "Floating point division by zero.",
+         "A division by exact zero in the drawing itself: equal edges of the drawing window, an angle of exactly 0, a "
+         "point level with the camera, or 0^(-1)."},
+        {"another fault gets no advice", "r", "0", "0", 0, 0, "Floating point overflow.",
+         "A result too large for a double, such as exp(710) or a field of 1e400."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPanelTexts texts;
+        texts.EditRovX = c.x;
+        texts.EditAlfa = c.alpha;
+        texts.EditBeta = c.beta;
+        TFormulaVariables vars;
+        vars.R = c.r;
+        vars.S = c.s;
+        const TFormulaFault fault = LocateFormulaFault(texts, vars, c.message);
+        EXPECT_EQ(MessageDetail(c.message, fault, texts), c.detail);
+    }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMouseEvent>
@@ -14,8 +15,10 @@
 
 #include "app/field_memory.hpp"
 #include "app/help_window.hpp"
+#include "app/view_controls.hpp"
 #include "app_fixture.hpp"
 #include "plot/examples.hpp"
+#include "plot/field_text.hpp"
 
 namespace {
 
@@ -74,9 +77,12 @@ TEST_F(AppTest, EveryLabelShowsItsWholeTextAtScaleOneAndTwo) {
 
 TEST_F(AppTest, AWiderPanelWidensTheFormulaFieldsAndKeepsControlsApart) {
     Panel->resize(Panel->width() + 120, Panel->height());
-    for (QLineEdit* e : {Panel->EditRovX, Panel->EditRovY, Panel->EditRovZ}) EXPECT_EQ(e->geometry(), QRect(e->x(), e->y(), 225, 21));
-    EXPECT_EQ(Panel->EditX1->geometry(), QRect(302, 46, 40, 21));
-    EXPECT_EQ(Panel->Exit_Button->geometry(), QRect(289, 7, 40, 20));
+    for (TTextField field : FormulaFields) {
+        const QLineEdit* e = Panel->Edit(field);
+        EXPECT_EQ(e->geometry(), QRect(e->x(), e->y(), 225, 21));
+    }
+    EXPECT_EQ(Panel->Edit(&TPanelTexts::EditX1)->geometry(), QRect(302, 46, 40, 21));
+    EXPECT_EQ(Panel->ExitButton()->geometry(), QRect(289, 7, 40, 20));
     const std::vector<QWidget*> controls = Controls(Panel);
     for (QWidget* a : controls) {
         for (QWidget* b : controls) {
@@ -87,8 +93,8 @@ TEST_F(AppTest, AWiderPanelWidensTheFormulaFieldsAndKeepsControlsApart) {
     }
     ExpectEveryLabelShowsItsWholeText(Panel);
     Panel->resize(288, 215);
-    EXPECT_EQ(Panel->EditRovX->geometry(), QRect(52, 122, 105, 21));
-    EXPECT_EQ(Panel->EditX1->geometry(), QRect(182, 46, 40, 21));
+    EXPECT_EQ(Panel->Edit(&TPanelTexts::EditRovX)->geometry(), QRect(52, 122, 105, 21));
+    EXPECT_EQ(Panel->Edit(&TPanelTexts::EditX1)->geometry(), QRect(182, 46, 40, 21));
 }
 
 void Activate(TControl_Panel* panel, QWidget* focus) {
@@ -100,32 +106,32 @@ void Activate(TControl_Panel* panel, QWidget* focus) {
 
 // Enter anywhere a press of Start makes sense plots, as a click on Start does.
 TEST_F(AppTest, EnterInAnyFieldOrOnStartPlots) {
-    std::vector<QWidget*> targets = {Panel->Start_Button};
+    std::vector<QWidget*> targets = {Panel->StartButton()};
     for (QLineEdit* e : Panel->findChildren<QLineEdit*>())
         if (e->isEnabled()) targets.push_back(e);
     ASSERT_EQ(targets.size(), 14u);
     for (QWidget* target : targets) {
         SCOPED_TRACE(target->metaObject()->className() + (" at " + std::to_string(target->x()) + "," + std::to_string(target->y())));
-        FillImage(View().State.View.Canvas, 255, 255, 255);
+        const unsigned plots = View().PlotState().Generation;
         Activate(Panel, target);
         QTest::keyClick(target, Qt::Key_Return);
-        EXPECT_GT(NonWhitePixels(Bitmap()), 1000);
-        FillImage(View().State.View.Canvas, 255, 255, 255);
+        EXPECT_EQ(View().PlotState().Generation, plots + 1);
         QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_EQ(View().PlotState().Generation, plots + 2);
         EXPECT_GT(NonWhitePixels(Bitmap()), 1000);
     }
     EXPECT_TRUE(Boxes.PlotErrors.empty());
 }
 
 TEST_F(AppTest, EnterInAnEdgeFieldRecomputesTheUpperEdgeBeforeThePlot) {
-    Activate(Panel, Panel->EditY1);
-    Panel->EditX1->setText("0");
-    Panel->EditX2->setText("6");
-    Panel->EditY1->setText("0");
-    QTest::keyClick(Panel->EditY1, Qt::Key_Return);
-    EXPECT_EQ(Panel->EditY2->text(), "4.00");
+    Activate(Panel, Panel->Edit(&TPanelTexts::EditY1));
+    Panel->Edit(&TPanelTexts::EditX1)->setText("0");
+    Panel->Edit(&TPanelTexts::EditX2)->setText("6");
+    Panel->Edit(&TPanelTexts::EditY1)->setText("0");
+    QTest::keyClick(Panel->Edit(&TPanelTexts::EditY1), Qt::Key_Return);
+    EXPECT_EQ(Panel->Edit(&TPanelTexts::EditY2)->text(), "4.00");
     EXPECT_EQ(Mapping().Ky, 100.0);
-    EXPECT_EQ(QApplication::focusWidget(), Panel->EditY1) << "the focus stays where the user types";
+    EXPECT_EQ(QApplication::focusWidget(), Panel->Edit(&TPanelTexts::EditY1)) << "the focus stays where the user types";
 }
 
 TEST_F(AppTest, MenusShowTheirShortcutsAndF1OpensTheHelp) {
@@ -137,8 +143,8 @@ TEST_F(AppTest, MenusShowTheirShortcutsAndF1OpensTheHelp) {
     EXPECT_TRUE(shown.contains(QStringLiteral("&Reset fields")));
     EXPECT_TRUE(shown.contains(QStringLiteral("&About Veskorad")));
 
-    Activate(Panel, Panel->EditRovX);
-    QTest::keyClick(Panel->EditRovX, Qt::Key_F1);
+    Activate(Panel, Panel->Edit(&TPanelTexts::EditRovX));
+    QTest::keyClick(Panel->Edit(&TPanelTexts::EditRovX), Qt::Key_F1);
     ASSERT_NE(Panel->HelpWindow(), nullptr);
     EXPECT_TRUE(Panel->HelpWindow()->isVisible());
     const QString help = Panel->HelpWindow()->toPlainText();
@@ -159,8 +165,8 @@ TEST_F(AppTest, CtrlQEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            Activate(Panel, Panel->EditD);
-            QTest::keyClick(Panel->EditD, Qt::Key_Q, Qt::ControlModifier);
+            Activate(Panel, Panel->Edit(&TPanelTexts::EditD));
+            QTest::keyClick(Panel->Edit(&TPanelTexts::EditD), Qt::Key_Q, Qt::ControlModifier);
             std::fputs("still running\n", stderr);
             std::exit(3);
         },
@@ -174,27 +180,32 @@ struct BoxCase {
     TTextField field2;  // a second formula, or nullptr
     const char* text2;
     const char* message;
-    const char* detail;
-    QLineEdit* TControl_Panel::*focus;
+    std::string detail;
+    TTextField focus;
     const char* selected;
 };
 
 // Each box explains its message, names the formula, and hands the focus to the failing part.
 TEST_F(AppTest, FormulaErrorBoxesExplainAndFocusTheFailingPart) {
+    // sqrt(1-r) first fails on the curve of the first r beyond 1, at its first s: the sweep by addition.
+    double r = 0;
+    const double step = ParameterStep(0, 6.29, DefaultSteps);
+    while (!(r > 1)) r = static_cast<double>(static_cast<long double>(r) + step);
     const BoxCase cases[] = {
         {"y rejected at the space", &TPanelTexts::EditRovY, "2 pi", nullptr, "", "Chybny vyraz",
-         "In the formula y(r,s): The formula is not well formed", &TControl_Panel::EditRovY, " "},
+         "In the formula y(r,s): The formula is not well formed", &TPanelTexts::EditRovY, " "},
         {"bad number in z", &TPanelTexts::EditRovZ, "1..2*s", nullptr, "", "Chybne cislo",
-         "In the formula z(r,s): A number in the formula is malformed", &TControl_Panel::EditRovZ, "1..2"},
+         "In the formula z(r,s): A number in the formula is malformed", &TPanelTexts::EditRovZ, "1..2"},
         {"x and z rejected: the box reports z", &TPanelTexts::EditRovX, "sin(", &TPanelTexts::EditRovZ, "2*-s",
-         "Chybny vyraz", "In the formula z(r,s)", &TControl_Panel::EditRovZ, "-"},
+         "Chybny vyraz", "In the formula z(r,s)", &TPanelTexts::EditRovZ, "-"},
         {"an unclosed parenthesis", &TPanelTexts::EditRovX, "cos(r*(2+s)", nullptr, "", "Chybny vyraz",
-         "In the formula x(r,s)", &TControl_Panel::EditRovX, "("},
+         "In the formula x(r,s)", &TPanelTexts::EditRovX, "("},
         {"two values in x", &TPanelTexts::EditRovX, "2(3)", nullptr, "", "Chybný výraz",
-         "In the formula x(r,s): The formula leaves no value or more than one", &TControl_Panel::EditRovX, "("},
+         "In the formula x(r,s): The formula leaves no value or more than one", &TPanelTexts::EditRovX, "("},
         {"a domain error in y after some curves, x fine there", &TPanelTexts::EditRovX, "sqrt(r)",
          &TPanelTexts::EditRovY, "sqrt(1-r)", "Záporný argument odmocniny",
-         "In the formula y(r,s): sqrt of a negative number.", &TControl_Panel::EditRovY, "sqrt(1-r)"},
+         "In the formula y(r,s) at r = " + ShortestFieldText(r) + ", s = 3.15: sqrt of a negative number.",
+         &TPanelTexts::EditRovY, "sqrt(1-r)"},
     };
     int paints = 0;
     struct TPaintCounter : QObject {
@@ -205,7 +216,7 @@ TEST_F(AppTest, FormulaErrorBoxesExplainAndFocusTheFailingPart) {
             return false;
         }
     } counter(paints);
-    View().Image->installEventFilter(&counter);
+    View().Picture()->installEventFilter(&counter);
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(c.name);
         Boxes.PlotErrors.clear();
@@ -214,7 +225,7 @@ TEST_F(AppTest, FormulaErrorBoxesExplainAndFocusTheFailingPart) {
         texts.*c.field = c.text;
         if (c.field2) texts.*c.field2 = c.text2;
         Panel->SetTexts(texts);
-        Activate(Panel, Panel->Start_Button);
+        Activate(Panel, Panel->StartButton());
         int paintsAtBox = -1;
         Boxes.OnBox = [&] { paintsAtBox = paints; };
         const int paintsBefore = paints;
@@ -222,16 +233,16 @@ TEST_F(AppTest, FormulaErrorBoxesExplainAndFocusTheFailingPart) {
         ASSERT_EQ(Boxes.PlotErrors, std::vector<std::string>{c.message});
         EXPECT_TRUE(Boxes.Details[0].starts_with(c.detail)) << Boxes.Details[0];
         EXPECT_GT(paintsAtBox, paintsBefore) << "the view shows the bitmap as it stands before the box";
-        QLineEdit* focus = Panel->*c.focus;
+        QLineEdit* focus = Panel->Edit(c.focus);
         EXPECT_EQ(Panel->focusWidget(), focus);
         EXPECT_EQ(focus->selectedText().toStdString(), c.selected);
     }
-    View().Image->removeEventFilter(&counter);
+    View().Picture()->removeEventFilter(&counter);
 }
 
 TEST_F(AppTest, FloatingPointBoxExplainsItsMessage) {
-    Panel->EditAlfa->setText("0");
-    ClickLater(Panel->Start_Button);
+    Panel->Edit(&TPanelTexts::EditAlfa)->setText("0");
+    ClickLater(Panel->StartButton());
     QApplication::processEvents();
     ASSERT_EQ(Boxes.FpErrors.size(), 1u);
     ASSERT_EQ(Boxes.Details.size(), 1u);
@@ -256,7 +267,7 @@ int RedFramePixels(QLineEdit* edit) {
 
 struct HintCase {
     const char* name;
-    QLineEdit* TControl_Panel::*edit;
+    TTextField edit;
     const char* text;
     bool marked;
     const char* tip;  // a part of the tooltip
@@ -265,19 +276,19 @@ struct HintCase {
 // A field whose text Start would read other than it looks is marked; what Start reads stays.
 TEST_F(AppTest, FieldHintsMarkWhatStartWouldReadOtherwiseAndChangeNothing) {
     const HintCase cases[] = {
-        {"a number with a unit", &TControl_Panel::EditAlfa, "30 s", true, "Start will use 30:"},
-        {"letters", &TControl_Panel::EditD, "abc", true, "Start will use 0:"},
-        {"an empty field", &TControl_Panel::EditR1, "", true, "Start will use 0 for the empty field"},
-        {"a decimal comma", &TControl_Panel::EditS1, "3,15", true, "Start will use 3:"},
-        {"too large", &TControl_Panel::EditX1, "1e400", true, "Floating point overflow."},
-        {"a number", &TControl_Panel::EditBeta, "35", false, ""},
-        {"a rejected formula", &TControl_Panel::EditRovX, "2 pi", true, "2 pi\nChybny vyraz: The formula is not"},
-        {"a formula of two values", &TControl_Panel::EditRovY, "2(3)", true, "Chybný výraz: The formula leaves"},
-        {"a formula that fails for some values only", &TControl_Panel::EditRovZ, "sqrt(r-1)", false, "sqrt(r-1)"},
+        {"a number with a unit", &TPanelTexts::EditAlfa, "30 s", true, "Start will use 30:"},
+        {"letters", &TPanelTexts::EditD, "abc", true, "Start will use 0:"},
+        {"an empty field", &TPanelTexts::EditR1, "", true, "Start will use 0 for the empty field"},
+        {"a decimal comma", &TPanelTexts::EditS1, "3,15", true, "Start will use 3:"},
+        {"too large", &TPanelTexts::EditX1, "1e400", true, "Floating point overflow."},
+        {"a number", &TPanelTexts::EditBeta, "35", false, ""},
+        {"a rejected formula", &TPanelTexts::EditRovX, "2 pi", true, "2 pi\nChybny vyraz: The formula is not"},
+        {"a formula of two values", &TPanelTexts::EditRovY, "2(3)", true, "Chybný výraz: The formula leaves"},
+        {"a formula that fails for some values only", &TPanelTexts::EditRovZ, "sqrt(r-1)", false, "sqrt(r-1)"},
     };
     for (const HintCase& c : cases) {
         SCOPED_TRACE(c.name);
-        QLineEdit* edit = Panel->*c.edit;
+        QLineEdit* edit = Panel->Edit(c.edit);
         const QString before = edit->text();
         edit->setText(QString::fromUtf8(c.text));
         EXPECT_EQ(edit->property("fieldProblem").toBool(), c.marked);
@@ -290,30 +301,31 @@ TEST_F(AppTest, FieldHintsMarkWhatStartWouldReadOtherwiseAndChangeNothing) {
 
     Panel->PlotFromFields();
     const QImage plain = ImageOf(Bitmap()).copy();
-    Panel->EditAlfa->setText("30 s");
-    Panel->EditBeta->setText("35.");
+    Panel->Edit(&TPanelTexts::EditAlfa)->setText("30 s");
+    Panel->Edit(&TPanelTexts::EditBeta)->setText("35.");
     Panel->PlotFromFields();
     EXPECT_EQ(ImageOf(Bitmap()), plain) << "a marked field reads as before";
 }
 
 TEST_F(AppTest, EachFormulaFieldShowsItsWholeTextInATooltip) {
     const std::string longFormula = "sin(r)*(4+2*cos(s))+0*(" + std::string(200, '1') + ")";
-    Panel->EditRovY->setText(QString::fromStdString(longFormula));
-    EXPECT_EQ(Panel->EditRovY->toolTip().toStdString(), longFormula);
-    EXPECT_EQ(Panel->EditRovX->toolTip(), "sin(r)*(4+2*cos(s))");
+    Panel->Edit(&TPanelTexts::EditRovY)->setText(QString::fromStdString(longFormula));
+    EXPECT_EQ(Panel->Edit(&TPanelTexts::EditRovY)->toolTip().toStdString(), longFormula);
+    EXPECT_EQ(Panel->Edit(&TPanelTexts::EditRovX)->toolTip(), "sin(r)*(4+2*cos(s))");
 }
 
 TEST_F(AppTest, AnExampleFromTheMenuFillsAllFieldsAndPlotsAtOnce) {
-    QMenu* examples = Panel->Examples_Button->menu();
+    QMenu* examples = Panel->ExamplesButton()->menu();
     ASSERT_NE(examples, nullptr);
     ASSERT_EQ(examples->actions().size(), static_cast<qsizetype>(Examples().size()));
     for (std::size_t i = 0; i < Examples().size(); ++i) {
         const TExample& example = Examples()[i];
         SCOPED_TRACE(example.Name);
-        FillImage(View().State.View.Canvas, 255, 255, 255);
+        const unsigned plots = View().PlotState().Generation;
         examples->actions()[static_cast<qsizetype>(i)]->trigger();
         EXPECT_EQ(examples->actions()[static_cast<qsizetype>(i)]->text().toStdString(), example.Title);
-        for (const TFieldName& f : PanelFields) EXPECT_EQ(Panel->Texts().*f.Field, example.Texts.*f.Field) << f.Name;
+        for (const TPanelField& f : PanelFields) EXPECT_EQ(Panel->Texts().*f.Field, example.Texts.*f.Field) << f.Name;
+        EXPECT_EQ(View().PlotState().Generation, plots + 1);
         EXPECT_GT(NonWhitePixels(Bitmap()), 3000);
     }
     EXPECT_TRUE(Boxes.PlotErrors.empty());
@@ -322,19 +334,19 @@ TEST_F(AppTest, AnExampleFromTheMenuFillsAllFieldsAndPlotsAtOnce) {
     for (QAction* a : Panel->Menu()->actions())
         if (a->text() == QStringLiteral("&Reset fields")) a->trigger();
     const TPanelTexts initial;
-    for (const TFieldName& f : PanelFields) EXPECT_EQ(Panel->Texts().*f.Field, initial.*f.Field) << f.Name;
+    for (const TPanelField& f : PanelFields) EXPECT_EQ(Panel->Texts().*f.Field, initial.*f.Field) << f.Name;
 }
 
 TEST_F(AppTest, FieldsAreRememberedOnStartAndTheCommandLineOverridesThem) {
     const TPanelTexts initial;
-    for (const TFieldName& f : PanelFields) EXPECT_EQ(RememberedFields().*f.Field, initial.*f.Field) << "fresh profile";
+    for (const TPanelField& f : PanelFields) EXPECT_EQ(RememberedFields().*f.Field, initial.*f.Field) << "fresh profile";
 
-    Panel->EditAlfa->setText("50");
-    Panel->EditRovZ->setText("s*(-1)");
-    Panel->EditX1->setText("1,5");
+    Panel->Edit(&TPanelTexts::EditAlfa)->setText("50");
+    Panel->Edit(&TPanelTexts::EditRovZ)->setText("s*(-1)");
+    Panel->Edit(&TPanelTexts::EditX1)->setText("1,5");
     Panel->PlotFromFields();
     const TPanelTexts saved = RememberedFields();
-    for (const TFieldName& f : PanelFields) EXPECT_EQ(saved.*f.Field, Panel->Texts().*f.Field) << f.Name;
+    for (const TPanelField& f : PanelFields) EXPECT_EQ(saved.*f.Field, Panel->Texts().*f.Field) << f.Name;
 
     TCommandLine commandLine;
     std::string error;
@@ -364,8 +376,8 @@ TEST_F(AppTest, RenderNeverReadsTheRememberedFields) {
         return file.readAll();
     };
     const QByteArray plain = render(fresh.path().toUtf8(), QStringLiteral("fresh.png"));
-    Panel->EditAlfa->setText("60");
-    Panel->EditRovZ->setText("s");
+    Panel->Edit(&TPanelTexts::EditAlfa)->setText("60");
+    Panel->Edit(&TPanelTexts::EditRovZ)->setText("s");
     Panel->PlotFromFields();
     ASSERT_EQ(RememberedFields().EditAlfa, "60");
     EXPECT_EQ(render(qgetenv("XDG_CONFIG_HOME"), QStringLiteral("remembered.png")), plain);
@@ -376,7 +388,7 @@ TEST_F(AppTest, ExitRemembersTheFields) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            Panel->EditD->setText("21");
+            Panel->Edit(&TPanelTexts::EditD)->setText("21");
             Panel->Exit();
         },
         ::testing::ExitedWithCode(0), "");
@@ -409,25 +421,25 @@ TEST_F(AppTest, ClicksOnStartAtAnyPaceNestBoundedPlots) {
         ++clicks;
         probe();
     });
-    Panel->Start_Button->installEventFilter(&releases);
+    Panel->StartButton()->installEventFilter(&releases);
     // Posted clicks run one after the other; one curve a family keeps the 2000 plots short.
-    Panel->EditR2->setText("0");
-    Panel->EditS2->setText("3.15");
+    Panel->Edit(&TPanelTexts::EditR2)->setText("0");
+    Panel->Edit(&TPanelTexts::EditS2)->setText("3.15");
     const QPointF centre(20, 10);
     for (int i = 0; i < 2000; ++i) {
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-            QCoreApplication::postEvent(Panel->Start_Button,
-                                        new QMouseEvent(type, centre, Panel->Start_Button->mapToGlobal(centre),
+            QCoreApplication::postEvent(Panel->StartButton(),
+                                        new QMouseEvent(type, centre, Panel->StartButton()->mapToGlobal(centre),
                                                         Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
                                                         Qt::NoModifier));
     }
     Panel->PlotFromFields();
     QApplication::processEvents();
-    Panel->Start_Button->removeEventFilter(&releases);
+    Panel->StartButton()->removeEventFilter(&releases);
     EXPECT_EQ(clicks, 2000);
     EXPECT_LE(deepest, TControl_Panel::MaxPlotDepth);
-    Panel->EditR2->setText("6.29");
-    Panel->EditS2->setText("6.29");
+    Panel->Edit(&TPanelTexts::EditR2)->setText("6.29");
+    Panel->Edit(&TPanelTexts::EditS2)->setText("6.29");
 
     // Every repaint of a curve presses Start again, inside the plot that repaints.
     int presses = 0;
@@ -435,19 +447,145 @@ TEST_F(AppTest, ClicksOnStartAtAnyPaceNestBoundedPlots) {
         probe();
         if (++presses < 5000) Panel->PlotFromFields();
     });
-    View().Image->installEventFilter(&paints);
+    View().Picture()->installEventFilter(&paints);
     Panel->PlotFromFields();
-    View().Image->removeEventFilter(&paints);
+    View().Picture()->removeEventFilter(&paints);
     EXPECT_EQ(deepest, TControl_Panel::MaxPlotDepth);
     EXPECT_EQ(Panel->PlotDepth(), 0);
     EXPECT_LT(top - lowestStack, 4 << 20) << "stack in use by the nested plots";
     EXPECT_TRUE(Boxes.PlotErrors.empty());
 
     Panel->PlotFromFields();
-    TDraw3D fresh;
-    fresh.PrepareImage(600, 400);
-    RunPlot(fresh.State, TPanelTexts{});
-    EXPECT_TRUE(SamePixels(Bitmap(), fresh.Bitmap())) << "after the storm a press plots as ever";
+    TPlotState fresh;
+    SetImageSize(fresh.View.Canvas, 600, 400);
+    RunPlot(fresh, TPanelTexts{});
+    EXPECT_TRUE(SamePixels(Bitmap(), fresh.View.Canvas.Bitmap)) << "after the storm a press plots as ever";
+}
+
+// Every remembered setting comes back when the windows open: each of the fourteen fields, and
+// the switches of the view and the panel.
+TEST_F(AppTest, EveryRememberedSettingComesBackAtStart) {
+    TPanelTexts remembered;
+    int k = 0;
+    for (const TPanelField& f : PanelFields)
+        remembered.*f.Field = f.Role == TFieldRole::Formula ? "r+" + std::to_string(++k) : std::to_string(++k) + ".5";
+    RememberFields(remembered);
+    TControl_Panel opened(FieldsAtStart(TCommandLine{}));
+    for (const TPanelField& f : PanelFields) {
+        EXPECT_EQ(opened.Edit(f.Field)->text().toStdString(), remembered.*f.Field) << f.Name;
+        EXPECT_EQ(opened.View().Fields().*f.Field, remembered.*f.Field) << "the view reads the same fields: " << f.Name;
+    }
+    for (const bool on : {true, false}) {
+        RememberKeepFitted(on);
+        RememberSkipUndefined(on);
+        RememberToolbar(on);
+        EXPECT_EQ(RememberedKeepFitted(), on);
+        EXPECT_EQ(RememberedSkipUndefined(), on);
+        EXPECT_EQ(RememberedToolbar(), on);
+    }
+}
+
+// Each numeric field says in its tooltip what it holds and in which unit.
+TEST_F(AppTest, EveryNumberFieldsTooltipSaysWhatItIsAndItsUnit) {
+    const struct {
+        TTextField field;
+        const char* unit;
+    } fields[] = {
+        {&TPanelTexts::EditX1, "plane units"},     {&TPanelTexts::EditX2, "plane units"},
+        {&TPanelTexts::EditY1, "plane units"},     {&TPanelTexts::EditY2, "plane units"},
+        {&TPanelTexts::EditR1, "without a unit"},  {&TPanelTexts::EditR2, "without a unit"},
+        {&TPanelTexts::EditS1, "without a unit"},  {&TPanelTexts::EditS2, "without a unit"},
+        {&TPanelTexts::EditAlfa, "degrees"},       {&TPanelTexts::EditBeta, "degrees"},
+        {&TPanelTexts::EditD, "units of x, y and z"},
+    };
+    for (const auto& f : fields) {
+        const TPanelField& row = PanelFieldOf(f.field);
+        SCOPED_TRACE(std::string(row.Name));
+        const QString tip = Panel->Edit(f.field)->toolTip();
+        QString what = QString::fromUtf8(row.Help.data(), static_cast<qsizetype>(row.Help.size()));
+        what[0] = what[0].toUpper();
+        EXPECT_TRUE(tip.startsWith(what + ".")) << tip.toStdString();
+        EXPECT_TRUE(tip.contains(QString::fromUtf8(f.unit))) << tip.toStdString();
+    }
+    Panel->Edit(&TPanelTexts::EditAlfa)->setText("30 s");
+    EXPECT_TRUE(Panel->Edit(&TPanelTexts::EditAlfa)->toolTip().contains("\nStart will use 30:"));
+}
+
+// The help lists every control of the view window, from the one table the README's table equals.
+TEST_F(AppTest, TheHelpListsEveryViewControlAsTheReadmeDoes) {
+    Panel->ShowHelp();
+    const QString help = Panel->HelpWindow()->toPlainText();
+    for (const TViewControl& c : ViewControls) {
+        QString does = QString::fromUtf8(c.Does.data(), static_cast<qsizetype>(c.Does.size()));
+        does.remove('`');
+        EXPECT_TRUE(help.contains(does)) << does.toStdString();
+    }
+    QFile readme(QStringLiteral(VESKORAD_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(readme.readAll()).split('\n');
+    const qsizetype section = lines.indexOf(QStringLiteral("## In the view window"));
+    ASSERT_GE(section, 0);
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (qsizetype i = section + 1; i < lines.size() && !lines[i].startsWith("## "); ++i) {
+        const QString& line = lines[i];
+        if (!line.startsWith("| ") || line.startsWith("| Input") || line.startsWith("|---")) continue;
+        const QStringList cells = line.mid(2, line.size() - 4).split(" | ");
+        ASSERT_EQ(cells.size(), 2) << line.toStdString();
+        rows.emplace_back(cells[0].toStdString(), cells[1].toStdString());
+    }
+    ASSERT_EQ(rows.size(), ViewControls.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].first, ViewControls[i].Input);
+        EXPECT_EQ(rows[i].second, ViewControls[i].Does);
+    }
+}
+
+// "Leave out undefined points" is a checkable item of the panel's menu, remembered; while it is
+// on, the view shows a status line below the picture, which keeps its size.
+TEST_F(AppTest, LeaveOutUndefinedPointsIsARememberedMenuItemWithAStatusLine) {
+    QAction* item = nullptr;
+    for (QAction* a : Panel->Menu()->actions())
+        if (a->text() == QStringLiteral("Leave out &undefined points")) item = a;
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isCheckable());
+    EXPECT_FALSE(item->isChecked()) << "off by default";
+    Panel->PlotFromFields();
+    const unsigned plots = View().PlotState().Generation;
+    const QSize window = View().size();
+    item->trigger();
+    EXPECT_TRUE(Panel->SkipUndefined());
+    EXPECT_TRUE(View().PlotState().SkipUndefined);
+    EXPECT_TRUE(RememberedSkipUndefined());
+    QTest::qWait(250);
+    EXPECT_GT(View().PlotState().Generation, plots) << "the picture is plotted again with the option";
+    EXPECT_EQ(View().PictureSize(), QSize(600, 400));
+    EXPECT_GT(View().height(), window.height()) << "the status line adds to the window";
+    EXPECT_EQ(Bitmap().Width, 600);
+    EXPECT_EQ(Bitmap().Height, 400);
+    item->trigger();
+    EXPECT_FALSE(View().PlotState().SkipUndefined);
+    EXPECT_FALSE(RememberedSkipUndefined());
+    QTest::qWait(250);
+    EXPECT_EQ(View().size(), window);
+    EXPECT_TRUE(View().StatusText().isEmpty());
+}
+
+// Whether the plot driver leaves out undefined points yet; the status line's note waits for it.
+TEST_F(AppTest, TheStatusLineSaysWhatWasLeftOut) {
+    Panel->SetSkipUndefined(true);
+    Panel->Edit(&TPanelTexts::EditRovX)->setText("ln(r-3)");
+    Panel->PlotFromFields();
+    EXPECT_TRUE(Boxes.PlotErrors.empty()) << "no box: the points are left out";
+    const TSkippedPoints& skipped = View().PlotState().Record.Skipped;
+    EXPECT_GT(skipped.Points, 0u);
+    EXPECT_EQ(View().StatusText().toStdString(),
+              std::to_string(skipped.Points) + " of " + std::to_string(skipped.Total) +
+                  " points left out; first at r = 0, s = 3.15: Nepřípustný argument logaritmu\n"
+                  "ln of a number not above 10^-15.");
+    // A turn draws the record again and keeps the note.
+    View().Turn(10, 0);
+    QTest::qWait(100);
+    EXPECT_FALSE(View().StatusText().isEmpty());
 }
 
 }  // namespace

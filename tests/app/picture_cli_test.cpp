@@ -193,10 +193,10 @@ TEST_F(PictureFiles, SizeAndOptionBounds) {
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(QImage(png).size(), c.size);
         if (c.status == 2) {
-            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << "the reason and where to look: " << r.err;
         }
     }
-    for (const char* option : {"--fit", "--size=800x600", "--turntable=4"}) {
+    for (const char* option : {"--fit", "--turntable=4"}) {
         const RunResult r = Program({option});
         EXPECT_EQ(r.status, 2) << option;
         EXPECT_NE(r.err.find("needs --render"), std::string::npos) << r.err;
@@ -262,13 +262,27 @@ TEST_F(PictureFiles, TurntablePictureEqualsTheSingleRender) {
     ASSERT_EQ(Program({"--alpha", "10", "--render", Path("first.png")}).status, 0);
     EXPECT_EQ(Pixels(Path("spin-000.png")), Pixels(Path("first.png")));
 
-    // -90, 0, 90, 180: the angle 0 ends its plot with a fault, and the worst picture decides.
-    const RunResult worst = Program({"--alpha", "-90", "--turntable", "4", "--render", Path("worst.svg")});
+    // -90, 0, 90, 180: the step onto 0 writes 360, the same camera without the fault.
+    const RunResult spun = Program({"--alpha", "-90", "--turntable", "4", "--render", Path("spun.png")});
+    EXPECT_EQ(spun.status, 0) << spun.err;
+    ASSERT_EQ(Program({"--alpha", "360", "--render", Path("full-turn.png")}).status, 0);
+    EXPECT_EQ(Pixels(Path("spun-001.png")), Pixels(Path("full-turn.png")));
+
+    // A given angle of 0 keeps its text in picture 0, whose fault is named; the worst picture decides.
+    const RunResult worst = Program({"--alpha", "0", "--turntable", "4", "--render", Path("worst.svg")});
     EXPECT_EQ(worst.status, 1);
-    EXPECT_EQ(worst.err.substr(0, worst.err.find('\n') + 1), "Floating point division by zero.\n");
+    EXPECT_EQ(worst.err.substr(0, worst.err.find('\n') + 1), "frame 0 (alpha 0): Floating point division by zero.\n");
+    EXPECT_NE(worst.err.find("Use 360 for a horizontal angle of 0."), std::string::npos) << worst.err;
     EXPECT_EQ(std::count(worst.err.begin(), worst.err.end(), '\n'), 2) << "said once, with its English line";
     for (const char* name : {"worst-000.svg", "worst-001.svg", "worst-002.svg", "worst-003.svg"})
         EXPECT_TRUE(QFile::exists(Path(name))) << name;
+
+    // Pictures that all end alike are named as one run.
+    const RunResult flat = Program({"--alpha", "10", "--beta", "0", "--turntable", "4", "--render", Path("flat.png")});
+    EXPECT_EQ(flat.status, 1);
+    EXPECT_EQ(flat.err.substr(0, flat.err.find('\n') + 1),
+              "frames 0 to 3 (alpha 10 to 280): Floating point division by zero.\n");
+    EXPECT_NE(flat.err.find("A vertical angle of 0 is not possible; use 0.01."), std::string::npos) << flat.err;
 }
 
 TEST(Turntable, FileNamesCountFromZeroWithAtLeastThreeDigits) {
@@ -278,6 +292,9 @@ TEST(Turntable, FileNamesCountFromZeroWithAtLeastThreeDigits) {
     EXPECT_EQ(TurntableFileName("x.png", 3599, 3600), "x-3599.png");
     EXPECT_EQ(TurntableAngleText("30 s", 0, 4), "30 s") << "the first picture keeps the given text";
     EXPECT_EQ(TurntableAngleText("1e400", 1, 4), "1e400") << "a text beyond the doubles faults in every picture";
+    EXPECT_EQ(TurntableAngleText("-90", 1, 4), "360") << "a step onto 0 writes 360";
+    EXPECT_EQ(TurntableAngleText("90", 3, 4), "360") << "so does a step onto 360";
+    EXPECT_EQ(TurntableAngleText("0", 0, 4), "0") << "picture 0 keeps the given text";
 }
 
 // The SVG draws what the bitmap draws: every polyline's corner lies on a red pixel of the PNG.
@@ -338,7 +355,7 @@ TEST_F(PictureFiles, ExampleFillsTheFieldsAndLaterOptionsChangeThem) {
     const QString name = QString::fromStdString(first.Name);
     ASSERT_EQ(Program({"--alpha", "10", "--example", name, "--beta", "50", "--render", Path("a.png")}).status, 0);
     QStringList typed;
-    for (const TFieldName& f : PanelFields)
+    for (const TPanelField& f : PanelFields)
         typed << "--" + QString::fromUtf8(f.Name.data(), f.Name.size()) << QString::fromStdString(first.Texts.*f.Field);
     ASSERT_EQ(Program(typed << "--beta" << "50" << "--render" << Path("b.png")).status, 0);
     EXPECT_EQ(Pixels(Path("a.png")), Pixels(Path("b.png")));

@@ -136,7 +136,8 @@ private:
 
     void TypeInto(QLineEdit* edit) {
         if (!edit->isEnabled()) return;
-        const bool formula = edit == panel_.EditRovX || edit == panel_.EditRovY || edit == panel_.EditRovZ;
+        const bool formula = std::any_of(FormulaFields.begin(), FormulaFields.end(),
+                                         [&](TTextField field) { return edit == panel_.Edit(field); });
         const int kind = Pick(10);
         std::string text = kind < 6 ? (formula ? Formula() : Number()) : kind < 9 ? Garbage(1 + Pick(30)) : Garbage(1000 + Pick(20000));
         edit->setFocus(Qt::MouseFocusReason);
@@ -159,7 +160,7 @@ private:
 
     void PressKey() {
         QWidget* target = QApplication::focusWidget();
-        if (!target || target == panel_.Exit_Button || !target->isVisible()) target = AnyField();
+        if (!target || target == panel_.ExitButton() || !target->isVisible()) target = AnyField();
         static const Qt::Key keys[] = {Qt::Key_Tab,  Qt::Key_Backtab, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Left,
                                        Qt::Key_Right, Qt::Key_Home,   Qt::Key_End,       Qt::Key_F1,     Qt::Key_Escape,
                                        Qt::Key_Space, Qt::Key_Z,      Qt::Key_A,         Qt::Key_1,      Qt::Key_Up,
@@ -175,7 +176,7 @@ private:
     void ClickPanel() {
         const QPoint at(Pick(std::max(1, panel_.width())), Pick(std::max(1, panel_.height())));
         QWidget* target = panel_.childAt(at);
-        if (target == panel_.Exit_Button) return;
+        if (target == panel_.ExitButton()) return;
         if (!target) target = &panel_;
         if (Chance(0.1) && target == &panel_) {
             QContextMenuEvent menu(QContextMenuEvent::Mouse, at, panel_.mapToGlobal(at));
@@ -187,7 +188,7 @@ private:
     }
 
     void UseView() {
-        QWidget* image = panel_.View().Image;
+        QWidget* image = panel_.View().Picture();
         const auto point = [&] { return QPoint(Pick(600), Pick(400)); };
         const QPoint from = point(), to = point();
         const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
@@ -214,7 +215,7 @@ private:
             }
         if (roll < 22) {
             ++starts_;
-            QTest::mouseClick(panel_.Start_Button, Qt::LeftButton);
+            QTest::mouseClick(panel_.StartButton(), Qt::LeftButton);
         } else if (roll < 32) {
             QLineEdit* edit = AnyField();
             ++enters_;
@@ -228,7 +229,7 @@ private:
         } else if (roll < 85) {
             UseView();
         } else if (roll < 89) {
-            QTest::mouseClick(Chance(0.5) ? panel_.Menu_Button : panel_.Examples_Button, Qt::LeftButton);
+            QTest::mouseClick(Chance(0.5) ? panel_.MenuButton() : panel_.ExamplesButton(), Qt::LeftButton);
         } else if (roll < 92) {
             panel_.resize(150 + Pick(500), 100 + Pick(300));
         } else if (roll < 94) {
@@ -251,7 +252,7 @@ private:
             "keys, %d clicks, %d view inputs, %d menu choices, %d boxes closed; deepest nesting %d; ending with Exit\n",
             ticks_.load(), starts_, enters_, typed_, pastes_, keys_, clicks_, viewInputs_, menuChoices_, boxesClosed_, deepest_);
         std::fflush(stdout);
-        QTest::mouseClick(panel_.Exit_Button, Qt::LeftButton);
+        QTest::mouseClick(panel_.ExitButton(), Qt::LeftButton);
         std::printf("random input: Exit did not end the program\n");
         std::fflush(stdout);
         std::_Exit(6);

@@ -21,10 +21,10 @@ protected:
 };
 
 TEST_F(SceneWindows, BothMenusOfferOpenAndSaveWithTheirKeys) {
-    ASSERT_EQ(View().SceneActions.size(), 2u);
+    ASSERT_EQ(View().SharedActions().size(), 2u);
     const QKeySequence keys[] = {QKeySequence(Qt::CTRL | Qt::Key_O), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)};
     for (std::size_t i = 0; i < 2; ++i) {
-        QAction* action = View().SceneActions[i];
+        QAction* action = View().SharedActions()[i];
         EXPECT_EQ(action->shortcut(), keys[i]);
         EXPECT_EQ(action->shortcutContext(), Qt::ApplicationShortcut) << "one action serves both windows";
         EXPECT_TRUE(Panel->Menu()->actions().contains(action));
@@ -97,8 +97,8 @@ TEST_F(SceneWindows, SaveWritesThePictureShownWhenTheFieldsHaveMovedOn) {
         View().SetStyle(style);
         Panel->PlotFromFields();
         const TBitmap shown = Bitmap();
-        Panel->EditAlfa->setText("80");
-        Panel->EditRovZ->setText("3*sin(s)");
+        Panel->Edit(&TPanelTexts::EditAlfa)->setText("80");
+        Panel->Edit(&TPanelTexts::EditRovZ)->setText("3*sin(s)");
         std::string reason;
         ASSERT_TRUE(View().SavePictureTo(dir.filePath("shown.svg"), reason)) << reason;
         ASSERT_TRUE(View().SavePictureTo(dir.filePath("shown.pdf"), reason)) << reason;

@@ -1,34 +1,53 @@
 // The view window as an interactive plotter: each change of the camera, the window or the size
-// must leave the picture that a plot of the fields, as they then read, draws.
+// must leave the picture that a plot of the fields, as they then read, draws, and the command it
+// copies must draw the same pixels.
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QMetaObject>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSpinBox>
-#include <QToolBar>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
 #include <QWheelEvent>
+#include <QtTest/QTest>
 #include <cmath>
 #include <functional>
-#include <QtTest/QTest>
 
-#include "app_fixture.hpp"
 #include "app/field_memory.hpp"
+#include "app/view_controls.hpp"
+#include "app_fixture.hpp"
 #include "output/picture_file.hpp"
 #include "plot/fit.hpp"
+#include "plot/window_texts.hpp"
 #include "view/canvas.hpp"
 
 namespace {
 
 // The picture that Start, or the command line, draws for these fields at this size.
-TBitmap PlotOf(const TPanelTexts& texts, int width, int height) {
+TBitmap PlotOf(const TPanelTexts& texts, int width, int height, const TPictureStyle& style = {}) {
     TPlotState plot;
+    plot.Style = style;
     SetImageSize(plot.View.Canvas, width, height);
     RunPlot(plot, texts);
     return plot.View.Canvas.Bitmap;
+}
+
+// Where a plane point lands in a width x height picture of the window, before rounding.
+QPointF PixelOf(const TPlaneWindow& w, int width, int height, double x, double y) {
+    return {(x - w.X1) * width / (w.X2 - w.X1), (w.Y2 - y) * height / (w.Y2 - w.Y1)};
+}
+
+// The plane point at a pixel position of a width x height picture of the window.
+QPointF PlaneAt(const TPlaneWindow& w, int width, int height, QPointF at) {
+    return {w.X1 + at.x() * (w.X2 - w.X1) / width, w.Y2 - at.y() * (w.Y2 - w.Y1) / height};
 }
 
 class ViewTest : public AppTest {
@@ -36,123 +55,340 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         Panel->PlotFromFields();
+        View().activateWindow();
+        QApplication::setActiveWindow(&View());
+        View().setFocus();
     }
     // Runs the event loop until merged input and timers have had their turn.
     static void Settle(int milliseconds = 250) { QTest::qWait(milliseconds); }
 
+    TPlaneWindow Window() const { return WindowOf(Panel->Texts()); }
+
     void ExpectPictureOfTheFields() const {
-        EXPECT_TRUE(SamePixels(Bitmap(), PlotOf(Panel->Texts(), Bitmap().Width, Bitmap().Height)))
+        EXPECT_TRUE(SamePixels(Bitmap(), PlotOf(Panel->Texts(), Bitmap().Width, Bitmap().Height, View().Style())))
             << "the picture is not what Start draws for the fields";
     }
-    void Wheel(int eighths) {
-        const QPointF at(300, 200);
-        QWheelEvent wheel(at, View().mapToGlobal(at), QPoint(), QPoint(0, eighths), Qt::NoButton, Qt::NoModifier,
+    // The command that "Copy command line" puts on the clipboard, rendered, is the picture shown.
+    void ExpectTheCopiedCommandDrawsThePicture() {
+        View().Action("copy-command")->trigger();
+        const QString command = QGuiApplication::clipboard()->text();
+        EXPECT_TRUE(command.startsWith("veskorad --x1 ")) << command.toStdString();
+        QTemporaryDir dir;
+        QProcess shell;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VESKORAD", QStringLiteral(VESKORAD_EXE));
+        env.insert("XDG_CONFIG_HOME", dir.path());
+        shell.setProcessEnvironment(env);
+        shell.start("bash", {"-c", "veskorad() { \"$VESKORAD\" \"$@\"; }; " + command + " --render \"$0\"",
+                             dir.filePath("copied.png")});
+        ASSERT_TRUE(shell.waitForFinished(60000));
+        const QImage rendered(dir.filePath("copied.png"));
+        EXPECT_EQ(rendered.convertToFormat(QImage::Format_BGR888), ImageOf(Bitmap()))
+            << command.toStdString() << "\n" << shell.readAllStandardError().toStdString();
+    }
+    // A wheel event sent by hand reaches only its receiver: the view, at the picture's point.
+    void Wheel(int eighths, QPoint at = {300, 200}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        const QPointF inView = View().Picture()->mapTo(&View(), at);
+        QWheelEvent wheel(inView, View().mapToGlobal(inView), QPoint(), QPoint(0, eighths), Qt::NoButton, modifiers,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(&View(), &wheel);
     }
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(View().windowHandle(), key, modifiers);
+    }
+    void Drag(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint from, QPoint to) {
+        QTest::mousePress(View().Picture(), button, modifiers, from);
+        QTest::mouseMove(View().Picture(), (from + to) / 2);
+        QTest::mouseMove(View().Picture(), to);
+        QTest::mouseRelease(View().Picture(), button, modifiers, to);
+    }
 };
 
-TEST_F(ViewTest, DragTurnsTheCameraAndTheFieldsFollow) {
-    QTest::mousePress(View().Image, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
-    QTest::mouseMove(View().Image, QPoint(120, 97));
-    EXPECT_EQ(Panel->EditAlfa->text(), "40");
-    EXPECT_EQ(Panel->EditBeta->text(), "36.5");
-    ExpectPictureOfTheFields();  // the picture follows during the drag
-    QTest::mouseMove(View().Image, QPoint(140, 93));
-    QTest::mouseRelease(View().Image, Qt::LeftButton, Qt::NoModifier, QPoint(140, 93));
-    Settle();
-    EXPECT_EQ(Panel->EditAlfa->text(), "50");
-    EXPECT_EQ(Panel->EditBeta->text(), "38.5");
-    ExpectPictureOfTheFields();
-    EXPECT_TRUE(Boxes.PlotErrors.empty());
+// What an input must have done: the camera's texts, and where the window must have gone.
+struct InputCase {
+    const char* name;
+    std::function<void()> act;
+    const char *alpha, *beta, *d;
+    // Checks the window after the input against the window before it; nullptr: unchanged.
+    std::function<void(const TPlaneWindow& before, const TPlaneWindow& after)> window;
+};
+
+// The point under `at` stays there, and the window's width is `scale` times what it was.
+auto ZoomedAbout(QPoint at, double scale) {
+    return [at, scale](const TPlaneWindow& before, const TPlaneWindow& after) {
+        const QPointF plane = PlaneAt(before, 600, 400, at);
+        const QPointF now = PixelOf(after, 600, 400, plane.x(), plane.y());
+        EXPECT_NEAR(now.x(), at.x(), 1.0) << "the point under the cursor moved";
+        EXPECT_NEAR(now.y(), at.y(), 1.0) << "the point under the cursor moved";
+        EXPECT_NEAR((after.X2 - after.X1) / (before.X2 - before.X1), scale, 2e-3);
+        EXPECT_NEAR((after.Y2 - after.Y1) / (after.X2 - after.X1), 400.0 / 600, 1e-3) << "the proportion rule";
+    };
 }
 
-TEST_F(ViewTest, WheelKeysAndFit) {
-    struct Step {
-        const char* name;
-        std::function<void()> act;
-        const char *alpha, *beta, *d;
+// The point that was under `from` is under `to`.
+auto PannedFrom(QPoint from, QPoint to) {
+    return [from, to](const TPlaneWindow& before, const TPlaneWindow& after) {
+        const QPointF plane = PlaneAt(before, 600, 400, from);
+        const QPointF now = PixelOf(after, 600, 400, plane.x(), plane.y());
+        EXPECT_NEAR(now.x(), to.x(), 0.5);
+        EXPECT_NEAR(now.y(), to.y(), 0.5);
+        EXPECT_NEAR(after.X2 - after.X1, before.X2 - before.X1, 1e-2 * (before.X2 - before.X1));
     };
-    const Step steps[] = {
-        {"one notch forward", [this] { Wheel(120); }, "30", "35", "12"},
-        {"three more, in finer steps", [this] { for (int i = 0; i < 6; ++i) Wheel(60); }, "30", "35", "6.14"},
-        {"one notch backward", [this] { Wheel(-120); }, "30", "35", "7.67"},
-        {"minus key", [this] { QTest::keyClick(View().windowHandle(), Qt::Key_Minus); }, "30", "35", "9.59"},
-        {"plus key", [this] { QTest::keyClick(View().windowHandle(), Qt::Key_Plus); }, "30", "35", "7.67"},
-        {"left arrow", [this] { QTest::keyClick(View().windowHandle(), Qt::Key_Left); }, "25", "35", "7.67"},
-        {"up arrow", [this] { QTest::keyClick(View().windowHandle(), Qt::Key_Up); }, "25", "40", "7.67"},
+}
+
+TEST_F(ViewTest, EveryKeyAndMouseInputWritesTheFieldsAndTheCopiedCommandDrawsThePicture) {
+    const InputCase cases[] = {
+        {"drag with the left button", [this] { Drag(Qt::LeftButton, Qt::NoModifier, {100, 100}, {120, 97}); }, "40",
+         "36.5", "15", nullptr},
+        {"wheel forward at a point", [this] { Wheel(120, {150, 100}); }, "40", "36.5", "15", ZoomedAbout({150, 100}, 0.8)},
+        {"wheel backward at another point", [this] { Wheel(-120, {450, 300}); }, "40", "36.5", "15",
+         ZoomedAbout({450, 300}, 1.25)},
+        {"finer wheel steps add up to a notch", [this] { for (int i = 0; i < 2; ++i) Wheel(60, {300, 200}); }, "40",
+         "36.5", "15", ZoomedAbout({300, 200}, 0.8)},
+        {"Ctrl and the wheel forward", [this] { Wheel(120, {10, 10}, Qt::ControlModifier); }, "40", "36.5", "12",
+         nullptr},
+        {"Ctrl and the wheel backward", [this] { Wheel(-120, {10, 10}, Qt::ControlModifier); }, "40", "36.5", "15",
+         nullptr},
+        {"plus", [this] { Key(Qt::Key_Plus); }, "40", "36.5", "15", ZoomedAbout({300, 200}, 0.8)},
+        {"equals, the plus key without Shift", [this] { Key(Qt::Key_Equal); }, "40", "36.5", "15",
+         ZoomedAbout({300, 200}, 0.8)},
+        {"minus", [this] { Key(Qt::Key_Minus); }, "40", "36.5", "15", ZoomedAbout({300, 200}, 1.25)},
+        {"Ctrl and plus", [this] { Key(Qt::Key_Plus, Qt::ControlModifier); }, "40", "36.5", "12", nullptr},
+        {"Ctrl and equals", [this] { Key(Qt::Key_Equal, Qt::ControlModifier); }, "40", "36.5", "9.6", nullptr},
+        {"Ctrl and minus", [this] { Key(Qt::Key_Minus, Qt::ControlModifier); }, "40", "36.5", "12", nullptr},
+        {"left arrow", [this] { Key(Qt::Key_Left); }, "35", "36.5", "12", nullptr},
+        {"right arrow", [this] { Key(Qt::Key_Right); }, "40", "36.5", "12", nullptr},
+        {"up arrow", [this] { Key(Qt::Key_Up); }, "40", "41.5", "12", nullptr},
+        {"down arrow", [this] { Key(Qt::Key_Down); }, "40", "36.5", "12", nullptr},
+        {"drag with the middle button", [this] { Drag(Qt::MiddleButton, Qt::NoModifier, {100, 100}, {130, 80}); },
+         "40", "36.5", "12", PannedFrom({100, 100}, {130, 80})},
+        {"drag with Shift and the left button",
+         [this] { Drag(Qt::LeftButton, Qt::ShiftModifier, {300, 200}, {250, 260}); }, "40", "36.5", "12",
+         PannedFrom({300, 200}, {250, 260})},
+        {"F fits", [this] { Key(Qt::Key_F); }, "40", "36.5", "12",
+         [this](const TPlaneWindow&, const TPlaneWindow&) {
+             TPanelTexts fitted = Panel->Texts();
+             ASSERT_TRUE(FitTexts(fitted, 600, 400));
+             EXPECT_EQ(Panel->Texts(), fitted) << "the window fitted from the record equals a fit from the fields";
+         }},
     };
-    View().activateWindow();
-    QApplication::setActiveWindow(&View());
-    View().setFocus();
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.name);
-        s.act();
+    for (const InputCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TPlaneWindow before = Window();
+        c.act();
         Settle(50);
-        EXPECT_EQ(Panel->EditAlfa->text(), s.alpha);
-        EXPECT_EQ(Panel->EditBeta->text(), s.beta);
-        EXPECT_EQ(Panel->EditD->text(), s.d);
+        EXPECT_EQ(Panel->Edit(&TPanelTexts::EditAlfa)->text(), c.alpha);
+        EXPECT_EQ(Panel->Edit(&TPanelTexts::EditBeta)->text(), c.beta);
+        EXPECT_EQ(Panel->Edit(&TPanelTexts::EditD)->text(), c.d);
+        const TPlaneWindow after = Window();
+        if (c.window) {
+            c.window(before, after);
+        } else {
+            EXPECT_EQ(after.X1, before.X1);
+            EXPECT_EQ(after.Y2, before.Y2);
+        }
+        for (const TPanelField& f : PanelFields) {
+            const std::string text = Panel->Texts().*f.Field;
+            if (f.Role == TFieldRole::Window) {
+                EXPECT_LE(text.size(), 8u) << f.Name << " " << text;
+            }
+        }
+        ExpectPictureOfTheFields();
+        ExpectTheCopiedCommandDrawsThePicture();
+    }
+    EXPECT_TRUE(Boxes.PlotErrors.empty());
+    EXPECT_TRUE(Boxes.FpErrors.empty());
+}
+
+// Resizing shows the whole window shown before, centred, in the new proportions.
+TEST_F(ViewTest, ResizeKeepsTheOldWindowInsideTheNewOne) {
+    const QSize sizes[] = {{900, 500}, {400, 600}, {300, 250}, {601, 399}, {600, 400}};
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        const TPlaneWindow before = Window();
+        View().resize(size);
+        Settle();
+        ASSERT_EQ(Bitmap().Width, size.width());
+        ASSERT_EQ(Bitmap().Height, size.height());
+        const TPlaneWindow after = Window();
+        EXPECT_LE(after.X1, before.X1);
+        EXPECT_GE(after.X2, before.X2);
+        EXPECT_LE(after.Y1, before.Y1);
+        EXPECT_GE(after.Y2, before.Y2);
+        const double unit = (after.X2 - after.X1) / size.width();
+        EXPECT_NEAR((after.X1 + after.X2) / 2, (before.X1 + before.X2) / 2, unit) << "centred across";
+        EXPECT_NEAR((after.Y1 + after.Y2) / 2, (before.Y1 + before.Y2) / 2, unit) << "centred upwards";
+        EXPECT_NEAR((after.Y2 - after.Y1) / (after.X2 - after.X1), static_cast<double>(size.height()) / size.width(),
+                    2e-3)
+            << "the proportion rule";
+        // One side is as tight as the old window allows: the other got the extra room.
+        const bool tightAcross = after.X2 - after.X1 <= (before.X2 - before.X1) * 1.002;
+        const bool tightUp = after.Y2 - after.Y1 <= (before.Y2 - before.Y1) * 1.002;
+        EXPECT_TRUE(tightAcross || tightUp);
         ExpectPictureOfTheFields();
     }
-
-    TPanelTexts fitted = Panel->Texts();
-    ASSERT_TRUE(FitTexts(fitted, 600, 400));
-    QTest::keyClick(View().windowHandle(), Qt::Key_F);
-    Settle(50);
-    EXPECT_EQ(Panel->EditX1->text().toStdString(), fitted.EditX1);
-    EXPECT_EQ(Panel->EditY2->text().toStdString(), fitted.EditY2);
-    ExpectPictureOfTheFields();
-}
-
-TEST_F(ViewTest, ResizeFollowsTheClientAreaAndKeepsTheProportions) {
-    View().resize(300, 250);
-    Settle();
-    EXPECT_EQ(Bitmap().Width, 300);
-    EXPECT_EQ(Bitmap().Height, 250);
-    EXPECT_EQ(Panel->EditY2->text(), "6.33");  // -7 + 250 * 16 / 300
-    ExpectPictureOfTheFields();
-
     View().resize(5, 5);
     Settle();
     EXPECT_EQ(Bitmap().Width, 16) << "the bitmap stops at 16 x 16";
 }
 
+TEST_F(ViewTest, ResizeAndCommandLineAgree) {
+    View().resize(420, 300);
+    Settle();
+    ExpectTheCopiedCommandDrawsThePicture();
+}
+
+// Keep fitted: off by default; on, a turn, a resize and Start all leave the window fitted.
+TEST_F(ViewTest, KeepFittedRefitsAfterEveryTurnResizeAndStart) {
+    EXPECT_FALSE(View().KeepFitted());
+    const TPanelTexts start = Panel->Texts();
+    Key(Qt::Key_Left);
+    Settle(50);
+    EXPECT_EQ(Panel->Edit(&TPanelTexts::EditX1)->text().toStdString(), start.EditX1) << "off: the window stays";
+
+    Key(Qt::Key_F, Qt::ShiftModifier);
+    Settle(50);
+    EXPECT_TRUE(View().KeepFitted());
+    EXPECT_TRUE(RememberedKeepFitted());
+    const auto expectFitted = [this](const char* after, int width, int height) {
+        SCOPED_TRACE(after);
+        TPanelTexts fitted = Panel->Texts();
+        ASSERT_TRUE(FitTexts(fitted, width, height));
+        EXPECT_EQ(Panel->Texts(), fitted);
+        ExpectPictureOfTheFields();
+    };
+    expectFitted("switched on", 600, 400);
+    Drag(Qt::LeftButton, Qt::NoModifier, {100, 100}, {160, 130});
+    Settle(50);
+    expectFitted("a drag", 600, 400);
+    ExpectTheCopiedCommandDrawsThePicture();
+    Wheel(120, {10, 10}, Qt::ControlModifier);
+    Settle(50);
+    expectFitted("a distance", 600, 400);
+    View().resize(500, 450);
+    Settle();
+    expectFitted("a resize", 500, 450);
+    Panel->Edit(&TPanelTexts::EditRovZ)->setText("3*sin(s)");
+    Panel->PlotFromFields();
+    expectFitted("Start with another formula", 500, 450);
+    ExpectTheCopiedCommandDrawsThePicture();
+
+    View().Action("keep-fitted")->trigger();
+    EXPECT_FALSE(View().KeepFitted());
+    EXPECT_FALSE(RememberedKeepFitted());
+}
+
+// A turn never writes an angle that no camera has.
+TEST_F(ViewTest, TurnsStepOverTheAnglesThatFail) {
+    struct Case {
+        const char* name;
+        const char *alpha, *beta;  // before
+        std::function<void()> act;
+        const char *alphaAfter, *betaAfter;
+    };
+    const Case cases[] = {
+        {"left onto 0 writes 360", "5", "35", [this] { Key(Qt::Key_Left); }, "360", "35"},
+        {"right onto 720 writes 360", "715", "35", [this] { Key(Qt::Key_Right); }, "360", "35"},
+        {"a drag onto 0 writes 360", "-10", "35", [this] { Drag(Qt::LeftButton, Qt::NoModifier, {100, 100}, {120, 100}); },
+         "360", "35"},
+        {"down onto 0 goes on to -5", "30", "5", [this] { Key(Qt::Key_Down); }, "30", "-5"},
+        {"up onto 0 goes on to 5", "30", "-5", [this] { Key(Qt::Key_Up); }, "30", "5"},
+        {"a drag down onto 0 goes on a pixel's worth", "30", "1",
+         [this] { Drag(Qt::LeftButton, Qt::NoModifier, {100, 100}, {100, 102}); }, "30", "-0.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Panel->Edit(&TPanelTexts::EditAlfa)->setText(c.alpha);
+        Panel->Edit(&TPanelTexts::EditBeta)->setText(c.beta);
+        c.act();
+        Settle(50);
+        EXPECT_EQ(Panel->Edit(&TPanelTexts::EditAlfa)->text(), c.alphaAfter);
+        EXPECT_EQ(Panel->Edit(&TPanelTexts::EditBeta)->text(), c.betaAfter);
+        ExpectPictureOfTheFields();
+    }
+    EXPECT_TRUE(Boxes.FpErrors.empty());
+}
+
 TEST_F(ViewTest, InputDuringAPlotIsMergedAndAppliedAfterIt) {
-    // The click starts a plot; the wheel events arrive at its first message pump.
-    ClickLater(Panel->Start_Button);
+    // The click starts a plot; the input arrives at its first message pump.
+    ClickLater(Panel->StartButton());
     for (int i = 0; i < 3; ++i)
-        QMetaObject::invokeMethod(&View(), [this] { View().Zoom(1); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&View(), [this] { View().ChangeDistance(1); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&View(), [this] { View().ZoomWindow(1); }, Qt::QueuedConnection);
     QApplication::processEvents();
     Settle();
-    EXPECT_EQ(Panel->EditD->text(), "7.68");
+    EXPECT_EQ(Panel->Edit(&TPanelTexts::EditD)->text(), "7.68");
+    EXPECT_EQ(Panel->Edit(&TPanelTexts::EditX1)->text(), "-6.4");
     EXPECT_EQ(Panel->PlotDepth(), 0);
     ExpectPictureOfTheFields();
 }
 
 TEST_F(ViewTest, ErrorsDuringADragShowOnceAtItsEnd) {
-    Panel->EditRovX->setText("sqrt(0.45-r)");
-    QTest::mousePress(View().Image, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
-    for (int x = 102; x <= 110; x += 2) QTest::mouseMove(View().Image, QPoint(x, 100));
+    Panel->Edit(&TPanelTexts::EditRovX)->setText("sqrt(0.45-r)");
+    QTest::mousePress(View().Picture(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    for (int x = 102; x <= 110; x += 2) QTest::mouseMove(View().Picture(), QPoint(x, 100));
     EXPECT_TRUE(Boxes.PlotErrors.empty()) << "no box during the drag";
-    QTest::mouseRelease(View().Image, Qt::LeftButton, Qt::NoModifier, QPoint(110, 100));
+    QTest::mouseRelease(View().Picture(), Qt::LeftButton, Qt::NoModifier, QPoint(110, 100));
     Settle();
     EXPECT_EQ(Boxes.PlotErrors, std::vector<std::string>{"Záporný argument odmocniny"});
-    EXPECT_EQ(Panel->EditAlfa->text(), "35");
+    EXPECT_EQ(Panel->Edit(&TPanelTexts::EditAlfa)->text(), "35");
     ExpectPictureOfTheFields();
 }
 
-TEST_F(ViewTest, MenuListsEveryActionWithItsShortcut) {
-    const QList<QAction*> actions = View().actions();
-    EXPECT_GE(actions.size(), 9);
-    for (const QAction* a : actions) EXPECT_FALSE(a->shortcut().isEmpty()) << a->text().toStdString();
-    EXPECT_EQ(View().SaveAction->shortcut(), QKeySequence::Save);
-    EXPECT_EQ(View().CopyAction->shortcut(), QKeySequence::Copy);
-    EXPECT_EQ(View().FitAction->shortcut(), QKeySequence(Qt::Key_F));
+// Each action of the menu has its key, and the help's table of controls names that key.
+TEST_F(ViewTest, EveryActionHasItsKeyAndTheHelpNamesIt) {
+    struct Row {
+        const char* action;
+        QKeySequence key;
+        const char* input;  // the row of the help that names it
+    };
+    const Row rows[] = {
+        {"fit", QKeySequence(Qt::Key_F), "`F`"},
+        {"keep-fitted", QKeySequence(Qt::SHIFT | Qt::Key_F), "`Shift+F`"},
+        {"save", QKeySequence::Save, "`Ctrl+S`"},
+        {"copy", QKeySequence::Copy, "`Ctrl+C`"},
+        {"copy-command", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), "`Ctrl+Shift+C`"},
+        {"zoom-in", QKeySequence(Qt::Key_Plus), "`+` (also `=`) / `-`"},
+        {"zoom-out", QKeySequence(Qt::Key_Minus), "`+` (also `=`) / `-`"},
+        {"closer", QKeySequence(Qt::CTRL | Qt::Key_Plus), "`Ctrl` and the wheel, `Ctrl++` / `Ctrl+-`"},
+        {"farther", QKeySequence(Qt::CTRL | Qt::Key_Minus), "`Ctrl` and the wheel, `Ctrl++` / `Ctrl+-`"},
+        {"turn-left", QKeySequence(Qt::Key_Left), "arrow keys"},
+        {"turn-right", QKeySequence(Qt::Key_Right), "arrow keys"},
+        {"turn-up", QKeySequence(Qt::Key_Up), "arrow keys"},
+        {"turn-down", QKeySequence(Qt::Key_Down), "arrow keys"},
+        {"toolbar", QKeySequence(Qt::Key_T), "`T`"},
+    };
+    const auto helpRow = [](std::string_view input) {
+        return std::any_of(ViewControls.begin(), ViewControls.end(), [&](const TViewControl& c) { return c.Input == input; });
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.action);
+        QAction* action = View().Action(r.action);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->shortcut(), r.key);
+        EXPECT_TRUE(helpRow(r.input));
+    }
+    // The style's switches: each key in the help's row of them.
+    int switches = 0;
+    for (const TStyleOption& option : StyleOptions()) {
+        if (!option.Flag || option.Menu.empty()) continue;
+        ++switches;
+        QAction* action = View().Action(option.Name);
+        ASSERT_NE(action, nullptr) << option.Name;
+        EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromUtf8(option.Shortcut.data(), option.Shortcut.size())));
+        const std::string key = "`" + std::string(option.Shortcut) + "`";
+        EXPECT_TRUE(std::any_of(ViewControls.begin(), ViewControls.end(),
+                                [&](const TViewControl& c) { return c.Input.find(key) != std::string_view::npos; }))
+            << key;
+    }
+    // Every action of the window is one of these.
+    EXPECT_EQ(View().actions().size(), static_cast<qsizetype>(std::size(rows)) + switches);
 }
 
 TEST_F(ViewTest, SaveWritesThePictureShownByTheSuffix) {
-    QTest::mouseClick(View().Image, Qt::LeftButton);  // no drag: the picture stays
+    QTest::mouseClick(View().Picture(), Qt::LeftButton);  // no drag: the picture stays
     View().Turn(20, 0);
+    Settle(50);
     QTemporaryDir dir;
     std::string reason;
     ASSERT_TRUE(View().SavePictureTo(dir.filePath("shown.PNG"), reason)) << reason;
@@ -185,73 +421,98 @@ TEST_F(ViewTest, SaveWritesThePictureShownByTheSuffix) {
     EXPECT_FALSE(QFile::exists(dir.filePath("shown.jpg")));
 }
 
+// The save dialog adds the chosen filter's suffix to a bare name only; a suffix the writer does
+// not know gets a message, never a second suffix.
+TEST_F(ViewTest, TheSaveDialogNeverDoublesASuffix) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* typed;
+        const char* written;  // nullptr: nothing
+        bool message;
+    } cases[] = {
+        {"bare", "bare.png", false},
+        {"view.pdf", "view.pdf", false},
+        {"view.pdf.jpg", nullptr, true},
+        {"view.svg", "view.svg", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QString warning;
+        QTimer::singleShot(100, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            // As a user types it: the folder, then the name in the dialog's name field.
+            dialog->setDirectory(dir.path());
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(c.typed);
+            static_cast<QDialog*>(dialog)->accept();
+            QTimer::singleShot(100, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    warning = box->text();
+                    box->accept();
+                }
+            });
+        });
+        View().Action("save")->trigger();
+        Settle(300);
+        if (c.written) {
+            EXPECT_TRUE(QFile::exists(dir.filePath(c.written)));
+        }
+        EXPECT_EQ(!warning.isEmpty(), c.message) << warning.toStdString();
+        if (c.message) {
+            EXPECT_TRUE(warning.contains(QString::fromStdString(OutputSuffixes()))) << warning.toStdString();
+        }
+    }
+    const QStringList names = QDir(dir.path()).entryList(QDir::Files);
+    EXPECT_EQ(names, (QStringList{"bare.png", "view.pdf", "view.svg"}));
+}
+
 TEST_F(ViewTest, CopyPutsTheBitmapOnTheClipboard) {
     View().CopyPicture();
     const QImage copied = QGuiApplication::clipboard()->image();
     EXPECT_EQ(copied.convertToFormat(QImage::Format_BGR888), ImageOf(Bitmap()));
 }
 
-}  // namespace
-
-namespace {
-
-TBitmap StyledPlotOf(const TPanelTexts& texts, const TPictureStyle& style, int width, int height) {
-    TPlotState plot;
-    plot.Style = style;
-    SetImageSize(plot.View.Canvas, width, height);
-    RunPlot(plot, texts);
-    return plot.View.Canvas.Bitmap;
-}
-
-QAction* StyleAction(TDraw3D& view, std::string_view name) {
-    for (auto& [option, action] : view.StyleActions)
-        if (option->Name == name) return action;
-    return nullptr;
-}
-
 TEST_F(ViewTest, StyleItemsRedrawTheRecordedSamplesAndAreRemembered) {
-    // Every switch of the style table is in the menu with its key.
-    for (const TStyleOption& option : StyleOptions())
-        if (option.Flag && !option.Menu.empty()) {
-            ASSERT_NE(StyleAction(View(), option.Name), nullptr) << option.Name;
-        }
-    const unsigned plots = View().State.Generation;
-    View().activateWindow();
-    QApplication::setActiveWindow(&View());
-    View().setFocus();
-    QTest::keyClick(View().windowHandle(), Qt::Key_H);
-    QTest::keyClick(View().windowHandle(), Qt::Key_L);
+    const unsigned plots = View().PlotState().Generation;
+    Key(Qt::Key_H);
+    Key(Qt::Key_L);
     Settle();
     TPictureStyle style;
     style.Hidden = style.Shade = true;
     EXPECT_EQ(View().Style(), style);
-    EXPECT_EQ(View().State.Generation, plots) << "a style of the same samples draws the record again";
-    EXPECT_TRUE(SamePixels(Bitmap(), StyledPlotOf(Panel->Texts(), style, Bitmap().Width, Bitmap().Height)));
+    EXPECT_EQ(View().PlotState().Generation, plots) << "a style of the same samples draws the record again";
+    EXPECT_TRUE(SamePixels(Bitmap(), PlotOf(Panel->Texts(), Bitmap().Width, Bitmap().Height, style)));
     EXPECT_EQ(RememberedStyle(), style);
+    ExpectTheCopiedCommandDrawsThePicture();
 
     // A turn keeps the style.
     View().Turn(10, 0);
     Settle();
-    EXPECT_TRUE(SamePixels(Bitmap(), StyledPlotOf(Panel->Texts(), style, Bitmap().Width, Bitmap().Height)));
+    EXPECT_TRUE(SamePixels(Bitmap(), PlotOf(Panel->Texts(), Bitmap().Width, Bitmap().Height, style)));
 
     // Another density needs new samples: a new plot.
-    View().RStepsBox->setValue(20);
+    View().StepsBox('r')->setValue(20);
     Settle();
     style.RSteps = 20;
     EXPECT_EQ(View().Style(), style);
-    EXPECT_GT(View().State.Generation, plots);
-    EXPECT_TRUE(SamePixels(Bitmap(), StyledPlotOf(Panel->Texts(), style, Bitmap().Width, Bitmap().Height)));
+    EXPECT_GT(View().PlotState().Generation, plots);
+    EXPECT_TRUE(SamePixels(Bitmap(), PlotOf(Panel->Texts(), Bitmap().Width, Bitmap().Height, style)));
+    ExpectTheCopiedCommandDrawsThePicture();
 }
 
 TEST_F(ViewTest, TheToolbarKeepsThePictureItsSize) {
     const int width = Bitmap().Width, height = Bitmap().Height;
-    View().ToolbarAction->setChecked(true);
+    const TPanelTexts texts = Panel->Texts();
+    View().Action("toolbar")->setChecked(true);
     Settle();
-    EXPECT_TRUE(View().Toolbar->isVisible());
+    EXPECT_TRUE(View().Toolbar()->isVisible());
     EXPECT_EQ(Bitmap().Width, width);
     EXPECT_EQ(Bitmap().Height, height);
+    EXPECT_EQ(Panel->Texts(), texts) << "the same picture size keeps the window";
     ExpectPictureOfTheFields();
-    View().ToolbarAction->setChecked(false);
+    View().Action("toolbar")->setChecked(false);
     Settle();
     EXPECT_EQ(Bitmap().Height, height);
 }

@@ -707,3 +707,56 @@ TEST(IntPower, HugeExponentsFinishFastWithTheStepwiseFaults) {
 }
 
 }  // namespace
+
+namespace {
+
+// Factors of an infinite base are exact: the steps leave an infinity of the product's sign, its
+// reciprocal's signed 0, or 1 for no factor, and raise no fault; as does the evaluator.
+TEST(IntPower, AnInfiniteBaseGivesWhatTheStepsGive) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        double base;
+        std::int32_t n;
+        double expected;
+    } cases[] = {
+        {"r^29 with r infinite", inf, 29, inf},
+        {"a cube", inf, 3, inf},
+        {"one factor", inf, 1, inf},
+        {"no factor is 1", inf, 0, 1},
+        {"a negative exponent gives the reciprocal 0", inf, -3, 0},
+        {"a negative base, odd power", -inf, 3, -inf},
+        {"a negative base, even power", -inf, 4, inf},
+        {"a negative base, odd negative power gives -0", -inf, -3, -0.0},
+        {"beyond the step budget", inf, INT32_MAX, inf},
+        {"the lowest exponent", -inf, INT32_MIN, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The stepwise product, independently: n factors multiplied in extended and stored.
+        long double stepped = 1;
+        const long steps = std::min<long>(std::labs(static_cast<long>(c.n)), 64);
+        for (long i = 0; i < steps; ++i) stepped = static_cast<double>(stepped * c.base);
+        if (std::labs(static_cast<long>(c.n)) > steps && (std::labs(static_cast<long>(c.n)) & 1) != (steps & 1))
+            stepped = static_cast<double>(stepped * c.base);  // the parity of the rest decides the sign
+        const double naive = c.n < 0 ? static_cast<double>(1 / stepped) : static_cast<double>(stepped);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(naive), std::bit_cast<std::uint64_t>(c.expected));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(IntPower(c.base, c.n)), std::bit_cast<std::uint64_t>(c.expected));
+    }
+    struct FormulaCase {
+        const char* formula;
+        double r, expected;
+    } formulas[] = {
+        {"r^29", inf, inf}, {"r^3", inf, inf}, {"r^(0-3)", inf, 0}, {"r^3", -inf, -inf}, {"2*r^2", -inf, inf},
+    };
+    for (const FormulaCase& c : formulas) {
+        SCOPED_TRACE(c.formula);
+        const TOutcome out = Eval(c.formula, c.r);
+        EXPECT_EQ(out.Error, "");
+        EXPECT_EQ(out.Value, c.expected);
+    }
+    // A finite base whose product overflows still faults.
+    ExpectFault(TFpFault::Overflow, "Floating point overflow", [] { IntPower(1e200, 2); });
+}
+
+}  // namespace

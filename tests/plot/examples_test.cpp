@@ -79,9 +79,22 @@ TEST(Examples, NamesAreSingleLowerCaseWordsAndTheTorusComesFirst) {
     ASSERT_FALSE(Examples().empty());
     EXPECT_EQ(Examples()[0].Name, "torus");
     const TPanelTexts initial;
-    for (const TFieldName& f : PanelFields) EXPECT_EQ(Examples()[0].Texts.*f.Field, initial.*f.Field) << f.Name;
-    EXPECT_EQ(FindExample("Torus"), nullptr);
-    EXPECT_EQ(FindExample(""), nullptr);
+    for (const TPanelField& f : PanelFields) EXPECT_EQ(Examples()[0].Texts.*f.Field, initial.*f.Field) << f.Name;
+    struct Lookup {
+        const char* name;
+        const char* found;  // nullptr: none
+    } lookups[] = {
+        {"Torus", "torus"},                  // as the menu writes it
+        {"KLEIN", "klein"},
+        {"figure-8 klein bottle", "klein"},  // the menu's title
+        {"M\xc3\xb6" "bius strip", "moebius"},
+        {"tor", nullptr},
+        {"", nullptr},
+    };
+    for (const Lookup& l : lookups) {
+        const TExample* found = FindExample(l.name);
+        EXPECT_EQ(found ? found->Name : std::string("none"), l.found ? l.found : "none") << l.name;
+    }
 }
 
 }  // namespace

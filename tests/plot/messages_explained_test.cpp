@@ -55,15 +55,15 @@ TEST(MessagesExplained, EveryMessageAPlotCanEndWithIsExplained) {
         {"0^(0-1)", "Floating point division by zero."},
         {"2^10000000000", "Invalid floating point operation."},
     };
-    std::set<std::string_view> produced;
+    std::set<std::string> produced;
     for (const MessageCase& c : cases) {
         SCOPED_TRACE(c.formula);
         EXPECT_EQ(PlotMessage(c.formula), c.message);
         EXPECT_FALSE(ExplainMessage(c.message).empty());
         produced.insert(c.message);
     }
-    std::set<std::string_view> table;
-    for (const TMessageExplanation& e : MessageExplanations()) table.insert(e.Message);
+    std::set<std::string> table;
+    for (const TMessageExplanation& e : MessageExplanations()) table.insert(MessageText(e));
     EXPECT_EQ(table, produced);
     EXPECT_EQ(ExplainMessage("Chybny"), "");
     EXPECT_EQ(ExplainMessage("Floating point overflow"), "") << "the fault as its box shows it, with the full stop";
@@ -87,6 +87,47 @@ TEST(MessagesExplained, AgreesWithTheReadme) {
         ++rows;
     }
     EXPECT_EQ(rows, static_cast<int>(MessageExplanations().size()));
+}
+
+// The note after a plot that leaves out undefined points, from hand-made counts.
+TEST(MessagesExplained, TheNoteOfLeftOutPointsCountsThemAndNamesTheFirst) {
+    struct Case {
+        const char* name;
+        TSkippedPoints skipped;
+        std::string line, meaning;
+    };
+    const auto points = [](std::size_t left, std::size_t total, double r, double s, const char* message) {
+        TSkippedPoints p;
+        p.Points = left;
+        p.Total = total;
+        p.Segments = 10;
+        p.R = r;
+        p.S = s;
+        p.Message = message;
+        return p;
+    };
+    const Case cases[] = {
+        {"a formula's message", points(312, 5202, 3.15, 0, "Nepřípustný argument logaritmu"),
+         "312 of 5202 points left out; first at r = 3.15, s = 0: Nepřípustný argument logaritmu",
+         "ln of a number not above 10^-15."},
+        {"the shortest texts of the parameters", points(1, 2601, 0.1 + 0.2, -1.0 / 3, "Dělení nulou"),
+         "1 of 2601 points left out; first at r = 0.30000000000000004, s = -0.3333333333333333: Dělení nulou",
+         "Division by a number whose size is below 10^-15."},
+        {"a fault as the exception gives it, without its full stop",
+         points(7, 5202, 2, 3.5, "Floating point overflow"),
+         "7 of 5202 points left out; first at r = 2, s = 3.5: Floating point overflow.",
+         "A result too large for a double, such as exp(710) or a field of 1e400."},
+        {"a fault as its box shows it", points(7, 5202, 2, 3.5, "Invalid floating point operation."),
+         "7 of 5202 points left out; first at r = 2, s = 3.5: Invalid floating point operation.",
+         std::string(ExplainMessage("Invalid floating point operation."))},
+        {"nothing left out", points(0, 5202, 0, 0, ""), "0 of 5202 points left out", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSkippedNote note = SkippedPointsNote(c.skipped);
+        EXPECT_EQ(note.Line, c.line);
+        EXPECT_EQ(note.Meaning, c.meaning);
+    }
 }
 
 }  // namespace

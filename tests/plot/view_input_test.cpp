@@ -25,16 +25,26 @@ TEST(FieldText, AnglesAndDistancesFromDragsAndNotches) {
         const char* name;
         std::string before;
         double degrees;
-        std::string after;
+        std::string horizontal, vertical;  // the text after the turn, as either angle
     } angles[] = {
-        {"40 pixels to the right", "30", 40 * DegreesPerPixel, "50"},
-        {"7 pixels upwards", "35", 7 * DegreesPerPixel, "38.5"},
-        {"left past zero", "1", -3 * DegreesPerPixel, "-0.5"},
-        {"an arrow key", "30", -DegreesPerKey, "25"},
-        {"a text that reads as a number first", "30 deg", 1, "31"},
-        {"a tenth keeps its shortest text", "0.1", 0, "0.1"},
+        {"40 pixels to the right", "30", 40 * DegreesPerPixel, "50", "50"},
+        {"7 pixels upwards", "35", 7 * DegreesPerPixel, "38.5", "38.5"},
+        {"left past zero", "1", -3 * DegreesPerPixel, "-0.5", "-0.5"},
+        {"an arrow key", "30", -DegreesPerKey, "25", "25"},
+        {"a text that reads as a number first", "30 deg", 1, "31", "31"},
+        {"a tenth keeps its shortest text", "0.1", 0, "0.1", "0.1"},
+        {"onto 0: the horizontal angle writes 360, the vertical goes on", "0.5", -DegreesPerPixel, "360", "-0.5"},
+        {"onto 0 from below", "-5", DegreesPerKey, "360", "0.5"},
+        {"onto 720: the same camera as 360", "710", 10, "360", "720"},
+        {"onto -360", "-350", -10, "360", "-360"},
+        {"past 360 stays as it is", "355", 10, "365", "365"},
     };
-    for (const AngleCase& c : angles) EXPECT_EQ(TurnedAngleText(c.before, c.degrees), c.after) << c.name;
+    for (const AngleCase& c : angles) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TurnedHorizontalText(c.before, c.degrees), c.horizontal);
+        EXPECT_EQ(TurnedVerticalText(c.before, c.degrees, DegreesPerPixel), c.vertical);
+    }
+    EXPECT_EQ(TurnedVerticalText("5", -DegreesPerKey, DegreesPerKey), "-5") << "an arrow key goes on by a key's degrees";
 
     struct DistanceCase {
         const char* name;
@@ -137,16 +147,26 @@ TEST(Fit, EverySegmentLandsInsideWithTheMarginOnTheBindingSide) {
         EXPECT_GT(count.All, 0);
         EXPECT_EQ(count.Inside, count.All) << "a segment was dropped at the edge";
 
-        // The window keeps the picture's proportions, so one side binds and the other is centred.
+        // The texts' rounding adds at most FitTextSlack of the picture to a margin; the window keeps the
+        // picture's proportions up to the rounding of y2, so one side binds and the other is centred.
         const TWindowMapping& m = plot.View.Mapping;
-        EXPECT_NEAR((m.Y2 - m.Y1) / (m.X2 - m.X1), static_cast<double>(c.height) / c.width, 1e-9);
+        EXPECT_NEAR((m.Y2 - m.Y1) / (m.X2 - m.X1), static_cast<double>(c.height) / c.width, 1e-3);
         const Box box = RedBox(plot.View.Canvas.Bitmap);
-        const double marginX = FitMargin * c.width, marginY = FitMargin * c.height;
-        const bool xBinds = std::abs(box.minX - marginX) <= 1.5 && std::abs(c.width - 1 - box.maxX - marginX) <= 1.5;
-        const bool yBinds = std::abs(box.minY - marginY) <= 1.5 && std::abs(c.height - 1 - box.maxY - marginY) <= 1.5;
+        const auto margins = [](int low, int high, int size) {
+            const double least = FitMargin * size - 1.5, most = (FitMargin + FitTextSlack) * size + 1.5;
+            return low >= least && low <= most && size - 1 - high >= least && size - 1 - high <= most;
+        };
+        const bool xBinds = margins(box.minX, box.maxX, c.width), yBinds = margins(box.minY, box.maxY, c.height);
         EXPECT_TRUE(xBinds || yBinds) << box.minX << ".." << box.maxX << " x " << box.minY << ".." << box.maxY;
-        EXPECT_NEAR(box.minX + box.maxX, c.width - 1, 2.5);
-        EXPECT_NEAR(box.minY + box.maxY, c.height - 1, 2.5);
+        EXPECT_NEAR(box.minX + box.maxX, c.width - 1, FitTextSlack * c.width + 2.5);
+        EXPECT_NEAR(box.minY + box.maxY, c.height - 1, FitTextSlack * c.height + 2.5);
+
+        // Short texts, and a second fit of the fitted fields writes the same ones.
+        for (const std::string* text : {&texts.EditX1, &texts.EditX2, &texts.EditY1, &texts.EditY2})
+            EXPECT_LE(text->size(), 12u) << *text;
+        TPanelTexts again = texts;
+        ASSERT_TRUE(FitTexts(again, c.width, c.height));
+        EXPECT_EQ(again, texts);
     }
 }
 
