@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -15,8 +14,11 @@
 #include <thread>
 #include <utility>
 
+#include "app/cli_system.hpp"
 #include "app/fault_text.hpp"
 #include "app/formula_fault.hpp"
+#include "app/picture_memory.hpp"
+#include "app/progress.hpp"
 #include "app/scene_cli.hpp"
 #include "app/turntable_file.hpp"
 #include "output/picture_file.hpp"
@@ -153,6 +155,8 @@ constexpr TOption Options[] = {
     {"turntable", "N", "off", "N pictures 360/N degrees apart: one .gif/.webp, or FILE-000...", SetTurntable},
     {"fps", "F", "24", "frames a second of an animated turntable, 1 to 50", SetFps},
     {"dpi", "D", "72", "resolution of a .pdf or .eps page: a pixel is 72/D points", SetDpi},
+    {"quiet", "", "off", "no progress line (shown on a terminal after a second)",
+     [](TCommandLine& cl, const std::string&, std::string&) { return cl.Quiet = true; }},
     {"help", "", "", "show this help and exit",
      [](TCommandLine& cl, const std::string&, std::string&) { return cl.Help = true; }},
     {"version", "", "", "show the version and exit",
@@ -198,12 +202,13 @@ struct TPictureResult {
     std::string Detail;   // the English line under the message
     bool Written = false;
     std::string Reason;   // why the file was not written
+    bool OutOfMemory = false;
 };
 
 TPictureResult RenderPicture(const TCommandLine& cl, TPanelTexts texts, const std::string& path,
-                             const TOutputFormat& format) {
+                             const TOutputFormat& format, TProgress* progress) {
     TDrawnPicture picture;
-    DrawPicture(cl, std::move(texts), format.Vector, picture);
+    DrawPicture(cl, std::move(texts), format.Vector, picture, progress);
     TPictureResult result;
     result.Message = picture.Message;
     result.Detail = picture.Detail;
@@ -373,22 +378,24 @@ std::string TurntableFileName(const std::string& path, int k, int n) {
     return path.substr(0, suffix) + '-' + number + path.substr(suffix);
 }
 
-int RenderToFile(const TCommandLine& commandLine, const std::string& program, std::ostream& err) {
-    const std::string& path = commandLine.RenderPath;
-    const TOutputFormat* format = OutputFormatOf(path);
-    if (!format) {
-        err << program << ": cannot write '" << path << "': the name must end in " << OutputSuffixes() << '\n';
-        return 2;
-    }
+namespace {
+
+// The pictures of --render, one or a turntable's, as RenderToFile describes; std::bad_alloc when
+// the memory runs out. `need` is a picture's memory, of `available`.
+int RenderPictures(const TCommandLine& commandLine, const TOutputFormat& format, std::int64_t need,
+                   std::int64_t available, const std::string& program, std::ostream& err) {
     // The encoder's library loads on the other core while the pictures are drawn.
     std::jthread preparing;
-    if (format->Prepare) preparing = std::jthread(format->Prepare);
-    if (commandLine.Turntable > 0 && format->Animated()) return RenderAnimation(commandLine, *format, program, err);
+    if (format.Prepare) preparing = TryStartThread(format.Prepare);
+    if (commandLine.Turntable > 0 && format.Animated()) return RenderAnimation(commandLine, format, program, err);
+    const std::string& path = commandLine.RenderPath;
     const int pictures = commandLine.Turntable > 0 ? commandLine.Turntable : 1;
     std::vector<std::string> files(pictures, path);
     std::vector<TPictureResult> results(pictures);
     std::atomic<int> next = 0;
     std::atomic<bool> failed = false;
+    TProgress progress(!commandLine.Quiet, program, pictures > 1 ? "picture" : "curve",
+                       pictures > 1 ? pictures : PlotCurves(commandLine.Style));
     const auto work = [&] {
         for (int k = next++; k < pictures && !failed; k = next++) {
             TPanelTexts texts = commandLine.Texts;
@@ -396,19 +403,29 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
                 texts.EditAlfa = TurntableAngleText(commandLine.Texts.EditAlfa, k, pictures);
                 files[k] = TurntableFileName(path, k, pictures);
             }
-            results[k] = RenderPicture(commandLine, texts, files[k], *format);
+            try {
+                results[k] = RenderPicture(commandLine, texts, files[k], format, pictures > 1 ? nullptr : &progress);
+            } catch (const std::bad_alloc&) {
+                results[k].OutOfMemory = true;
+            }
             if (!results[k].Written) failed = true;
+            if (pictures > 1) progress.Add();
         }
     };
     {
         // The pictures are independent; the threads mostly overlap one picture's wait for the
-        // disk with the drawing of the next.
+        // disk with the drawing of the next. As many as the memory holds and the system starts.
         const long long pixels = static_cast<long long>(commandLine.Width) * commandLine.Height;
-        const long long threads = std::clamp<long long>(TurntablePixelsInFlight / pixels, 1, TurntableThreads);
+        const long long threads = std::min<long long>(std::clamp<long long>(TurntablePixelsInFlight / pixels, 1, TurntableThreads),
+                                                      PicturesThatFit(need, 0, available, TurntableThreads));
         std::vector<std::jthread> helpers;
-        for (int i = 1; i < std::min<long long>(pictures, threads); ++i) helpers.emplace_back(work);
+        for (int i = 1; i < std::min<long long>(pictures, threads); ++i)
+            if (std::jthread helper = TryStartThread(work); helper.joinable()) helpers.push_back(std::move(helper));
         work();
     }
+    progress.Finish();
+    for (const TPictureResult& result : results)
+        if (result.OutOfMemory) throw std::bad_alloc();
     int status = 0;
     for (int k = 0; k < pictures; ++k) {
         const TPictureResult& result = results[k];
@@ -426,9 +443,29 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
     return status;
 }
 
+}  // namespace
+
+int RenderToFile(const TCommandLine& commandLine, const std::string& program, std::ostream& err) {
+    const std::string& path = commandLine.RenderPath;
+    const TOutputFormat* format = OutputFormatOf(path);
+    if (!format) {
+        err << program << ": cannot write '" << path << "': the name must end in " << OutputSuffixes() << '\n';
+        return 2;
+    }
+    const bool animated = commandLine.Turntable > 0 && format->Animated();
+    const std::int64_t need = PictureMemory(commandLine, *format) + (animated ? AnimationMemory(commandLine, *format) : 0);
+    const std::int64_t available = AvailableMemory();
+    try {
+        if (MemoryFits(need, available)) return RenderPictures(commandLine, *format, need, available, program, err);
+    } catch (const std::bad_alloc&) {
+    }
+    err << program << ": " << NotEnoughMemoryText(commandLine.Width, commandLine.Height, need) << '\n';
+    return 2;
+}
+
 int RunWithoutWindows(int argc, char** argv, TCommandLine& commandLine) {
-    // A file-size limit then fails the write, which reports it, instead of killing the program.
-    std::signal(SIGXFSZ, SIG_IGN);
+    // A closed pipe or a file-size limit then fails the write, which reports it, instead of killing the program.
+    IgnoreWriteSignals();
     const std::string program = ApplicationTitle(argc > 0 ? argv[0] : "veskorad");
     std::string error;
     if (!ParseCommandLine(std::vector<std::string>(argv + (argc > 0), argv + argc), commandLine, error)) {
@@ -437,16 +474,17 @@ int RunWithoutWindows(int argc, char** argv, TCommandLine& commandLine) {
     }
     if (commandLine.Help) {
         std::cout << UsageText(program);
-        return 0;
+        return StandardOutputStatus(program, std::cerr);
     }
     if (commandLine.Version) {
         std::cout << program << ' ' << VESKORAD_VERSION << '\n';
-        return 0;
+        return StandardOutputStatus(program, std::cerr);
     }
     if (commandLine.ListExamples) {
         std::cout << ExamplesText();
-        return 0;
+        return StandardOutputStatus(program, std::cerr);
     }
+    CleanUpOnInterrupt();
     if (!commandLine.SaveScenePath.empty()) {
         if (!SaveCommandLineScene(commandLine, program, std::cerr)) return 2;
         if (commandLine.RenderPath.empty()) return 0;

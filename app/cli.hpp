@@ -22,6 +22,7 @@ struct TCommandLine {
     double Fps = 24;          // frames a second of an animated turntable
     double Dpi = 72;          // a vector page's resolution: a pixel is 72 / Dpi points
     std::string SaveScenePath;  // --save-scene: the fields and style written as a scene
+    bool Quiet = false;       // no progress line
     bool Help = false;
     bool Version = false;
     bool ListExamples = false;
