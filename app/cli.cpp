@@ -342,6 +342,16 @@ std::string UsageText(const std::string& program) {
         "curves drawn before it); 2 for bad usage, no display, or a file that cannot be written (the\n"
         "previous file stays as it was).\n"
         "\n"
+        "On a terminal, a picture that takes more than a second shows one progress line on standard\n"
+        "error (curves, or a turntable's frames, done of the total), erased at the end; --quiet leaves\n"
+        "it out. A picture too large for the available memory is refused with exit status 2.\n"
+        "\n"
+        "FILE is replaced only once the whole picture is written: into a hidden .FILE.PID.XXXXXX.part\n"
+        "beside it, locked while it is written (the next write removes those of killed runs), then\n"
+        "renamed over FILE, keeping FILE's owner and group where allowed and its permissions without\n"
+        "setuid, setgid or sticky bits. A file with several hard links is rewritten in place, a\n"
+        "symbolic link keeps pointing to the replaced file, and a device or pipe is written straight.\n"
+        "\n"
         "Examples:\n"
         "  veskorad --render FILE.png           the default surface into a 600 x 400 PNG file\n"
         "  veskorad --example torus --alpha 60 --fit --size 1200x800 --render torus.svg\n"
@@ -473,16 +483,13 @@ int RunWithoutWindows(int argc, char** argv, TCommandLine& commandLine) {
         return 2;
     }
     if (commandLine.Help) {
-        std::cout << UsageText(program);
-        return StandardOutputStatus(program, std::cerr);
+        return WriteStandardOutput(UsageText(program), program, std::cerr);
     }
     if (commandLine.Version) {
-        std::cout << program << ' ' << VESKORAD_VERSION << '\n';
-        return StandardOutputStatus(program, std::cerr);
+        return WriteStandardOutput(program + ' ' + VESKORAD_VERSION + '\n', program, std::cerr);
     }
     if (commandLine.ListExamples) {
-        std::cout << ExamplesText();
-        return StandardOutputStatus(program, std::cerr);
+        return WriteStandardOutput(ExamplesText(), program, std::cerr);
     }
     CleanUpOnInterrupt();
     if (!commandLine.SaveScenePath.empty()) {

@@ -1,11 +1,10 @@
 #include "app/cli_system.hpp"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <iostream>
 #include <system_error>
 
 #include "app/progress.hpp"
@@ -52,12 +51,16 @@ void CleanUpOnInterrupt() {
     }
 }
 
-int StandardOutputStatus(const std::string& program, std::ostream& err) {
-    errno = 0;
-    std::cout.flush();
-    if (std::cout) return 0;
-    const int error = errno;
-    err << program << ": cannot write to standard output: "
-        << (error ? std::generic_category().message(error) : std::string("the write failed")) << '\n';
-    return 2;
+int WriteStandardOutput(const std::string& text, const std::string& program, std::ostream& err) {
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err << program << ": cannot write to standard output: " << std::generic_category().message(n < 0 ? errno : EIO)
+                << '\n';
+            return 2;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
 }

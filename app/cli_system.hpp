@@ -25,5 +25,6 @@ void IgnoreWriteSignals();
 // was ignored when the program started stays ignored.
 void CleanUpOnInterrupt();
 
-// 0 when all that was written to standard output got there; else the reason goes to `err` and 2.
-int StandardOutputStatus(const std::string& program, std::ostream& err);
+// Writes the text to standard output: 0, or 2 with the reason in `err` when it cannot (a reader
+// that has gone).
+int WriteStandardOutput(const std::string& text, const std::string& program, std::ostream& err);
