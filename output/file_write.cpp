@@ -12,11 +12,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <system_error>
 
 namespace {
 
-constexpr std::size_t BufferBytes = 1 << 20;
+constexpr std::size_t BufferBytes = 256 << 10;
 constexpr std::size_t NameKept = 200;  // of the target's name in the temporary's, within NAME_MAX
 
 // Safe on the turntable's threads, unlike strerror.
@@ -47,28 +48,26 @@ mode_t NewFileMode() {
 }
 
 // The temporary files of the writes under way, for RemoveTemporaryFiles in a signal handler:
-// fixed slots, so that neither registering nor removing allocates.
-struct TTemporarySlot {
-    std::atomic<int> State{0};  // 0 free, 1 being filled, 2 holds a name
-    char Path[PATH_MAX];
-};
+// fixed slots, so that neither registering nor removing allocates, and zero from the start, so
+// that no page of them is touched before a write.
 constexpr int TemporarySlots = 64;
-TTemporarySlot Temporaries[TemporarySlots];
+constinit std::atomic<int> TemporaryStates[TemporarySlots]{};  // 0 free, 1 being filled, 2 holds a name
+constinit char TemporaryPaths[TemporarySlots][PATH_MAX]{};
 
 int RegisterTemporary(const std::string& path) {
     if (path.size() >= PATH_MAX) return -1;
     for (int i = 0; i < TemporarySlots; ++i) {
         int expected = 0;
-        if (!Temporaries[i].State.compare_exchange_strong(expected, 1)) continue;
-        std::memcpy(Temporaries[i].Path, path.c_str(), path.size() + 1);
-        Temporaries[i].State.store(2);
+        if (!TemporaryStates[i].compare_exchange_strong(expected, 1)) continue;
+        std::memcpy(TemporaryPaths[i], path.c_str(), path.size() + 1);
+        TemporaryStates[i].store(2);
         return i;
     }
     return -1;
 }
 
 void UnregisterTemporary(int& slot) {
-    if (slot >= 0) Temporaries[slot].State.store(0);
+    if (slot >= 0) TemporaryStates[slot].store(0);
     slot = -1;
 }
 
@@ -196,7 +195,7 @@ bool TFileWrite::Open(const std::string& path, std::string& reason) {
     // Held until the file is in place: a later write sees that its writer lives.
     while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
     }
-    buffer_.resize(BufferBytes);
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(BufferBytes);
     return true;
 }
 
@@ -208,7 +207,7 @@ bool TFileWrite::OpenStraight(const std::string& path, std::string& reason) {
         reason = SystemReason(errno);
         return false;
     }
-    buffer_.resize(BufferBytes);
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(BufferBytes);
     return true;
 }
 
@@ -217,8 +216,8 @@ bool TFileWrite::Put(const char* data, std::size_t size, std::string& reason) {
         reason = "the file is not open";
         return false;
     }
-    if (used_ + size <= buffer_.size()) {
-        std::memcpy(buffer_.data() + used_, data, size);
+    if (used_ + size <= BufferBytes) {
+        std::memcpy(buffer_.get() + used_, data, size);
         used_ += size;
         return true;
     }
@@ -228,7 +227,7 @@ bool TFileWrite::Put(const char* data, std::size_t size, std::string& reason) {
 bool TFileWrite::Flush(std::string& reason) {
     const std::size_t used = used_;
     used_ = 0;
-    return WriteAll(fd_, buffer_.data(), used, reason);
+    return WriteAll(fd_, buffer_.get(), used, reason);
 }
 
 bool TFileWrite::CopyInPlace(std::string& reason) {
@@ -252,14 +251,14 @@ bool TFileWrite::CopyInPlace(std::string& reason) {
     }
     bool ok = true;
     for (off_t at = 0; ok && at < finished.st_size;) {
-        const ssize_t n = ::pread(fd_, buffer_.data(), buffer_.size(), at);
+        const ssize_t n = ::pread(fd_, buffer_.get(), BufferBytes, at);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             reason = SystemReason(n < 0 ? errno : EIO);
             ok = false;
             break;
         }
-        ok = WriteAll(out, buffer_.data(), static_cast<std::size_t>(n), reason);
+        ok = WriteAll(out, buffer_.get(), static_cast<std::size_t>(n), reason);
         at += n;
     }
     if (ok && (::ftruncate(out, finished.st_size) != 0 ||
@@ -329,6 +328,6 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes, std::stri
 }
 
 void RemoveTemporaryFiles() noexcept {
-    for (TTemporarySlot& slot : Temporaries)
-        if (slot.State.load() == 2) ::unlink(slot.Path);
+    for (int i = 0; i < TemporarySlots; ++i)
+        if (TemporaryStates[i].load() == 2) ::unlink(TemporaryPaths[i]);
 }

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <string>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 // Where an encoder puts its bytes, in order. After a failed write every later one fails too,
 // and Reason() says why in one line.
@@ -75,7 +75,7 @@ private:
     unsigned mode_ = 0;        // the permissions of the finished file
     std::string target_, temp_;
     int registered_ = -1;      // the temporary file's slot in the list an interrupt removes
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;  // bytes not yet written, used_ of them
     std::size_t used_ = 0;
 };
 
