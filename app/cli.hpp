@@ -48,7 +48,10 @@ std::string TurntableFileName(const std::string& path, int k, int n);
 
 // Runs one press of Start per picture and writes it. Returns the exit status: 0 when every
 // plot ran to its end, 1 when an error ended one (its text goes to `err`; the picture holds
-// the curves drawn before), 2 when a file cannot be written (the previous file stays as it was).
+// the curves drawn before), 2 when a file cannot be written (the previous file stays as it was)
+// or the memory does not hold the picture ("not enough memory for a W × H picture (about N
+// MB)", before plotting where the estimate tells, else when an allocation fails). On a terminal
+// and without --quiet, a progress line shows on standard error while the work takes long.
 int RenderToFile(const TCommandLine& commandLine, const std::string& program, std::ostream& err);
 
 // RunWithoutWindows's answer when the windows are to open.
