@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -15,8 +14,11 @@
 #include <thread>
 #include <utility>
 
+#include "app/cli_system.hpp"
 #include "app/fault_text.hpp"
 #include "app/formula_fault.hpp"
+#include "app/picture_memory.hpp"
+#include "app/progress.hpp"
 #include "app/scene_cli.hpp"
 #include "app/turntable_file.hpp"
 #include "formula/number.hpp"
@@ -150,6 +152,7 @@ constexpr TOption Options[] = {
     {"dpi", "D", "72", "resolution of a .pdf or .eps page: a pixel is 72/D points", SetDpi},
     {"print-command", "", "", "print the command that draws these fields and style, and exit",
      SetFlag<&TCommandLine::PrintCommand>},
+    {"quiet", "", "off", "no progress line (shown on a terminal after a second)", SetFlag<&TCommandLine::Quiet>},
     {"help", "", "", "show this help and exit", SetFlag<&TCommandLine::Help>},
     {"version", "", "", "show the version and exit", SetFlag<&TCommandLine::Version>},
 };
@@ -214,6 +217,7 @@ struct TPictureResult {
     int Status = 0;
     bool Written = false;
     std::string Reason;   // why the file was not written
+    bool OutOfMemory = false;
 };
 
 // The fields with y2 worked out where --y2 auto asks for it.
@@ -276,7 +280,7 @@ bool FitPictures(const TCommandLine& cl, TPanelTexts& texts, std::string& reason
 }
 
 TPictureResult RenderPicture(const TCommandLine& cl, const TPanelTexts& texts, const std::string& path,
-                             const TOutputFormat& format) {
+                             const TOutputFormat& format, TProgress* progress) {
     TPlotState plot;
     plot.Style = cl.Style;
     plot.SkipUndefined = cl.SkipUndefined;
@@ -295,6 +299,7 @@ TPictureResult RenderPicture(const TCommandLine& cl, const TPanelTexts& texts, c
     TPictureResult result;
     TPlotHooks hooks;
     hooks.ShowError = [&result](const std::string& text) { result.Message = text; };
+    if (progress) hooks.AfterCurve = [progress](int) { progress->Add(); };
     TPlotEnd end = TPlotEnd::ErrorShown;
     const std::string fault = CatchFpFault([&] { end = RunPlot(plot, texts, hooks); });
     if (!fault.empty()) result.Message = fault;
@@ -485,7 +490,18 @@ std::string UsageText(const std::string& program) {
         "Exit status: 0 when every plot ran to its end; 1 when an error message ended a plot (the\n"
         "message goes to standard error, a line on what it means under it, and the picture holds the\n"
         "curves drawn before it), or --skip-undefined drew no segment; 2 for bad usage, no display,\n"
-        "a window that --fit cannot fit, or a file that cannot be written (the previous file stays).\n"
+        "a window that --fit cannot fit, a picture too large for the memory, or a file that cannot be\n"
+        "written (the previous file stays).\n"
+        "\n"
+        "On a terminal, a picture that takes more than a second shows one progress line on standard\n"
+        "error (curves, or a turntable's frames, done of the total), erased at the end; --quiet leaves\n"
+        "it out. A picture too large for the available memory is refused with exit status 2.\n"
+        "\n"
+        "FILE is replaced only once the whole picture is written: into a hidden .FILE.PID.XXXXXX.part\n"
+        "beside it, locked while it is written (the next write removes those of killed runs), then\n"
+        "renamed over FILE, keeping FILE's owner and group where allowed and its permissions without\n"
+        "setuid, setgid or sticky bits. A file with several hard links is rewritten in place, a\n"
+        "symbolic link keeps pointing to the replaced file, and a device or pipe is written straight.\n"
         "\n"
         "Examples:\n"
         "  veskorad --render FILE.png           the default surface into a 600 x 400 PNG file\n"
@@ -557,16 +573,14 @@ std::string CommandText(const TPanelTexts& texts, const TPictureStyle& style, bo
 
 int SkippedPlotStatus(const TSkippedPoints& skipped) { return skipped.Segments > 0 ? 0 : 1; }
 
-int RenderToFile(const TCommandLine& commandLine, const std::string& program, std::ostream& err) {
+namespace {
+
+int RenderPictures(const TCommandLine& commandLine, const TOutputFormat& format, std::int64_t need,
+                   std::int64_t available, const std::string& program, std::ostream& err) {
     const std::string& path = commandLine.RenderPath;
-    const TOutputFormat* format = OutputFormatOf(path);
-    if (!format) {
-        err << program << ": cannot write '" << path << "': the name must end in " << OutputSuffixes() << '\n';
-        return 2;
-    }
     // The encoder's library loads on the other core while the pictures are drawn.
     std::jthread preparing;
-    if (format->Prepare) preparing = std::jthread(format->Prepare);
+    if (format.Prepare) preparing = TryStartThread(format.Prepare);
     TPanelTexts texts = PictureTexts(commandLine);
     if (commandLine.Fit) {
         std::string reason;
@@ -575,13 +589,13 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
             return 2;
         }
     }
-    if (commandLine.Turntable > 0 && format->Animated()) {
+    if (commandLine.Turntable > 0 && format.Animated()) {
         // One animated file, its frames in the window fitted above for all of them.
         TCommandLine frames = commandLine;
         frames.Texts = texts;
         frames.Fit = false;
         frames.AutoY2 = false;
-        return RenderAnimation(frames, *format, program, err);
+        return RenderAnimation(frames, format, program, err);
     }
     const std::vector<std::string> angles = PictureAngles(commandLine);
     const int pictures = static_cast<int>(angles.size());
@@ -589,24 +603,37 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
     std::vector<TPictureResult> results(pictures);
     std::atomic<int> next = 0;
     std::atomic<bool> failed = false;
+    TProgress progress(!commandLine.Quiet, program, pictures > 1 ? "picture" : "curve",
+                       pictures > 1 ? pictures : PlotCurves(commandLine.Style));
     const auto work = [&] {
         for (int k = next++; k < pictures && !failed; k = next++) {
             TPanelTexts frame = texts;
             frame.EditAlfa = angles[k];
             if (commandLine.Turntable > 0) files[k] = TurntableFileName(path, k, pictures);
-            results[k] = RenderPicture(commandLine, frame, files[k], *format);
+            try {
+                results[k] = RenderPicture(commandLine, frame, files[k], format, pictures > 1 ? nullptr : &progress);
+            } catch (const std::bad_alloc&) {
+                results[k].OutOfMemory = true;
+            }
             if (!results[k].Written) failed = true;
+            if (pictures > 1) progress.Add();
         }
     };
     {
         // The pictures are independent; the threads mostly overlap one picture's wait for the
-        // disk with the drawing of the next.
+        // disk with the drawing of the next. As many as the memory holds and the system starts.
         const long long pixels = static_cast<long long>(commandLine.Width) * commandLine.Height;
-        const long long threads = std::clamp<long long>(TurntablePixelsInFlight / pixels, 1, TurntableThreads);
+        const long long threads =
+            std::min<long long>(std::clamp<long long>(TurntablePixelsInFlight / pixels, 1, TurntableThreads),
+                                PicturesThatFit(need, 0, available, TurntableThreads));
         std::vector<std::jthread> helpers;
-        for (int i = 1; i < std::min<long long>(pictures, threads); ++i) helpers.emplace_back(work);
+        for (int i = 1; i < std::min<long long>(pictures, threads); ++i)
+            if (std::jthread helper = TryStartThread(work); helper.joinable()) helpers.push_back(std::move(helper));
         work();
     }
+    progress.Finish();
+    for (const TPictureResult& result : results)
+        if (result.OutOfMemory) throw std::bad_alloc();
     int status = 0;
     for (int k = 0; k < pictures; ++k) {
         const TPictureResult& result = results[k];
@@ -634,6 +661,26 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
     return status;
 }
 
+}  // namespace
+
+int RenderToFile(const TCommandLine& commandLine, const std::string& program, std::ostream& err) {
+    const std::string& path = commandLine.RenderPath;
+    const TOutputFormat* format = OutputFormatOf(path);
+    if (!format) {
+        err << program << ": cannot write '" << path << "': the name must end in " << OutputSuffixes() << '\n';
+        return 2;
+    }
+    const bool animated = commandLine.Turntable > 0 && format->Animated();
+    const std::int64_t need = PictureMemory(commandLine, *format) + (animated ? AnimationMemory(commandLine, *format) : 0);
+    const std::int64_t available = AvailableMemory();
+    try {
+        if (MemoryFits(need, available)) return RenderPictures(commandLine, *format, need, available, program, err);
+    } catch (const std::bad_alloc&) {
+    }
+    err << program << ": " << NotEnoughMemoryText(commandLine.Width, commandLine.Height, need) << '\n';
+    return 2;
+}
+
 int PrintCommand(const TCommandLine& commandLine, const std::string& program, std::ostream& out, std::ostream& err) {
     TPanelTexts texts = PictureTexts(commandLine);
     if (commandLine.Fit) {
@@ -649,8 +696,8 @@ int PrintCommand(const TCommandLine& commandLine, const std::string& program, st
 }
 
 int RunWithoutWindows(int argc, char** argv, TCommandLine& commandLine) {
-    // A file-size limit then fails the write, which reports it, instead of killing the program.
-    std::signal(SIGXFSZ, SIG_IGN);
+    // A closed pipe or a file-size limit then fails the write, which reports it, instead of killing the program.
+    IgnoreWriteSignals();
     const std::string program = ApplicationTitle(argc > 0 ? argv[0] : "veskorad");
     std::string error;
     if (!ParseCommandLine(std::vector<std::string>(argv + (argc > 0), argv + argc), commandLine, error)) {
@@ -658,18 +705,16 @@ int RunWithoutWindows(int argc, char** argv, TCommandLine& commandLine) {
         return 2;
     }
     if (commandLine.Help) {
-        std::cout << UsageText(program);
-        return 0;
+        return WriteStandardOutput(UsageText(program), program, std::cerr);
     }
     if (commandLine.Version) {
-        std::cout << program << ' ' << VESKORAD_VERSION << '\n';
-        return 0;
+        return WriteStandardOutput(program + ' ' + VESKORAD_VERSION + '\n', program, std::cerr);
     }
     if (commandLine.ListExamples) {
-        std::cout << ExamplesText();
-        return 0;
+        return WriteStandardOutput(ExamplesText(), program, std::cerr);
     }
     if (commandLine.PrintCommand) return PrintCommand(commandLine, program, std::cout, std::cerr);
+    CleanUpOnInterrupt();
     if (!commandLine.SaveScenePath.empty()) {
         if (!SaveCommandLineScene(commandLine, program, std::cerr)) return 2;
         if (commandLine.RenderPath.empty()) return 0;

@@ -27,6 +27,7 @@ struct TCommandLine {
     double Dpi = 72;          // a vector page's resolution: a pixel is 72 / Dpi points
     std::string SaveScenePath;  // --save-scene: the fields and style written as a scene
     bool PrintCommand = false;
+    bool Quiet = false;       // no progress line
     bool Help = false;
     bool Version = false;
     bool ListExamples = false;
@@ -76,7 +77,10 @@ int SkippedPlotStatus(const TSkippedPoints& skipped);
 // Runs one press of Start per picture and writes it. Returns the exit status: 0 when every
 // plot ran to its end, 1 when an error ended one (its text goes to `err`; the picture holds
 // the curves drawn before) or a plot that leaves out undefined points drew nothing, 2 when the
-// window cannot be fitted or a file cannot be written (the previous file stays as it was).
+// window cannot be fitted, a file cannot be written (the previous file stays as it was) or the
+// memory does not hold the picture ("not enough memory for a W × H picture (about N MB)", before
+// plotting where the estimate tells, else when an allocation fails). On a terminal and without
+// --quiet, a progress line shows on standard error while the work takes long.
 int RenderToFile(const TCommandLine& commandLine, const std::string& program, std::ostream& err);
 
 // --print-command: the command for the fields after the options, with --fit and --y2 auto

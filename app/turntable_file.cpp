@@ -4,11 +4,15 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
+#include "app/cli_system.hpp"
 #include "app/fault_text.hpp"
 #include "app/formula_fault.hpp"
+#include "app/picture_memory.hpp"
+#include "app/progress.hpp"
 #include "plot/fit.hpp"
 #include "view/canvas.hpp"
 
@@ -17,9 +21,16 @@ namespace {
 constexpr int MostDrawingThreads = 3;                   // and this thread encodes
 constexpr long long PixelsInFlight = 64LL << 20;        // keeps large frames from filling the memory
 
+// Runs its action when it goes out of scope, however the scope ends.
+template <class F>
+struct TAtExit {
+    F Action;
+    ~TAtExit() { Action(); }
+};
+
 }  // namespace
 
-void DrawPicture(const TCommandLine& cl, TPanelTexts texts, bool vector, TDrawnPicture& picture) {
+void DrawPicture(const TCommandLine& cl, TPanelTexts texts, bool vector, TDrawnPicture& picture, TProgress* progress) {
     TPlotState& plot = picture.Plot;
     plot.Style = cl.Style;
     plot.SkipUndefined = cl.SkipUndefined;
@@ -41,6 +52,7 @@ void DrawPicture(const TCommandLine& cl, TPanelTexts texts, bool vector, TDrawnP
             texts.EditY2 = ComputeY2(plot.View.Mapping, texts.EditX1, texts.EditX2, texts.EditY1, cl.Width, cl.Height);
         TPlotHooks hooks;
         hooks.ShowError = [&picture](const std::string& text) { picture.Message = text; };
+        if (progress) hooks.AfterCurve = [progress](int) { progress->Add(); };
         RunPlot(plot, texts, hooks);
     });
     if (!fault.empty()) picture.Message = fault;
@@ -71,21 +83,31 @@ int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const s
     options.Fps = cl.Fps;
     options.Pinned = {cl.Style.Background, cl.Style.WireColour()};
     std::string reason;
-    const std::unique_ptr<TAnimationEncoder> encoder = format.Animate(options, reason);
+    // Declared before the encoder, which writes into it until it is gone.
+    TFileWrite file;
+    if (!OpenPictureFile(path, file, reason)) {
+        err << program << ": cannot write '" << path << "': " << reason << '\n';
+        return 2;
+    }
+    const std::unique_ptr<TAnimationEncoder> encoder = format.Animate(options, file, reason);
     if (!encoder) {
         err << program << ": cannot write '" << path << "': " << reason << '\n';
         return 2;
     }
 
+    // Frames in memory at once: each helper's, those ready in the ring, and the one encoded.
     const long long pixels = static_cast<long long>(cl.Width) * cl.Height;
-    const int helpers = static_cast<int>(std::clamp<long long>(PixelsInFlight / pixels, 1, MostDrawingThreads));
-    const int slots = helpers + 1;
+    const int fitting = PicturesThatFit(PictureMemory(cl, format), AnimationMemory(cl, format), AvailableMemory(),
+                                        MostDrawingThreads + 2);
+    const int helpers = std::min(static_cast<int>(std::clamp<long long>(PixelsInFlight / pixels, 1, MostDrawingThreads)),
+                                 fitting - 2);
+    const int slots = std::max(helpers, 0) + 1;
     std::vector<std::unique_ptr<TDrawnPicture>> ready(static_cast<std::size_t>(slots));
     std::vector<std::pair<std::string, std::string>> messages(static_cast<std::size_t>(frames));
     std::mutex lock;
     std::condition_variable changed;
     int next = 0, taken = 0;
-    bool stop = false, encoded = true;
+    bool stop = false, encoded = true, outOfMemory = false;
     // Frame k is drawn only once frame k - slots has been taken, so its slot is free.
     const auto draw = [&] {
         for (;;) {
@@ -96,35 +118,57 @@ int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const s
                 if (stop || next >= frames) return;
                 k = next++;
             }
-            auto picture = std::make_unique<TDrawnPicture>();
-            DrawPicture(each, texts[k], false, *picture);
+            std::unique_ptr<TDrawnPicture> picture;
+            try {
+                picture = std::make_unique<TDrawnPicture>();
+                DrawPicture(each, texts[k], false, *picture);
+            } catch (const std::bad_alloc&) {
+                picture.reset();
+                const std::lock_guard<std::mutex> guard(lock);
+                outOfMemory = stop = true;
+            }
             {
                 const std::lock_guard<std::mutex> guard(lock);
-                ready[k % slots] = std::move(picture);
+                if (picture) ready[k % slots] = std::move(picture);
             }
             changed.notify_all();
         }
     };
+    TProgress progress(!cl.Quiet, program, "frame", frames);
     int done = 0;
     {
         std::vector<std::jthread> threads;
-        for (int i = 0; i < helpers; ++i) threads.emplace_back(draw);
+        for (int i = 0; i < helpers; ++i)
+            if (std::jthread thread = TryStartThread(draw); thread.joinable()) threads.push_back(std::move(thread));
+        // However this block ends, the helpers stop waiting before they are joined.
+        const TAtExit stopHelpers{[&] {
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                stop = true;
+            }
+            changed.notify_all();
+        }};
         for (; done < frames && encoded; ++done) {
             std::unique_ptr<TDrawnPicture> picture;
-            {
+            if (threads.empty()) {
+                // No helper: this thread draws each frame itself.
+                picture = std::make_unique<TDrawnPicture>();
+                DrawPicture(each, texts[done], false, *picture);
+            } else {
                 std::unique_lock<std::mutex> guard(lock);
-                changed.wait(guard, [&] { return ready[done % slots] != nullptr; });
+                changed.wait(guard, [&] { return ready[done % slots] != nullptr || outOfMemory; });
+                if (outOfMemory) break;
                 picture = std::move(ready[done % slots]);
                 ++taken;
             }
             changed.notify_all();
             messages[done] = {picture->Message, picture->Detail};
             encoded = encoder->Add(picture->Plot.View.Canvas.Bitmap, reason);
+            progress.Add();
         }
-        const std::lock_guard<std::mutex> guard(lock);
-        stop = true;
-        changed.notify_all();
     }
+    progress.Finish();
+    if (outOfMemory) throw std::bad_alloc();
     int status = 0;
     std::vector<std::string> angles;
     for (const TPanelTexts& frame : texts) angles.push_back(frame.EditAlfa);
@@ -140,9 +184,8 @@ int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const s
         }
         status = 1;
     }
-    std::string bytes;
-    if (!encoded || !encoder->Finish(bytes, reason) || !WriteEncoded(path, bytes, reason)) {
-        err << program << ": cannot write '" << path << "': " << reason << '\n';
+    if (!encoded || !encoder->Finish(reason) || !file.Commit(reason)) {
+        err << program << ": cannot write '" << path << "': " << (file.Failed() ? file.Reason() : reason) << '\n';
         return 2;
     }
     return status;

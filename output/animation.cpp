@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "output/library.hpp"
@@ -97,14 +99,15 @@ int Level(int value, int levels) { return (value * (levels - 1) + 127) / 255; }
 
 class TGifEncoder : public TAnimationEncoder {
 public:
-    TGifEncoder(const TGif& gif, const TAnimationOptions& options) : gif_(gif), options_(options) {}
+    TGifEncoder(const TGif& gif, const TAnimationOptions& options, TByteSink& out)
+        : gif_(gif), options_(options), out_(out) {}
     ~TGifEncoder() override {
         if (file_) gif_.EGifCloseFile(file_, nullptr);
     }
 
     bool Add(const TBitmap& frame, std::string& reason) override {
-        if (frame.Width != options_.Width || frame.Height != options_.Height) {
-            reason = "a frame of another size";
+        if (frame.Width != options_.Width || frame.Height != options_.Height || (options_.Single && frames_ > 0)) {
+            reason = "a frame of another size, or a second frame of a single picture";
             return false;
         }
         const int w = frame.Width, h = frame.Height;
@@ -131,7 +134,10 @@ public:
             }
             if (bottom < 0) left = top = right = bottom = 0;
         }
-        for (int y = 0; y < h; ++y) std::memcpy(previous_.data() + y * rowBytes, frame.Row(y), rowBytes);
+        if (!options_.Single) {
+            previous_.resize(static_cast<std::size_t>(h) * rowBytes);
+            for (int y = 0; y < h; ++y) std::memcpy(previous_.data() + y * rowBytes, frame.Row(y), rowBytes);
+        }
         if (frames_ == 0 && !Start(frame, reason)) return false;
 
         // The palette of the rectangle: the global one where it holds every colour, else the
@@ -158,10 +164,8 @@ public:
         } else if (exact) {
             map = MakeMap(local_.Colours());
             palette = &local_;
-            if (!map) return Fail(reason, "out of memory");
         } else if (globalExact_) {
             map = MakeMap(FixedColours());
-            if (!map) return Fail(reason, "out of memory");
         }
 
         GraphicsControlBlock control{};
@@ -184,7 +188,7 @@ public:
         return true;
     }
 
-    bool Finish(std::string& bytes, std::string& reason) override {
+    bool Finish(std::string& reason) override {
         if (frames_ == 0) {
             reason = "no frames";
             return false;
@@ -193,17 +197,16 @@ public:
         const bool ok = gif_.EGifCloseFile(file_, &error) == GIF_OK;
         file_ = nullptr;
         if (!ok) {
-            reason = std::string("GIF encoder: ") + gif_.GifErrorString(error);
+            reason = out_.Failed() ? out_.Reason() : std::string("GIF encoder: ") + gif_.GifErrorString(error);
             return false;
         }
-        bytes = std::move(bytes_);
         return true;
     }
 
 private:
     bool Start(const TBitmap& frame, std::string& reason) {
         int error = 0;
-        file_ = gif_.EGifOpen(&bytes_, Write, &error);
+        file_ = gif_.EGifOpen(&out_, Write, &error);
         if (!file_) {
             reason = std::string("GIF encoder: ") + gif_.GifErrorString(error);
             return false;
@@ -224,7 +227,6 @@ private:
                 }
         }
         ColorMapObject* map = MakeMap(globalExact_ ? global_.Colours() : FixedColours());
-        if (!map) return Fail(reason, "out of memory");
         const bool ok = gif_.EGifPutScreenDesc(file_, frame.Width, frame.Height, 8, 0, map) == GIF_OK;
         gif_.GifFreeMapObject(map);
         // The application extension that makes viewers loop forever.
@@ -237,13 +239,15 @@ private:
     }
 
     bool Fail(std::string& reason, const char* why) {
-        reason = std::string("GIF encoder: ") + (why ? why : gif_.GifErrorString(file_ ? file_->Error : 0));
+        if (out_.Failed())
+            reason = out_.Reason();
+        else
+            reason = std::string("GIF encoder: ") + (why ? why : gif_.GifErrorString(file_ ? file_->Error : 0));
         return false;
     }
 
     static int Write(GifFileType* file, const GifByteType* data, int length) {
-        static_cast<std::string*>(file->UserData)->append(reinterpret_cast<const char*>(data), length);
-        return length;
+        return static_cast<TByteSink*>(file->UserData)->Write(data, static_cast<std::size_t>(length)) ? length : 0;
     }
 
     ColorMapObject* MakeMap(const std::vector<std::uint32_t>& colours) const {
@@ -253,7 +257,9 @@ private:
         for (std::size_t i = 0; i < colours.size(); ++i)
             entries[i] = {static_cast<GifByteType>(colours[i] >> 16), static_cast<GifByteType>(colours[i] >> 8),
                           static_cast<GifByteType>(colours[i])};
-        return gif_.GifMakeMapObject(size, entries.data());
+        ColorMapObject* map = gif_.GifMakeMapObject(size, entries.data());
+        if (!map) throw std::bad_alloc();
+        return map;
     }
 
     // The cube's colours, then the pinned ones.
@@ -285,10 +291,9 @@ private:
 
     const TGif& gif_;
     TAnimationOptions options_;
+    TByteSink& out_;
     GifFileType* file_ = nullptr;
-    std::string bytes_;
-    std::vector<unsigned char> previous_ =
-        std::vector<unsigned char>(static_cast<std::size_t>(options_.Width) * options_.Height * 3);
+    std::vector<unsigned char> previous_;  // the last frame, for the rectangle that changed
     std::vector<GifPixelType> line_;
     TColourSet global_, local_;
     bool globalExact_ = true;
@@ -302,7 +307,8 @@ const TWebp* Webp(std::string& reason) {
 
 class TWebpEncoder : public TAnimationEncoder {
 public:
-    TWebpEncoder(const TWebp& webp, const TAnimationOptions& options) : webp_(webp), options_(options) {}
+    TWebpEncoder(const TWebp& webp, const TAnimationOptions& options, TByteSink& out)
+        : webp_(webp), options_(options), out_(out) {}
     ~TWebpEncoder() override {
         if (encoder_) webp_.WebPAnimEncoderDelete(encoder_);
     }
@@ -324,9 +330,14 @@ public:
         config_.quality = 0;
         config_.method = 0;
         config_.exact = 1;
+        if (options_.Width > WEBP_MAX_DIMENSION || options_.Height > WEBP_MAX_DIMENSION) {
+            reason = "WebP holds at most " + std::to_string(WEBP_MAX_DIMENSION) + " x " +
+                     std::to_string(WEBP_MAX_DIMENSION) + " pixels";
+            return false;
+        }
         encoder_ = webp_.WebPAnimEncoderNewInternal(options_.Width, options_.Height, &animation, WEBP_MUX_ABI_VERSION);
-        if (!encoder_) reason = "WebP encoder: out of memory";
-        return encoder_ != nullptr;
+        if (!encoder_) throw std::bad_alloc();
+        return true;
     }
 
     bool Add(const TBitmap& frame, std::string& reason) override {
@@ -353,33 +364,37 @@ public:
         return true;
     }
 
-    bool Finish(std::string& bytes, std::string& reason) override {
+    // libwebp assembles the whole file in its own memory; it is written from there.
+    bool Finish(std::string& reason) override {
         WebPData data{};
         if (frames_ == 0 || !webp_.WebPAnimEncoderAdd(encoder_, nullptr, WebpTimestamp(frames_, options_.Fps), nullptr) ||
             !webp_.WebPAnimEncoderAssemble(encoder_, &data)) {
             reason = std::string("WebP encoder: ") + (frames_ ? webp_.WebPAnimEncoderGetError(encoder_) : "no frames");
             return false;
         }
-        bytes.assign(reinterpret_cast<const char*>(data.bytes), data.size);
+        const bool ok = out_.Write(data.bytes, data.size);
         webp_.WebPFree(const_cast<std::uint8_t*>(data.bytes));
-        return true;
+        if (!ok) reason = out_.Reason();
+        return ok;
     }
 
 private:
     const TWebp& webp_;
     TAnimationOptions options_;
+    TByteSink& out_;
     WebPConfig config_{};
     WebPAnimEncoder* encoder_ = nullptr;
     int frames_ = 0;
 };
 
-bool EncodeOne(TAnimationMaker make, const TPictureData& picture, std::string& bytes, std::string& reason) {
+bool EncodeOne(TAnimationMaker make, const TPictureData& picture, TByteSink& out, std::string& reason) {
     TAnimationOptions options;
     options.Width = picture.Bitmap.Width;
     options.Height = picture.Bitmap.Height;
     options.Pinned = {picture.Drawing.Background};
-    const std::unique_ptr<TAnimationEncoder> encoder = make(options, reason);
-    return encoder && encoder->Add(picture.Bitmap, reason) && encoder->Finish(bytes, reason);
+    options.Single = true;
+    const std::unique_ptr<TAnimationEncoder> encoder = make(options, out, reason);
+    return encoder && encoder->Add(picture.Bitmap, reason) && encoder->Finish(reason);
 }
 
 }  // namespace
@@ -390,24 +405,24 @@ int GifDelay(int frame, double fps) {
 
 int WebpTimestamp(int frame, double fps) { return static_cast<int>(std::lround(1000.0 * frame / fps)); }
 
-std::unique_ptr<TAnimationEncoder> NewGifEncoder(const TAnimationOptions& options, std::string& reason) {
+std::unique_ptr<TAnimationEncoder> NewGifEncoder(const TAnimationOptions& options, TByteSink& out, std::string& reason) {
     const TGif* gif = Gif(reason);
     if (!gif) return nullptr;
-    return std::make_unique<TGifEncoder>(*gif, options);
+    return std::make_unique<TGifEncoder>(*gif, options, out);
 }
 
-std::unique_ptr<TAnimationEncoder> NewWebpEncoder(const TAnimationOptions& options, std::string& reason) {
+std::unique_ptr<TAnimationEncoder> NewWebpEncoder(const TAnimationOptions& options, TByteSink& out, std::string& reason) {
     const TWebp* webp = Webp(reason);
     if (!webp) return nullptr;
-    auto encoder = std::make_unique<TWebpEncoder>(*webp, options);
+    auto encoder = std::make_unique<TWebpEncoder>(*webp, options, out);
     if (!encoder->Start(reason)) return nullptr;
     return encoder;
 }
 
-bool EncodeGifPicture(const TPictureData& picture, std::string& bytes, std::string& reason) {
-    return EncodeOne(NewGifEncoder, picture, bytes, reason);
+bool EncodeGifPicture(const TPictureData& picture, TByteSink& out, std::string& reason) {
+    return EncodeOne(NewGifEncoder, picture, out, reason);
 }
 
-bool EncodeWebpPicture(const TPictureData& picture, std::string& bytes, std::string& reason) {
-    return EncodeOne(NewWebpEncoder, picture, bytes, reason);
+bool EncodeWebpPicture(const TPictureData& picture, TByteSink& out, std::string& reason) {
+    return EncodeOne(NewWebpEncoder, picture, out, reason);
 }

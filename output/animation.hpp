@@ -13,11 +13,12 @@
 
 #include "output/picture_file.hpp"
 
-std::unique_ptr<TAnimationEncoder> NewGifEncoder(const TAnimationOptions& options, std::string& reason);
-std::unique_ptr<TAnimationEncoder> NewWebpEncoder(const TAnimationOptions& options, std::string& reason);
+// GIF frames are written into `out` as they come; WebP's whole file when it is finished.
+std::unique_ptr<TAnimationEncoder> NewGifEncoder(const TAnimationOptions& options, TByteSink& out, std::string& reason);
+std::unique_ptr<TAnimationEncoder> NewWebpEncoder(const TAnimationOptions& options, TByteSink& out, std::string& reason);
 // One picture as a single frame.
-bool EncodeGifPicture(const TPictureData& picture, std::string& bytes, std::string& reason);
-bool EncodeWebpPicture(const TPictureData& picture, std::string& bytes, std::string& reason);
+bool EncodeGifPicture(const TPictureData& picture, TByteSink& out, std::string& reason);
+bool EncodeWebpPicture(const TPictureData& picture, TByteSink& out, std::string& reason);
 
 // The GIF frame delays in hundredths of a second: frame k lasts from round(100 k / fps) to
 // round(100 (k + 1) / fps), so that the whole keeps the rate.

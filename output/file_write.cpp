@@ -1,21 +1,32 @@
 #include "output/file_write.hpp"
 
-#include <cerrno>
-#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <system_error>
+
 namespace {
+
+constexpr std::size_t BufferBytes = 256 << 10;
+constexpr std::size_t NameKept = 200;  // of the target's name in the temporary's, within NAME_MAX
 
 // Safe on the turntable's threads, unlike strerror.
 std::string SystemReason(int error) { return std::generic_category().message(error); }
 
-bool WriteAll(int fd, const std::string& bytes, std::string& reason) {
+bool WriteAll(int fd, const char* data, std::size_t size, std::string& reason) {
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             reason = SystemReason(n < 0 ? errno : ENOSPC);
@@ -24,21 +35,6 @@ bool WriteAll(int fd, const std::string& bytes, std::string& reason) {
         done += static_cast<std::size_t>(n);
     }
     return true;
-}
-
-// Devices and pipes cannot be replaced by a rename: they take the bytes as they come.
-bool WriteStraight(const std::string& path, const std::string& bytes, std::string& reason) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = SystemReason(errno);
-        return false;
-    }
-    bool ok = WriteAll(fd, bytes, reason);
-    if (::close(fd) != 0 && ok) {
-        reason = SystemReason(errno);
-        ok = false;
-    }
-    return ok;
 }
 
 mode_t NewFileMode() {
@@ -51,62 +47,287 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-bool WriteReplacing(const std::string& target, mode_t mode, const std::string& bytes, std::string& reason) {
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    // A hidden name with a suffix of no picture format, so that a leftover is not taken for one.
-    std::string temp = folder + '.' + target.substr(folder.size(), 200) + ".XXXXXX.part";
-    const int fd = ::mkstemps(temp.data(), 5);
-    if (fd < 0) {
-        reason = SystemReason(errno);
-        return false;
+// The temporary files of the writes under way, for RemoveTemporaryFiles in a signal handler:
+// fixed slots, so that neither registering nor removing allocates, and zero from the start, so
+// that no page of them is touched before a write.
+constexpr int TemporarySlots = 64;
+constinit std::atomic<int> TemporaryStates[TemporarySlots]{};  // 0 free, 1 being filled, 2 holds a name
+constinit char TemporaryPaths[TemporarySlots][PATH_MAX]{};
+
+int RegisterTemporary(const std::string& path) {
+    if (path.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < TemporarySlots; ++i) {
+        int expected = 0;
+        if (!TemporaryStates[i].compare_exchange_strong(expected, 1)) continue;
+        std::memcpy(TemporaryPaths[i], path.c_str(), path.size() + 1);
+        TemporaryStates[i].store(2);
+        return i;
     }
-    bool ok = WriteAll(fd, bytes, reason);
-    if (ok && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) {
-        reason = SystemReason(errno);
-        ok = false;
+    return -1;
+}
+
+void UnregisterTemporary(int& slot) {
+    if (slot >= 0) TemporaryStates[slot].store(0);
+    slot = -1;
+}
+
+// Whether `name` is a temporary file of a target whose temporaries begin with `prefix`
+// (".NAME."): then PID.XXXXXX.part follows, and `pid` is the writer's.
+bool TemporaryOf(std::string_view name, std::string_view prefix, pid_t& pid) {
+    constexpr std::string_view end = ".part";
+    if (!name.starts_with(prefix) || !name.ends_with(end)) return false;
+    const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - end.size());
+    const std::size_t dot = middle.find('.');
+    if (dot == 0 || dot == std::string_view::npos || dot > 9 || middle.size() - dot - 1 != 6) return false;
+    long long value = 0;
+    for (const char c : middle.substr(0, dot)) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
     }
-    if (::close(fd) != 0 && ok) {
-        reason = SystemReason(errno);
-        ok = false;
+    for (const char c : middle.substr(dot + 1))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    pid = static_cast<pid_t>(value);
+    return value > 0;
+}
+
+// Removes this user's temporaries of the target whose writer is gone: no process of its number
+// runs and nobody holds its lock. A writer holds the lock from just after creating the file; the
+// process check covers that moment.
+void RemoveDeadTemporaries(const std::string& folder, const std::string& prefix) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    const int folderFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        pid_t pid = 0;
+        if (!TemporaryOf(entry->d_name, prefix, pid) || pid == ::getpid()) continue;
+        if (::kill(pid, 0) == 0 || errno == EPERM) continue;
+        const int fd = ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened {}, named {};
+        // The name must still be the file that was found unlocked.
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino)
+            ::unlinkat(folderFd, entry->d_name, 0);
+        ::close(fd);
     }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-        reason = SystemReason(errno);
-        ok = false;
-    }
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    ::closedir(dir);
 }
 
 }  // namespace
 
-bool WriteFileBytes(const std::string& path, const std::string& bytes, std::string& reason) {
+bool TByteSink::Write(const void* data, std::size_t size) {
+    if (failed_) return false;
+    if (size == 0) return true;
+    std::string why;
+    if (Put(static_cast<const char*>(data), size, why)) return true;
+    failed_ = true;
+    reason_ = why.empty() ? "cannot write" : why;
+    return false;
+}
+
+bool TStringSink::Put(const char* data, std::size_t size, std::string&) {
+    Bytes.append(data, size);
+    return true;
+}
+
+TFileWrite::~TFileWrite() { Discard(); }
+
+void TFileWrite::Discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+    UnregisterTemporary(registered_);
+}
+
+bool TFileWrite::Open(const std::string& path, std::string& reason) {
+    Discard();
+    straight_ = exists_ = linked_ = false;
+    used_ = 0;
+    target_ = path;
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        // The link stays; the file it points to is replaced.
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            const std::string target = resolved;
-            std::free(resolved);
-            return WriteFileBytes(target, bytes, reason);
-        }
-        return WriteStraight(path, bytes, reason);
+        // The link stays; the file it points to is replaced. One that names no path (a link to
+        // /dev/stdout, which is a pipe's) or none that exists is opened as it is.
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (!resolved) return OpenStraight(path, reason);
+        target_ = resolved;
+        std::free(resolved);
     }
-    if (::stat(path.c_str(), &info) != 0) {
+    if (::stat(target_.c_str(), &info) != 0) {
         if (errno != ENOENT) {
             reason = SystemReason(errno);
             return false;
         }
-        return WriteReplacing(path, NewFileMode(), bytes, reason);
-    }
-    if (S_ISDIR(info.st_mode)) {
+        mode_ = NewFileMode();
+    } else if (S_ISDIR(info.st_mode)) {
         reason = SystemReason(EISDIR);
         return false;
+    } else if (!S_ISREG(info.st_mode)) {
+        return OpenStraight(target_, reason);
+    } else {
+        if (::access(target_.c_str(), W_OK) != 0) {
+            reason = SystemReason(errno);
+            return false;
+        }
+        exists_ = true;
+        linked_ = info.st_nlink > 1;
+        oldUid_ = info.st_uid;
+        oldGid_ = info.st_gid;
+        oldMode_ = info.st_mode & 07777;
+        mode_ = info.st_mode & 0777;
     }
-    if (!S_ISREG(info.st_mode)) return WriteStraight(path, bytes, reason);
-    if (::access(path.c_str(), W_OK) != 0) {
+    const std::size_t slash = target_.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+    // A hidden name with a suffix of no picture format, so that a leftover is not taken for one.
+    const std::string prefix = '.' + target_.substr(folder.size(), NameKept) + '.';
+    RemoveDeadTemporaries(folder, prefix);
+    std::string temp = folder + prefix + std::to_string(::getpid()) + ".XXXXXX.part";
+    fd_ = ::mkstemps(temp.data(), 5);
+    if (fd_ < 0) {
         reason = SystemReason(errno);
         return false;
     }
-    return WriteReplacing(path, info.st_mode & 07777, bytes, reason);
+    temp_ = temp;
+    registered_ = RegisterTemporary(temp_);
+    // Held until the file is in place: a later write sees that its writer lives.
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(BufferBytes);
+    return true;
 }
 
+// Devices and pipes cannot be replaced by a rename: they take the bytes as they come.
+bool TFileWrite::OpenStraight(const std::string& path, std::string& reason) {
+    straight_ = true;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        reason = SystemReason(errno);
+        return false;
+    }
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(BufferBytes);
+    return true;
+}
+
+bool TFileWrite::Put(const char* data, std::size_t size, std::string& reason) {
+    if (fd_ < 0) {
+        reason = "the file is not open";
+        return false;
+    }
+    if (used_ + size <= BufferBytes) {
+        std::memcpy(buffer_.get() + used_, data, size);
+        used_ += size;
+        return true;
+    }
+    return Flush(reason) && WriteAll(fd_, data, size, reason);
+}
+
+bool TFileWrite::Flush(std::string& reason) {
+    const std::size_t used = used_;
+    used_ = 0;
+    return WriteAll(fd_, buffer_.get(), used, reason);
+}
+
+bool TFileWrite::CopyInPlace(std::string& reason) {
+    struct stat finished {};
+    if (::fstat(fd_, &finished) != 0) {
+        reason = SystemReason(errno);
+        return false;
+    }
+    const int out = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (out < 0) {
+        reason = SystemReason(errno);
+        return false;
+    }
+    // Room for the whole picture first, where the file system can promise it, so that a full
+    // disk fails here with the old picture untouched.
+    if (finished.st_size > 0 && ::fallocate(out, FALLOC_FL_KEEP_SIZE, 0, finished.st_size) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS) {
+        reason = SystemReason(errno);
+        ::close(out);
+        return false;
+    }
+    bool ok = true;
+    for (off_t at = 0; ok && at < finished.st_size;) {
+        const ssize_t n = ::pread(fd_, buffer_.get(), BufferBytes, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            reason = SystemReason(n < 0 ? errno : EIO);
+            ok = false;
+            break;
+        }
+        ok = WriteAll(out, buffer_.get(), static_cast<std::size_t>(n), reason);
+        at += n;
+    }
+    if (ok && (::ftruncate(out, finished.st_size) != 0 ||
+               ((oldMode_ & 07000) != 0 && ::fchmod(out, mode_) != 0) || ::fsync(out) != 0)) {
+        reason = SystemReason(errno);
+        ok = false;
+    }
+    if (::close(out) != 0 && ok) {
+        reason = SystemReason(errno);
+        ok = false;
+    }
+    if (!ok) reason += " (while the file with several names was rewritten in place)";
+    return ok;
+}
+
+bool TFileWrite::Commit(std::string& reason) {
+    if (Failed() || fd_ < 0) {
+        reason = Failed() ? Reason() : "the file is not open";
+        Discard();
+        return false;
+    }
+    bool ok = Flush(reason);
+    if (straight_) {
+        if (::close(fd_) != 0 && ok) {
+            reason = SystemReason(errno);
+            ok = false;
+        }
+        fd_ = -1;
+        return ok;
+    }
+    if (ok && exists_ && !linked_) {
+        struct stat written {};
+        // Where this process may not give the file away, it keeps at least the group if it can.
+        if (::fstat(fd_, &written) == 0 && (written.st_uid != oldUid_ || written.st_gid != oldGid_) &&
+            ::fchown(fd_, oldUid_, oldGid_) != 0)
+            (void)!::fchown(fd_, static_cast<uid_t>(-1), oldGid_);
+    }
+    // After the change of owner, which may clear bits of the mode.
+    if (ok && (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0)) {
+        reason = SystemReason(errno);
+        ok = false;
+    }
+    if (ok && linked_) {
+        ok = CopyInPlace(reason);
+    } else if (ok) {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) {
+            reason = SystemReason(errno);
+            ok = false;
+        }
+        if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+            reason = SystemReason(errno);
+            ok = false;
+        }
+        if (ok) temp_.clear();
+    }
+    Discard();
+    return ok;
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes, std::string& reason) {
+    TFileWrite file;
+    if (!file.Open(path, reason)) return false;
+    file.Write(bytes);
+    return file.Commit(reason);
+}
+
+void RemoveTemporaryFiles() noexcept {
+    for (int i = 0; i < TemporarySlots; ++i)
+        if (TemporaryStates[i].load() == 2) ::unlink(TemporaryPaths[i]);
+}

@@ -1,10 +1,87 @@
 #pragma once
-// Files replaced whole: a write that fails or is cut short leaves the previous file as it was.
+// Files replaced whole: a write that fails or is cut short leaves the previous file as it was,
+// and the encoders stream their bytes into the file instead of holding the whole file first.
 
+#include <cstddef>
 #include <string>
+#include <memory>
+#include <string_view>
 
-// Writes the bytes to a temporary name in the target's folder and renames it over the target
-// only after the write, the flush to disk and the close succeeded; a new file gets the usual
-// mode, a replaced one keeps its own. A symbolic link stays and the file it names is replaced; a
-// device or pipe is written straight. False, with the reason in one line, on any failure.
+// Where an encoder puts its bytes, in order. After a failed write every later one fails too,
+// and Reason() says why in one line.
+class TByteSink {
+public:
+    virtual ~TByteSink() = default;
+    bool Write(const void* data, std::size_t size);
+    bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
+    bool Failed() const { return failed_; }
+    const std::string& Reason() const { return reason_; }
+
+protected:
+    // Takes the bytes or gives the reason.
+    virtual bool Put(const char* data, std::size_t size, std::string& reason) = 0;
+
+private:
+    bool failed_ = false;
+    std::string reason_;
+};
+
+// The bytes kept in memory.
+class TStringSink : public TByteSink {
+public:
+    std::string Bytes;
+
+protected:
+    bool Put(const char* data, std::size_t size, std::string& reason) override;
+};
+
+// One file written the safe way. A regular file (new, or replaced) is written to a hidden
+// temporary file in the target's folder, named ".NAME.PID.XXXXXX.part" and locked (flock) while
+// it is written, so that a later write can tell a dead writer's leftover from a live one; Open
+// removes the dead writers' leftovers of the same target. Commit puts the whole file in place
+// only after the write, the flush to disk and the close succeeded: by a rename, which keeps the
+// replaced file's owner and group where this process may set them and its permissions without
+// the setuid, setgid and sticky bits; or, for a file with several hard links, by copying the
+// finished file into the target in place, so that every name sees the new picture. A symbolic
+// link stays and the file it points to is replaced; a device or pipe is written straight.
+// A write that is not committed removes its temporary file.
+class TFileWrite : public TByteSink {
+public:
+    TFileWrite() = default;
+    ~TFileWrite() override;
+    TFileWrite(const TFileWrite&) = delete;
+    TFileWrite& operator=(const TFileWrite&) = delete;
+
+    // False, with the reason in one line, when the file cannot be written.
+    bool Open(const std::string& path, std::string& reason);
+    // False, with the reason, on any failure; the previous file is then as it was (but for a
+    // copy in place that fails halfway, which the reason says).
+    bool Commit(std::string& reason);
+
+protected:
+    bool Put(const char* data, std::size_t size, std::string& reason) override;
+
+private:
+    bool OpenStraight(const std::string& path, std::string& reason);
+    bool Flush(std::string& reason);
+    bool CopyInPlace(std::string& reason);
+    void Discard();
+
+    int fd_ = -1;
+    bool straight_ = false;    // a device or pipe: the bytes go to the target itself
+    bool exists_ = false;      // a regular file is replaced; the old* members describe it
+    bool linked_ = false;      // it has other hard links: copied into in place
+    unsigned oldUid_ = 0, oldGid_ = 0, oldMode_ = 0;
+    unsigned mode_ = 0;        // the permissions of the finished file
+    std::string target_, temp_;
+    int registered_ = -1;      // the temporary file's slot in the list an interrupt removes
+    std::unique_ptr<char[]> buffer_;  // bytes not yet written, used_ of them
+    std::size_t used_ = 0;
+};
+
+// Writes the bytes as one TFileWrite; false, with the reason, on any failure.
 bool WriteFileBytes(const std::string& path, const std::string& bytes, std::string& reason);
+
+// Removes the temporary files of the writes under way in this process. Safe in a signal
+// handler: an interrupted program leaves none behind.
+void RemoveTemporaryFiles() noexcept;

@@ -1,6 +1,7 @@
 #include "output/picture_file.hpp"
 
 #include <cstdint>
+#include <new>
 #include <spng.h>
 #include <zlib.h>
 
@@ -10,18 +11,15 @@
 
 namespace {
 
-// Fast settings that keep the default picture small: its rows are long runs of white.
-bool EncodePng(const TBitmap& bitmap, std::string& out, std::string& reason) {
+// Fast settings that keep the default picture small: its rows are long runs of white. The
+// compressed stream goes straight into `out`.
+bool EncodePng(const TBitmap& bitmap, TByteSink& out, std::string& reason) {
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-    if (!ctx) {
-        reason = "out of memory";
-        return false;
-    }
-    auto append = [](spng_ctx*, void* user, void* data, std::size_t length) {
-        static_cast<std::string*>(user)->append(static_cast<const char*>(data), length);
-        return 0;
+    if (!ctx) throw std::bad_alloc();
+    auto put = [](spng_ctx*, void* user, void* data, std::size_t length) {
+        return static_cast<TByteSink*>(user)->Write(data, length) ? 0 : static_cast<int>(SPNG_IO_ERROR);
     };
-    spng_set_png_stream(ctx, append, &out);
+    spng_set_png_stream(ctx, put, &out);
     spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 1);
     spng_set_option(ctx, SPNG_IMG_COMPRESSION_STRATEGY, Z_RLE);
     spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE);
@@ -32,7 +30,13 @@ bool EncodePng(const TBitmap& bitmap, std::string& out, std::string& reason) {
     ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
     int status = spng_set_ihdr(ctx, &ihdr);
     if (!status) status = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(bitmap.Width) * 3);
+    std::vector<unsigned char> rgb;
+    try {
+        rgb.resize(static_cast<std::size_t>(bitmap.Width) * 3);
+    } catch (const std::bad_alloc&) {
+        spng_ctx_free(ctx);
+        throw;
+    }
     for (std::int32_t y = 0; !status && y < bitmap.Height; ++y) {
         const unsigned char* row = bitmap.Row(y);
         for (std::size_t i = 0; i < rgb.size(); i += 3) {
@@ -44,7 +48,8 @@ bool EncodePng(const TBitmap& bitmap, std::string& out, std::string& reason) {
         if (status == SPNG_EOI && y == bitmap.Height - 1) status = 0;
     }
     spng_ctx_free(ctx);
-    if (status) reason = std::string("PNG encoder: ") + spng_strerror(status);
+    if (status == SPNG_EMEM) throw std::bad_alloc();
+    if (status && !out.Failed()) reason = std::string("PNG encoder: ") + spng_strerror(status);
     return status == 0;
 }
 
@@ -53,67 +58,57 @@ void PutLittle(std::string& out, std::uint32_t value, int bytes) {
 }
 
 // Bottom-up rows of blue, green, red padded to four bytes: the bitmap's own rows, reversed.
-std::string EncodeBmp(const TBitmap& bitmap) {
+bool EncodeBmp(const TBitmap& bitmap, TByteSink& out) {
     const std::uint32_t rowBytes = (static_cast<std::uint32_t>(bitmap.Width) * 3 + 3) & ~3u;
     const std::uint32_t pixelBytes = rowBytes * static_cast<std::uint32_t>(bitmap.Height);
-    std::string out;
-    out.reserve(54 + pixelBytes);
-    out += "BM";
-    PutLittle(out, 54 + pixelBytes, 4);
-    PutLittle(out, 0, 4);
-    PutLittle(out, 54, 4);
-    PutLittle(out, 40, 4);
-    PutLittle(out, static_cast<std::uint32_t>(bitmap.Width), 4);
-    PutLittle(out, static_cast<std::uint32_t>(bitmap.Height), 4);
-    PutLittle(out, 1, 2);
-    PutLittle(out, 24, 2);
-    PutLittle(out, 0, 4);  // no compression
-    PutLittle(out, pixelBytes, 4);
-    PutLittle(out, 2835, 4);  // 72 dots per inch
-    PutLittle(out, 2835, 4);
-    PutLittle(out, 0, 4);
-    PutLittle(out, 0, 4);
+    std::string header;
+    header += "BM";
+    PutLittle(header, 54 + pixelBytes, 4);
+    PutLittle(header, 0, 4);
+    PutLittle(header, 54, 4);
+    PutLittle(header, 40, 4);
+    PutLittle(header, static_cast<std::uint32_t>(bitmap.Width), 4);
+    PutLittle(header, static_cast<std::uint32_t>(bitmap.Height), 4);
+    PutLittle(header, 1, 2);
+    PutLittle(header, 24, 2);
+    PutLittle(header, 0, 4);  // no compression
+    PutLittle(header, pixelBytes, 4);
+    PutLittle(header, 2835, 4);  // 72 dots per inch
+    PutLittle(header, 2835, 4);
+    PutLittle(header, 0, 4);
+    PutLittle(header, 0, 4);
+    bool ok = out.Write(header);
     const std::string padding(rowBytes - static_cast<std::uint32_t>(bitmap.Width) * 3, '\0');
-    for (std::int32_t y = bitmap.Height - 1; y >= 0; --y) {
-        out.append(reinterpret_cast<const char*>(bitmap.Row(y)), static_cast<std::size_t>(bitmap.Width) * 3);
-        out += padding;
-    }
-    return out;
+    for (std::int32_t y = bitmap.Height - 1; ok && y >= 0; --y)
+        ok = out.Write(bitmap.Row(y), static_cast<std::size_t>(bitmap.Width) * 3) && out.Write(padding);
+    return ok;
 }
 
-std::string EncodePpm(const TBitmap& bitmap) {
-    std::string out = "P6\n" + std::to_string(bitmap.Width) + ' ' + std::to_string(bitmap.Height) + "\n255\n";
-    const std::size_t header = out.size();
-    out.resize(header + static_cast<std::size_t>(bitmap.Width) * bitmap.Height * 3);
-    char* p = out.data() + header;
-    for (std::int32_t y = 0; y < bitmap.Height; ++y) {
+bool EncodePpm(const TBitmap& bitmap, TByteSink& out) {
+    bool ok = out.Write("P6\n" + std::to_string(bitmap.Width) + ' ' + std::to_string(bitmap.Height) + "\n255\n");
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(bitmap.Width) * 3);
+    for (std::int32_t y = 0; ok && y < bitmap.Height; ++y) {
         const unsigned char* row = bitmap.Row(y);
-        for (std::int32_t x = 0; x < bitmap.Width; ++x, p += 3) {
-            p[0] = static_cast<char>(row[3 * x + 2]);
-            p[1] = static_cast<char>(row[3 * x + 1]);
-            p[2] = static_cast<char>(row[3 * x]);
+        for (std::size_t i = 0; i < rgb.size(); i += 3) {
+            rgb[i] = row[i + 2];
+            rgb[i + 1] = row[i + 1];
+            rgb[i + 2] = row[i];
         }
+        ok = out.Write(rgb.data(), rgb.size());
     }
-    return out;
+    return ok;
 }
 
-bool WritePng(const TPictureData& picture, std::string& bytes, std::string& reason) {
-    return EncodePng(picture.Bitmap, bytes, reason);
+bool WritePng(const TPictureData& picture, TByteSink& out, std::string& reason) {
+    return EncodePng(picture.Bitmap, out, reason);
 }
 
-bool WriteBmp(const TPictureData& picture, std::string& bytes, std::string&) {
-    bytes = EncodeBmp(picture.Bitmap);
-    return true;
-}
+bool WriteBmp(const TPictureData& picture, TByteSink& out, std::string&) { return EncodeBmp(picture.Bitmap, out); }
 
-bool WritePpm(const TPictureData& picture, std::string& bytes, std::string&) {
-    bytes = EncodePpm(picture.Bitmap);
-    return true;
-}
+bool WritePpm(const TPictureData& picture, TByteSink& out, std::string&) { return EncodePpm(picture.Bitmap, out); }
 
-bool WriteSvg(const TPictureData& picture, std::string& bytes, std::string&) {
-    bytes = SvgText(picture.Drawing, picture.Bitmap.Width, picture.Bitmap.Height);
-    return true;
+bool WriteSvg(const TPictureData& picture, TByteSink& out, std::string&) {
+    return out.Write(SvgText(picture.Drawing, picture.Bitmap.Width, picture.Bitmap.Height));
 }
 
 // The formats in the order the save dialog offers them: the exact pixels first.
@@ -173,21 +168,25 @@ bool PictureFormatOf(std::string_view path, TPictureFormat& format) {
     return found != nullptr;
 }
 
+bool OpenPictureFile(std::string_view path, TFileWrite& file, std::string& reason) {
+    return ValidName(path, reason) && file.Open(std::string(path), reason);
+}
+
 bool WritePicture(std::string_view path, const TPictureData& picture, std::string& reason) {
     const TOutputFormat* format = OutputFormatOf(path);
     if (!format) {
         reason = "the name must end in " + OutputSuffixes();
         return false;
     }
-    if (!ValidName(path, reason)) return false;
-    std::string bytes;
-    return format->Encode(picture, bytes, reason) && WriteFileBytes(std::string(path), bytes, reason);
+    TFileWrite file;
+    if (!OpenPictureFile(path, file, reason)) return false;
+    if (!format->Encode(picture, file, reason)) {
+        if (file.Failed()) reason = file.Reason();
+        return false;
+    }
+    return file.Commit(reason);
 }
 
 bool WritePicture(std::string_view path, const TBitmap& bitmap, const TVectorPicture& drawing, std::string& reason) {
     return WritePicture(path, TPictureData{bitmap, drawing}, reason);
-}
-
-bool WriteEncoded(std::string_view path, const std::string& bytes, std::string& reason) {
-    return ValidName(path, reason) && WriteFileBytes(std::string(path), bytes, reason);
 }

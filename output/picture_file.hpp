@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "output/file_write.hpp"
 #include "plot/vector.hpp"
 #include "view/canvas.hpp"
 
@@ -27,22 +28,27 @@ struct TAnimationOptions {
     int Width = 0, Height = 0;
     double Fps = 24;
     std::vector<TRgb> Pinned;  // colours that a reduced palette keeps exactly: the background, the lines
+    bool Single = false;       // one frame only: the encoder keeps no copy of the last frame
 };
 
 inline constexpr double MinFps = 1, MaxFps = 50;
 
-// An animation that loops forever, its frames added in order, each shown for 1 / Fps seconds.
+// An animation that loops forever, its frames added in order, each shown for 1 / Fps seconds,
+// written into the sink given to its maker, which must outlive it.
 class TAnimationEncoder {
 public:
     virtual ~TAnimationEncoder() = default;
     // The frame must be Width x Height. False, with the reason, when the encoder fails.
     virtual bool Add(const TBitmap& frame, std::string& reason) = 0;
-    // The whole file's bytes.
-    virtual bool Finish(std::string& bytes, std::string& reason) = 0;
+    // The rest of the file's bytes.
+    virtual bool Finish(std::string& reason) = 0;
 };
 
-using TPictureEncoder = bool (*)(const TPictureData& picture, std::string& bytes, std::string& reason);
-using TAnimationMaker = std::unique_ptr<TAnimationEncoder> (*)(const TAnimationOptions& options, std::string& reason);
+// The picture's bytes into `out`, from the bitmap's rows as they are (no second copy of the
+// picture). False with the reason, or with `out` failed, which then holds the reason.
+using TPictureEncoder = bool (*)(const TPictureData& picture, TByteSink& out, std::string& reason);
+using TAnimationMaker = std::unique_ptr<TAnimationEncoder> (*)(const TAnimationOptions& options, TByteSink& out,
+                                                               std::string& reason);
 
 // One row a format: the command line, --help, the view's save dialog and the README read it.
 struct TOutputFormat {
@@ -69,10 +75,10 @@ bool PictureFormatOf(std::string_view path, TPictureFormat& format);
 
 // Writes the picture in the format of the name's suffix: PNG, BMP and PPM hold the bitmap's
 // pixels exactly, a single GIF or WebP frame its pixels within the format's colours; SVG, PDF
-// and EPS hold the drawing at the bitmap's size. The bytes go through WriteFileBytes: false,
+// and EPS hold the drawing at the bitmap's size. The bytes stream into a TFileWrite: false,
 // with the reason in one line and the previous file untouched, on any failure. `path` is used as
-// the bytes given.
+// the bytes given. Throws std::bad_alloc when an encoder's memory runs out.
 bool WritePicture(std::string_view path, const TPictureData& picture, std::string& reason);
 bool WritePicture(std::string_view path, const TBitmap& bitmap, const TVectorPicture& drawing, std::string& reason);
-// Writes bytes that an encoder made, with the same checks of the name.
-bool WriteEncoded(std::string_view path, const std::string& bytes, std::string& reason);
+// Starts the write of a file whose bytes an encoder streams in, with the same checks of the name.
+bool OpenPictureFile(std::string_view path, TFileWrite& file, std::string& reason);

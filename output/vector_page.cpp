@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "output/library.hpp"
@@ -47,8 +48,7 @@ const TCairo* Cairo(std::string& reason) {
 }
 
 cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
+    return static_cast<TByteSink*>(closure)->Write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 void SetColour(const TCairo& c, cairo_t* cr, const TRgb& colour) {
@@ -115,18 +115,17 @@ void Draw(const TCairo& c, cairo_t* cr, const TPictureData& picture) {
     }
 }
 
-bool EncodePage(const TPictureData& picture, bool eps, std::string& bytes, std::string& reason) {
+bool EncodePage(const TPictureData& picture, bool eps, TByteSink& out, std::string& reason) {
     const TCairo* c = Cairo(reason);
     if (!c) return false;
     if (!(picture.Dpi >= MinDpi && picture.Dpi <= MaxDpi)) {
         reason = "the resolution is out of range";
         return false;
     }
-    bytes.clear();
     const double scale = 72 / picture.Dpi;
     const double width = picture.Bitmap.Width * scale, height = picture.Bitmap.Height * scale;
-    cairo_surface_t* surface = eps ? c->cairo_ps_surface_create_for_stream(Append, &bytes, width, height)
-                                   : c->cairo_pdf_surface_create_for_stream(Append, &bytes, width, height);
+    cairo_surface_t* surface = eps ? c->cairo_ps_surface_create_for_stream(Append, &out, width, height)
+                                   : c->cairo_pdf_surface_create_for_stream(Append, &out, width, height);
     if (eps) c->cairo_ps_surface_set_eps(surface, 1);
     cairo_t* cr = c->cairo_create(surface);
     Draw(*c, cr, picture);
@@ -135,8 +134,9 @@ bool EncodePage(const TPictureData& picture, bool eps, std::string& bytes, std::
     c->cairo_surface_finish(surface);
     if (status == CAIRO_STATUS_SUCCESS) status = c->cairo_surface_status(surface);
     c->cairo_surface_destroy(surface);
+    if (status == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
     if (status != CAIRO_STATUS_SUCCESS) {
-        reason = std::string("cairo: ") + c->cairo_status_to_string(status);
+        reason = out.Failed() ? out.Reason() : std::string("cairo: ") + c->cairo_status_to_string(status);
         return false;
     }
     return true;
@@ -144,12 +144,12 @@ bool EncodePage(const TPictureData& picture, bool eps, std::string& bytes, std::
 
 }  // namespace
 
-bool EncodePdf(const TPictureData& picture, std::string& bytes, std::string& reason) {
-    return EncodePage(picture, false, bytes, reason);
+bool EncodePdf(const TPictureData& picture, TByteSink& out, std::string& reason) {
+    return EncodePage(picture, false, out, reason);
 }
 
-bool EncodeEps(const TPictureData& picture, std::string& bytes, std::string& reason) {
-    return EncodePage(picture, true, bytes, reason);
+bool EncodeEps(const TPictureData& picture, TByteSink& out, std::string& reason) {
+    return EncodePage(picture, true, out, reason);
 }
 
 void PrepareVectorPages() {

@@ -9,8 +9,8 @@
 // One page of the bitmap's size at the picture's resolution (a pixel is 72 / Dpi points): the
 // background, the faces from far to near as filled polygons, the lines with round joins, and the
 // texts as text in DejaVu Sans, so that a reader can search them.
-bool EncodePdf(const TPictureData& picture, std::string& bytes, std::string& reason);
-bool EncodeEps(const TPictureData& picture, std::string& bytes, std::string& reason);
+bool EncodePdf(const TPictureData& picture, TByteSink& out, std::string& reason);
+bool EncodeEps(const TPictureData& picture, TByteSink& out, std::string& reason);
 // Opens cairo, so that a page drawn later need not wait for it; safe on any thread.
 void PrepareVectorPages();
 // Whether this module has opened cairo in this process.

@@ -292,7 +292,7 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
                               SameBits(expectedInner, curveSweep.Values.data(), n) && !curveSweep.Fault))
                 prefetch.reset();  // a nested plot moved the sweep: the rest is made here
             const TPreparedCurve* ahead = nullptr;
-            if (prefetch && prefetch->Take(c, prepared)) {
+            if (prefetch && prefetch->Take(c, prepared) && !prepared.Failed) {
                 if (prepared.Stopped) throw TStopped();
                 std::copy_n(prepared.Points.begin(), n, plot.Curve.begin());
                 sampled = prepared.Result;
@@ -406,7 +406,7 @@ bool Redraw(TPlotState& plot, const TPanelTexts& texts) {
             const std::uint16_t count = record.Counts[curve];
             if (composer && curve == record.FirstFamilyCurves) composer->EndFirstFamily();
             std::copy_n(record.Points.begin() + static_cast<std::ptrdiff_t>(starts[curve]), count, plot.Curve.begin());
-            const bool ahead = prefetch && prefetch->Take(curve, prepared);
+            const bool ahead = prefetch && prefetch->Take(curve, prepared) && !prepared.Failed && !prepared.Stopped;
             DrawCurve(plot, composer ? &*composer : nullptr, plot.Curve.data(), count, record.SkipUndefined,
                       ahead ? &prepared : nullptr);
         }

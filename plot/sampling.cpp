@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <system_error>
 
 double Advance(double value, double step, bool& stuck) {
@@ -153,11 +154,13 @@ void TCurvePrefetch::Work() {
         TSlot& slot = *slots_[static_cast<std::size_t>(c % window)];
         // The thread's own fault flags start clear, as a curve's do in the plot.
         FpClear();
-        slot.Curve.Stopped = false;
+        slot.Curve.Stopped = slot.Curve.Failed = false;
         try {
             make_(static_cast<std::size_t>(c), slot.Curve);
         } catch (const TStopped&) {
             slot.Curve.Stopped = true;
+        } catch (const std::bad_alloc&) {
+            slot.Curve.Failed = true;
         }
         slot.Ready.store(c);
         slot.Ready.notify_all();

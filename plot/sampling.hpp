@@ -91,6 +91,7 @@ struct TPreparedCurve {
     std::optional<FloatingPointError> ProjectionFault;  // what stopped the projection
     bool HasProjection = false;
     bool Stopped = false;  // a stop ended the making
+    bool Failed = false;   // the helper ran out of memory: the plot makes the curve itself
 };
 
 // Helper threads that make the curves of a family ahead, each by `make(c, curve)`, which must

@@ -1,0 +1,66 @@
+#include "app/cli_system.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <system_error>
+
+#include "app/progress.hpp"
+#include "output/file_write.hpp"
+
+namespace {
+
+std::jthread StartStandardThread(std::function<void()> work) { return std::jthread(std::move(work)); }
+
+std::atomic<TWorkThreadStarter> Starter{StartStandardThread};
+
+void CleanUpAndEnd(int signal) {
+    RemoveTemporaryFiles();
+    EraseProgressLine();
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+}  // namespace
+
+std::jthread TryStartThread(std::function<void()> work) {
+    try {
+        return Starter.load()(std::move(work));
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
+
+void SetWorkThreadStarter(TWorkThreadStarter starter) { Starter = starter ? starter : StartStandardThread; }
+
+void IgnoreWriteSignals() {
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+void CleanUpOnInterrupt() {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction now {};
+        if (::sigaction(signal, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;
+        struct sigaction cleanUp {};
+        cleanUp.sa_handler = CleanUpAndEnd;
+        sigemptyset(&cleanUp.sa_mask);
+        ::sigaction(signal, &cleanUp, nullptr);
+    }
+}
+
+int WriteStandardOutput(const std::string& text, const std::string& program, std::ostream& err) {
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err << program << ": cannot write to standard output: " << std::generic_category().message(n < 0 ? errno : EIO)
+                << '\n';
+            return 2;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// What the command line asks of the system: threads that it may refuse, signals that must not
+// end a write unreported, and a standard output whose reader may be gone.
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <thread>
+
+// `work` on a thread of its own, or an empty (not joinable) thread when the system refuses one:
+// the caller then does the work on fewer threads, or itself.
+std::jthread TryStartThread(std::function<void()> work);
+
+// Tests put in a starter that throws std::system_error, as a system out of threads does;
+// nullptr puts back the standard one.
+using TWorkThreadStarter = std::jthread (*)(std::function<void()> work);
+void SetWorkThreadStarter(TWorkThreadStarter starter);
+
+// A closed pipe (SIGPIPE) or a file-size limit (SIGXFSZ) fails the write that meets it, which
+// reports it, instead of ending the program.
+void IgnoreWriteSignals();
+
+// An interrupt, hang-up or termination first removes the temporary files of the writes under
+// way and erases the progress line, then ends the program as the signal would. A signal that
+// was ignored when the program started stays ignored.
+void CleanUpOnInterrupt();
+
+// Writes the text to standard output: 0, or 2 with the reason in `err` when it cannot (a reader
+// that has gone).
+int WriteStandardOutput(const std::string& text, const std::string& program, std::ostream& err);

@@ -1,0 +1,84 @@
+#include "app/picture_memory.hpp"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "view/geometry.hpp"
+#include "view/render.hpp"
+
+namespace {
+
+constexpr std::int64_t Reserve = 16 << 20;
+constexpr std::int64_t FileBuffer = 1 << 20;
+// A vector format's drawing and its text (SVG, or cairo's own copy), a sample.
+constexpr std::int64_t VectorBytesPerSample = 200;
+// The curves that the plot and its helpers hold at once, each with its projection.
+constexpr std::int64_t CurvesInFlight = 12;
+
+std::int64_t ReadFirstNumber(const char* path, const char* key) {
+    std::FILE* file = std::fopen(path, "r");
+    if (!file) return -1;
+    long long value = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, file))
+        if (key ? std::sscanf(line, key, &value) == 1 : std::sscanf(line, "%lld", &value) == 1) break;
+    std::fclose(file);
+    return value;
+}
+
+}  // namespace
+
+std::int64_t PictureMemory(const TCommandLine& cl, const TOutputFormat& format) {
+    const TPictureStyle& style = cl.Style;
+    const std::int64_t pixels = std::int64_t{cl.Width} * cl.Height;
+    const std::int64_t samples = (std::int64_t{style.RSteps} + 1) * (std::int64_t{style.SSteps} + 1);
+    const std::int64_t curve = CurveSamplesFor(std::max(style.RSteps, style.SSteps));
+    std::int64_t bytes = ((3 * std::int64_t{cl.Width} + 3) & ~std::int64_t{3}) * cl.Height;
+    bytes += 2 * samples * static_cast<std::int64_t>(sizeof(TPoint3D));
+    bytes += CurvesInFlight * curve * static_cast<std::int64_t>(sizeof(TPoint3D) + sizeof(TProjectedPoint));
+    if (style.Hidden || style.Shade)
+        bytes += pixels * static_cast<std::int64_t>(sizeof(float)) +
+                 samples * static_cast<std::int64_t>(sizeof(TPoint3D) + sizeof(TProjectedPoint));
+    if (style.Smooth) bytes += pixels * static_cast<std::int64_t>(sizeof(float)) * (style.Axes ? 2 : 1);
+    if (format.Vector) bytes += 2 * samples * VectorBytesPerSample;
+    // libwebp's own picture of four bytes a pixel and its work.
+    if (format.Format == TPictureFormat::Webp) bytes += 2 * pixels * 4;
+    return bytes + FileBuffer;
+}
+
+std::int64_t AnimationMemory(const TCommandLine& cl, const TOutputFormat& format) {
+    const std::int64_t pixels = std::int64_t{cl.Width} * cl.Height;
+    // GIF keeps the last frame; libwebp its canvas, the last frame and the candidates of the next.
+    return format.Format == TPictureFormat::Webp ? 4 * pixels * 4 : 3 * pixels;
+}
+
+std::int64_t AvailableMemory() {
+    std::int64_t available = ReadFirstNumber("/proc/meminfo", "MemAvailable: %lld kB");
+    if (available >= 0) available *= 1024;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const std::int64_t pages = ReadFirstNumber("/proc/self/statm", nullptr);
+        const std::int64_t used = pages > 0 ? pages * ::sysconf(_SC_PAGESIZE) : 0;
+        const std::int64_t room = std::max<std::int64_t>(0, static_cast<std::int64_t>(limit.rlim_cur) - used);
+        available = available < 0 ? room : std::min(available, room);
+    }
+    return available;
+}
+
+bool MemoryFits(std::int64_t bytes, std::int64_t available) { return available < 0 || bytes + Reserve <= available; }
+
+int PicturesThatFit(std::int64_t bytes, std::int64_t shared, std::int64_t available, int most) {
+    if (available < 0) return most;
+    const std::int64_t room = available - Reserve - shared;
+    if (room < bytes || bytes <= 0) return 0;
+    return static_cast<int>(std::min<std::int64_t>(most, room / bytes));
+}
+
+std::string NotEnoughMemoryText(int width, int height, std::int64_t bytes) {
+    const std::int64_t megabytes = std::max<std::int64_t>(1, (bytes + 500000) / 1000000);
+    return "not enough memory for a " + std::to_string(width) + " × " + std::to_string(height) +
+           " picture (about " + std::to_string(megabytes) + " MB)";
+}
