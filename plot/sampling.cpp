@@ -115,7 +115,9 @@ int PlotThreads() {
         const int threads = std::atoi(text);
         if (threads >= 1) return std::min(threads, 64);
     }
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 64u));
+    // Measured on two cores, the helpers' hand-over per curve and their start per plot cost more
+    // than they save (a 500 x 500 plot: 55 ms against 41 ms on one thread), so they are asked for.
+    return 1;
 }
 
 TCurvePrefetch::TCurvePrefetch(std::size_t curves, TMake make, int helpers, unsigned stopMark)

@@ -72,8 +72,8 @@ struct TSamplingRule {
 void SampleCurve(const TSamplingRule& rule, TFormulaVariables vars, char running, const TCurveSweep& sweep,
                  TPoint3D* points, TCurveColumns& columns, TSampledCurve& result);
 
-// The threads a plot may use: VESKORAD_THREADS if set (1 keeps everything on the calling
-// thread), else the machine's cores.
+// The threads a plot may use: VESKORAD_THREADS if set, else 1, which keeps everything on the
+// calling thread.
 int PlotThreads();
 
 // Starts a helper thread. Tests put in one that fails, as a system out of threads does; nullptr
