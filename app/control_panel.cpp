@@ -8,9 +8,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "app/dialogs.hpp"
 #include "app/field_memory.hpp"
@@ -191,10 +193,18 @@ TControl_Panel::TControl_Panel(const TPanelTexts& texts) : QWidget(nullptr) {
     BuildMenus();
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Remember(Texts()); });
     AddSceneActions(*this, menu_);
+    // Once a run, and after the handler that wrote: a Start goes on to its plot first.
+    OnRememberFailed([this](const std::string& reason) {
+        if (std::exchange(rememberFailedShown_, true)) return;
+        QTimer::singleShot(0, this, [reason] {
+            Dialogs().Warning("Veskorad", "The fields could not be remembered: " + reason);
+        });
+    });
 }
 
 // The edge fields lose the focus as they are destroyed; by then there is no view to update.
 TControl_Panel::~TControl_Panel() {
+    OnRememberFailed(nullptr);
     for (TTextField field : EdgeFields) Edit(field)->removeEventFilter(this);
 }
 
@@ -270,6 +280,12 @@ void TControl_Panel::BuildMenus() {
         action->setToolTip(ToQ(example.Description));
     }
     examples->setToolTipsVisible(true);
+    // Escape stops in this window only: the view has its own, and one key in two windows'
+    // application-wide shortcuts would fire neither.
+    QAction* stop = item(menu_, QStringLiteral("S&top plotting\tEsc"), [this] { view_->Stop(); });
+    stop->setShortcut(QKeySequence(Qt::Key_Escape));
+    stop->setShortcutContext(Qt::WindowShortcut);
+    addAction(stop);
     item(menu_, QStringLiteral("&Reset fields"), [this] { ResetFields(); });
     skipAction_ = menu_->addAction(QStringLiteral("Leave out &undefined points"));
     skipAction_->setCheckable(true);

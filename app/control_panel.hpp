@@ -83,4 +83,5 @@ private:
     // The controls right of the formula fields, at their places for the initial width.
     std::vector<std::pair<QWidget*, QRect>> rightColumn_;
     std::optional<TPanelTexts> remembered_;  // as last written to the settings
+    bool rememberFailedShown_ = false;
 };

@@ -15,6 +15,9 @@ public:
     void About(const std::string& title, const std::string& text) override {
         QMessageBox::about(nullptr, QString::fromStdString(title), QString::fromStdString(text));
     }
+    void Warning(const std::string& title, const std::string& text) override {
+        Show(QMessageBox::Warning, QString::fromStdString(title), text, {});
+    }
 
 private:
     static void Show(QMessageBox::Icon icon, const QString& caption, const std::string& text,

@@ -14,6 +14,8 @@ public:
     virtual void FpError(const std::string& title, const std::string& text, const std::string& detail) = 0;
     // The About box: the program's name, version and purpose.
     virtual void About(const std::string& title, const std::string& text) = 0;
+    // Something the user should know that ends nothing: caption `title`, warning icon, OK.
+    virtual void Warning(const std::string& title, const std::string& text) = 0;
 };
 
 // The boxes shown to the user; tests swap in a recorder with SetDialogs.

@@ -1,8 +1,29 @@
 #include "app/field_memory.hpp"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
+#include <utility>
 
 namespace {
+
+std::function<void(const std::string&)> RememberFailed = [](const std::string&) {};
+
+// Writes the settings out now; where that fails, the hook hears why.
+void WriteOut(QSettings& settings) {
+    settings.sync();
+    if (settings.status() == QSettings::NoError) return;
+    const QString file = QDir::toNativeSeparators(settings.fileName());
+    const QFileInfo folder(QFileInfo(settings.fileName()).absolutePath());
+    std::string reason;
+    if (settings.status() == QSettings::FormatError)
+        reason = file.toStdString() + " is not a settings file";
+    else if (folder.exists() && !folder.isDir())
+        reason = QDir::toNativeSeparators(folder.filePath()).toStdString() + " is a file, not a folder";
+    else
+        reason = file.toStdString() + " cannot be written";
+    RememberFailed(reason);
+}
 
 QString Key(const TPanelField& field) {
     return QStringLiteral("fields/") + QString::fromUtf8(field.Name.data(), static_cast<qsizetype>(field.Name.size()));
@@ -27,7 +48,7 @@ TPanelTexts RememberedFields() {
 void RememberFields(const TPanelTexts& texts) {
     QSettings settings(QStringLiteral("veskorad"), QStringLiteral("veskorad"));
     for (const TPanelField& field : PanelFields) settings.setValue(Key(field), QString::fromStdString(texts.*field.Field));
-    settings.sync();
+    WriteOut(settings);
 }
 
 TPanelTexts FieldsAtStart(const TCommandLine& commandLine) {
@@ -54,7 +75,7 @@ void RememberStyle(const TPictureStyle& style) {
     QSettings settings(QStringLiteral("veskorad"), QStringLiteral("veskorad"));
     for (const TStyleOption& option : StyleOptions())
         if (option.Remembered) settings.setValue(StyleKey(option), QString::fromStdString(option.Get(style)));
-    settings.sync();
+    WriteOut(settings);
 }
 
 TPictureStyle StyleAtStart(const TCommandLine& commandLine) {
@@ -75,7 +96,9 @@ bool RememberedSwitch(const QString& key) {
 }
 
 void RememberSwitch(const QString& key, bool on) {
-    QSettings(QStringLiteral("veskorad"), QStringLiteral("veskorad")).setValue(key, on);
+    QSettings settings(QStringLiteral("veskorad"), QStringLiteral("veskorad"));
+    settings.setValue(key, on);
+    WriteOut(settings);
 }
 
 }  // namespace
@@ -86,3 +109,7 @@ bool RememberedKeepFitted() { return RememberedSwitch(QStringLiteral("view/keep-
 void RememberKeepFitted(bool on) { RememberSwitch(QStringLiteral("view/keep-fitted"), on); }
 bool RememberedSkipUndefined() { return RememberedSwitch(QStringLiteral("plot/skip-undefined")); }
 void RememberSkipUndefined(bool on) { RememberSwitch(QStringLiteral("plot/skip-undefined"), on); }
+
+void OnRememberFailed(std::function<void(const std::string& reason)> failed) {
+    RememberFailed = failed ? std::move(failed) : [](const std::string&) {};
+}

@@ -2,6 +2,9 @@
 // The fourteen field texts, remembered between runs in the platform's settings of the program
 // ($XDG_CONFIG_HOME/veskorad/veskorad.conf on Linux).
 
+#include <functional>
+#include <string>
+
 #include "app/cli.hpp"
 #include "plot/style.hpp"
 #include "plot/texts.hpp"
@@ -28,3 +31,7 @@ void RememberKeepFitted(bool on);
 // Whether plots leave out the samples where a formula fails.
 bool RememberedSkipUndefined();
 void RememberSkipUndefined(bool on);
+
+// What runs when settings could not be written, with the reason in a few words (the file, and
+// what stands in the way).
+void OnRememberFailed(std::function<void(const std::string& reason)> failed);

@@ -88,6 +88,18 @@ THelpWindow::THelpWindow() : QTextBrowser(nullptr) {
     resize(620, 560);
 }
 
+// Escape closes this window, though the other windows' Stop has the same key.
+bool THelpWindow::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QTextBrowser::event(event);
+}
+
 void THelpWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) close();
     else QTextBrowser::keyPressEvent(event);

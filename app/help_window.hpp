@@ -14,5 +14,6 @@ public:
     THelpWindow();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };

@@ -10,7 +10,7 @@ struct TViewControl {
     std::string_view Does;
 };
 
-inline constexpr std::array<TViewControl, 16> ViewControls = {{
+inline constexpr std::array<TViewControl, 17> ViewControls = {{
     {"drag with the left button",
      "turns the camera: each pixel right adds 0.5 to the horizontal angle, each pixel up 0.5 to the vertical one"},
     {"drag with the middle button, or with `Shift` and the left button",
@@ -37,6 +37,9 @@ inline constexpr std::array<TViewControl, 16> ViewControls = {{
     {"`Ctrl+C`", "copies the picture to the clipboard"},
     {"`Ctrl+Shift+C`",
      "copies the command line that draws the picture shown: with `--render FILE` added, it draws the same pixels"},
+    {"`Escape`",
+     "stops the plots under way, also inside one long evaluation, keeping the curves drawn (also in the panel, and "
+     "in its menu); while a plot takes longer than half a second the title says which curve it is at"},
     {"`F1`", "this help: the formula language, the messages and these controls"},
     {"right button", "a menu with all of these"},
 }};

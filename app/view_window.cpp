@@ -21,6 +21,7 @@
 #include <QToolBar>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -34,6 +35,10 @@
 #include "app/dialogs.hpp"
 #include "app/field_memory.hpp"
 #include "app/picture_file.hpp"
+#include "app/picture_memory.hpp"
+#include "app/plot_run.hpp"
+#include "app/progress.hpp"
+#include "formula/cancel.hpp"
 #include "plot/fit.hpp"
 #include "plot/messages_explained.hpp"
 #include "view/canvas.hpp"
@@ -46,6 +51,15 @@ constexpr int MinimumSide = 16;
 constexpr int SettleMilliseconds = 150;
 // How soon merged input is tried again while a plot runs.
 constexpr int RetryMilliseconds = 15;
+// How long a plot runs before the title tells how far it is.
+constexpr int ProgressAfterMilliseconds = 500;
+
+// Sleeps until something happens. Inside the handler of a posted event the dispatcher takes the
+// rest of the posted events as delivered and would sleep past them: they are delivered first.
+void WaitForEvents() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 QString ToQ(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -80,16 +94,36 @@ TToRgb32 ChooseToRgb32() { return ToRgb32Plain; }
 
 }  // namespace
 
-TImageControl::TImageControl(const TBitmap& bitmap, QWidget* parent) : QWidget(parent), bitmap_(bitmap) {
+TImageControl::TImageControl(const TBitmap& bitmap, const bool& busy, QWidget* parent)
+    : QWidget(parent), bitmap_(bitmap), busy_(busy) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TImageControl::CopyShownTo(TBitmap& bitmap) const {
+    if (shown_.width() != bitmap.Width || shown_.height() != bitmap.Height) return;
+    for (int y = 0; y < bitmap.Height; ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(shown_.constScanLine(y));
+        unsigned char* to = bitmap.Row(y);
+        for (int x = 0; x < bitmap.Width; ++x, to += 3) {
+            to[0] = static_cast<unsigned char>(qBlue(from[x]));
+            to[1] = static_cast<unsigned char>(qGreen(from[x]));
+            to[2] = static_cast<unsigned char>(qRed(from[x]));
+        }
+    }
 }
 
 void TImageControl::paintEvent(QPaintEvent* event) {
     // Blue-green-red pixels would be converted by the painter, with threads for large areas;
     // 32-bit ones are copied as they are.
-    if (shown_.width() != bitmap_.Width || shown_.height() != bitmap_.Height)
+    if (shown_.width() != bitmap_.Width || shown_.height() != bitmap_.Height) {
         shown_ = QImage(std::max(bitmap_.Width, 1), std::max(bitmap_.Height, 1), QImage::Format_RGB32);
+        if (busy_) shown_.fill(Qt::white);
+    }
     QPainter painter(this);
+    if (busy_) {
+        for (const QRect& area : event->region()) painter.drawImage(area.topLeft(), shown_, area);
+        return;
+    }
     const int stride = static_cast<int>(shown_.bytesPerLine() / 4);
     QRgb* const pixels = reinterpret_cast<QRgb*>(shown_.bits());
     static const TToRgb32 toRgb32 = ChooseToRgb32();
@@ -116,7 +150,7 @@ TDraw3D::TDraw3D() : QWidget(nullptr) {
     resize(500, 500);
     pictureFrame_ = new QFrame(this);
     pictureFrame_->setGeometry(0, 0, 500, 500);
-    image_ = new TImageControl(state_.View.Canvas.Bitmap, pictureFrame_);
+    image_ = new TImageControl(state_.View.Canvas.Bitmap, computing_, pictureFrame_);
     image_->setGeometry(0, 0, 500, 500);
     status_ = new QLabel(this);
     status_->setVisible(false);
@@ -134,9 +168,11 @@ TDraw3D::TDraw3D() : QWidget(nullptr) {
     AddAction("save", QStringLiteral("&Save picture..."), {QKeySequence::Save});
     on("save", [this] { SavePicture(); });
     AddAction("copy", QStringLiteral("&Copy picture"), {QKeySequence::Copy});
-    on("copy", [this] { CopyPicture(); });
+    on("copy", [this] { WhenStateFree([this] { CopyPicture(); }); });
     AddAction("copy-command", QStringLiteral("Copy command &line"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)});
-    on("copy-command", [this] { CopyCommandLine(); });
+    on("copy-command", [this] { WhenStateFree([this] { CopyCommandLine(); }); });
+    AddAction("stop", QStringLiteral("S&top plotting"), {QKeySequence(Qt::Key_Escape)});
+    on("stop", [this] { Stop(); });
     // Both keys of a keyboard's plus: the main row's needs Shift on many layouts.
     AddAction("zoom-in", QStringLiteral("Zoom &in"), {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)});
     on("zoom-in", [this] { ZoomWindow(1); });
@@ -194,6 +230,12 @@ TDraw3D::TDraw3D() : QWidget(nullptr) {
     retry_.setSingleShot(true);
     retry_.setInterval(RetryMilliseconds);
     connect(&retry_, &QTimer::timeout, this, [this] { ApplyPending(); });
+    progressTimer_.setSingleShot(true);
+    progressTimer_.setInterval(ProgressAfterMilliseconds);
+    connect(&progressTimer_, &QTimer::timeout, this, [this] {
+        progressShown_ = true;
+        ShowProgress();
+    });
     settle_.setSingleShot(true);
     settle_.setInterval(SettleMilliseconds);
     connect(&settle_, &QTimer::timeout, this, [this] {
@@ -285,12 +327,24 @@ void TDraw3D::ChangeFields(F&& change) {
 }
 
 std::string TDraw3D::UpperEdgeText(const std::string& x1, const std::string& x2, const std::string& y1) {
-    return ComputeY2(state_.View.Mapping, x1, x2, y1, PictureSize().width(), PictureSize().height());
+    // A plot under way takes the new edges at its next curve's end, as it did from the pump.
+    TWindowMapping mapping = state_.View.Mapping;
+    const std::string text = ComputeY2(mapping, x1, x2, y1, PictureSize().width(), PictureSize().height());
+    WhenStateFree([this, mapping] {
+        TWindowMapping& shown = state_.View.Mapping;
+        shown.X1 = mapping.X1;
+        shown.X2 = mapping.X2;
+        shown.Y1 = mapping.Y1;
+        shown.Y2 = mapping.Y2;
+    });
+    return text;
 }
 
 void TDraw3D::SetStyle(const TPictureStyle& style) {
-    state_.Style = style;
-    ShowStyle();
+    WhenStateFree([this, style] {
+        state_.Style = style;
+        ShowStyle();
+    });
 }
 
 void TDraw3D::ShowStyle() {
@@ -302,6 +356,11 @@ void TDraw3D::ShowStyle() {
 
 void TDraw3D::StyleEdited() {
     if (showingStyle_.Depth() > 0) return;
+    // The boxes are read when the state is free, so that a plot under way keeps its style.
+    WhenStateFree([this] { ApplyEditedStyle(); });
+}
+
+void TDraw3D::ApplyEditedStyle() {
     TPictureStyle style = state_.Style;
     for (auto& [option, action] : styleActions_) style.*option->Flag = action->isChecked();
     style.RSteps = rStepsBox_->value();
@@ -310,12 +369,16 @@ void TDraw3D::StyleEdited() {
     state_.Style = style;
     RememberStyle(style);
     // Before the first Start the view stays white, as the fields alone have it.
-    if (state_.Generation == 0) return;
+    if (!plotted_) return;
     pendingDraw_ = true;
     ApplyPending();
 }
 
 void TDraw3D::SetSkipUndefined(bool on) {
+    WhenStateFree([this, on] { ApplySkipUndefined(on); });
+}
+
+void TDraw3D::ApplySkipUndefined(bool on) {
     if (state_.SkipUndefined == on) return;
     state_.SkipUndefined = on;
     const QSize picture = PictureSize();
@@ -326,7 +389,7 @@ void TDraw3D::SetSkipUndefined(bool on) {
     status_->clear();
     resize(width(), std::max(picture.height() + BarsHeight(), MinimumSide));
     PlaceBars();
-    if (state_.Generation == 0) return;
+    if (!plotted_) return;
     pendingPlot_ = true;
     ApplyPending();
 }
@@ -336,7 +399,7 @@ void TDraw3D::SetKeepFitted(bool on) {
     keepFitted_ = on;
     if (QAction* action = Action("keep-fitted"); action->isChecked() != on) action->setChecked(on);
     RememberKeepFitted(on);
-    if (!on || state_.Generation == 0) return;
+    if (!on || !plotted_) return;
     pendingFit_ = true;
     ApplyPending();
 }
@@ -436,7 +499,7 @@ void TDraw3D::CopyPicture() const { QGuiApplication::clipboard()->setImage(Image
 
 std::string TDraw3D::CommandLine() const {
     const TPlotRecord& shown = state_.Record;
-    const bool drawn = state_.Generation > 0;
+    const bool drawn = plotted_;
     return CommandText(drawn ? shown.Texts : fields_, drawn ? shown.Style : state_.Style, state_.SkipUndefined,
                        Bitmap().Width, Bitmap().Height);
 }
@@ -513,51 +576,179 @@ void TDraw3D::Replot() {
 }
 
 void TDraw3D::Plot(const TPanelTexts& texts) {
-    if (plots_.Depth() >= MaxPlotDepth) return;
+    if (PlotDepth() >= MaxPlotDepth) return;
+    // A press while a plot computes runs at that plot's next curve's end, on the same state, and
+    // returns once it has run, as a press in the pump between two curves did.
+    if (computing_) {
+        bool done = false;
+        ++waitingPlots_;
+        const unsigned stops = StopMark();
+        deferred_.push_back([this, texts, stops, &done] {
+            --waitingPlots_;
+            if (StopMark() == stops) Plot(texts);
+            done = true;
+        });
+        while (!done) WaitForEvents();
+        return;
+    }
     TPanelTexts plotted = texts;
     if (keepFitted_ && FitFields(plotted)) WriteFields(plotted);
     PlotTexts(plotted, false);
 }
 
-// A plot as Start runs it: a repaint and the pending events after each curve, the box for a
-// message. A quiet one, during a drag, does neither and notes its trouble for the drag's end.
+int TDraw3D::PlotDepth() const { return plots_.Depth() + waitingPlots_; }
+
+void TDraw3D::WhenStateFree(std::function<void()> change) {
+    if (computing_)
+        deferred_.push_back(std::move(change));
+    else
+        change();
+}
+
+void TDraw3D::RunDeferred() {
+    while (!computing_ && !deferred_.empty()) {
+        std::function<void()> next = std::move(deferred_.front());
+        deferred_.pop_front();
+        next();
+    }
+}
+
+void TDraw3D::Stop() {
+    RequestStop();
+    // Input merged while the plots ran would start the next one; the fields keep it.
+    pendingDraw_ = pendingFit_ = pendingCamera_ = pendingPlot_ = false;
+}
+
+// What a plot at the picture's size and style takes: the bitmap, the depth buffer, the record.
+static std::int64_t PlotMemory(const TPlotState& state) {
+    TCommandLine picture;
+    picture.Width = state.View.Canvas.Bitmap.Width;
+    picture.Height = state.View.Canvas.Bitmap.Height;
+    picture.Style = state.Style;
+    return PictureMemory(picture, *OutputFormatOf(std::string_view("picture.bmp")));
+}
+
+void TDraw3D::RestoreShownPicture() { image_->CopyShownTo(state_.View.Canvas.Bitmap); }
+
+void TDraw3D::ShowOutOfMemory() {
+    std::string text = NotEnoughMemoryText(Bitmap().Width, Bitmap().Height, PlotMemory(state_));
+    if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    Dialogs().Warning("Veskorad", text + ". The picture shown is the one before.");
+}
+
+void TDraw3D::ShowProgress() {
+    if (progress_.empty() || plotTitle_.isNull()) return;
+    const auto [done, total] = progress_.back();
+    setWindowTitle(QStringLiteral("%1 \u2014 plotting\u2026 curve %2 of %3")
+                       .arg(plotTitle_.trimmed())
+                       .arg(std::min(done + 1, std::max(total, done + 1)))
+                       .arg(std::max(total, done + 1)));
+}
+
+// A plot as Start runs it: on a thread of its own, with a repaint after each curve and the box
+// for a message. A quiet one, during a drag, does neither and notes its trouble for the drag's end.
 void TDraw3D::PlotTexts(const TPanelTexts texts, bool quiet) {
     if (plots_.Depth() >= MaxPlotDepth) return;
-    TNesting::TLevel level(plots_);
-    if (state_.SkipUndefined) status_->clear();
-    TPlotHooks hooks;
-    if (quiet) {
-        hooks.ShowError = [this](const std::string&) { dragTrouble_ = true; };
-        if (!CatchFpFault([&] { RunPlot(state_, texts, hooks); }).empty()) dragTrouble_ = true;
-        RepaintAll();
-        ShowSkipped();
+    if (!MemoryFits(PlotMemory(state_), AvailableMemory())) {
+        if (quiet)
+            dragTrouble_ = true;
+        else
+            ShowOutOfMemory();
         return;
     }
-    hooks.ShowView = [this] { setVisible(true); };
-    hooks.AfterCurve = [this](int samples) {
-        RepaintTouched();
-        emit CurveDrawn(samples);
-        QApplication::processEvents();
-    };
-    // The box shows over the bitmap as it stands.
-    hooks.ShowError = [this, texts](const std::string& message) {
-        image_->repaint();
-        const TFormulaFault where = LocateFormulaFault(texts, state_.Sweep.Vars, message);
-        Dialogs().PlotError(message, MessageDetail(message, where, texts));
-        if (where.Formula >= 0) emit FormulaMessageShown(where, texts);
-    };
+    std::string fault;
+    bool troubled = false, stopped = false, outOfMemory = false;
     TPlotEnd end = TPlotEnd::ErrorShown;
-    const std::string fault = CatchFpFault([&] { end = RunPlot(state_, texts, hooks); });
-    if (fault.empty()) {
-        if (end == TPlotEnd::Finished) ShowSkipped();
-        return;
+    {
+        TNesting::TLevel level(plots_);
+        plotted_ = true;
+        if (state_.SkipUndefined) status_->clear();
+        const bool outermost = plots_.Depth() == 1;
+        if (outermost) {
+            plotTitle_ = windowTitle();
+            progressTimer_.start();
+        }
+        progress_.emplace_back(0, PlotCurves(state_.Style));
+        TPlotRun run([this](std::function<void()> call) {
+            QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+        });
+        // What the plot hands to the windows runs here while its thread waits: the state is then free.
+        const auto onGui = [this, &run](const std::function<void()>& call) {
+            run.OnGui([&] {
+                struct TFree {
+                    bool& computing;
+                    explicit TFree(bool& c) : computing(c) { computing = false; }
+                    ~TFree() { computing = true; }
+                } free(computing_);
+                call();
+                RunDeferred();
+            });
+        };
+        TPlotHooks hooks;
+        if (quiet) {
+            hooks.ShowError = [&troubled](const std::string&) { troubled = true; };
+        } else {
+            hooks.ShowView = [&] { onGui([this] { setVisible(true); }); };
+            hooks.AfterCurve = [&](int samples) {
+                onGui([&] {
+                    ++progress_.back().first;
+                    RepaintTouched();
+                    if (progressShown_) ShowProgress();
+                    emit CurveDrawn(samples);
+                });
+            };
+            // The box shows over the bitmap as it stands.
+            hooks.ShowError = [&](const std::string& message) {
+                onGui([&] {
+                    RepaintTouched();
+                    image_->repaint();
+                    const TFormulaFault where = LocateFormulaFault(texts, state_.Sweep.Vars, message);
+                    Dialogs().PlotError(message, MessageDetail(message, where, texts));
+                    if (where.Formula >= 0) emit FormulaMessageShown(where, texts);
+                });
+            };
+        }
+        computing_ = true;
+        run.Start([&] { end = RunPlot(state_, texts, hooks); });
+        while (!run.Finished()) WaitForEvents();
+        try {
+            fault = CatchFpFault([&] { run.Join(); });
+        } catch (const TStopped&) {
+            stopped = true;
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
+        computing_ = false;
+        progress_.pop_back();
+        if (outermost) {
+            progressTimer_.stop();
+            progressShown_ = false;
+            setWindowTitle(plotTitle_);
+            plotTitle_ = QString();
+        }
+        if (outOfMemory) RestoreShownPicture();
+        if (quiet) {
+            RepaintAll();
+        } else {
+            RepaintTouched();
+        }
     }
-    // The application's box, with a line that can name the field to change.
-    const std::string detail = MessageDetail(fault, {}, texts);
-    if (const auto* app = dynamic_cast<TApplication*>(QCoreApplication::instance()))
-        app->ShowFpError(fault, detail);
-    else
-        Dialogs().FpError("veskorad", fault, detail);
+    if (quiet) {
+        if (!fault.empty() || troubled) dragTrouble_ = true;
+        if (!stopped && !outOfMemory) ShowSkipped();
+    } else if (outOfMemory) {
+        ShowOutOfMemory();
+    } else if (!fault.empty()) {
+        // The application's box, with a line that can name the field to change.
+        const std::string detail = MessageDetail(fault, {}, texts);
+        if (const auto* app = dynamic_cast<TApplication*>(QCoreApplication::instance()))
+            app->ShowFpError(fault, detail);
+        else
+            Dialogs().FpError("veskorad", fault, detail);
+    } else if (!stopped && end == TPlotEnd::Finished) {
+        ShowSkipped();
+    }
+    RunDeferred();
 }
 
 void TDraw3D::mousePressEvent(QMouseEvent* event) {
@@ -628,6 +819,7 @@ void TDraw3D::contextMenuEvent(QContextMenuEvent* event) {
         for (const char* name : names) menu.addAction(Action(name));
         menu.addSeparator();
     };
+    add({"stop"});
     add({"fit", "keep-fitted", "save", "copy", "copy-command"});
     add({"zoom-in", "zoom-out", "closer", "farther", "turn-left", "turn-right", "turn-up", "turn-down"});
     for (auto& [option, action] : styleActions_) menu.addAction(action);

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,16 +30,20 @@ class QLabel;
 class QSpinBox;
 class QToolBar;
 
-// Paints a bitmap at its top-left corner, pixel for pixel.
+// Paints a bitmap at its top-left corner, pixel for pixel. While `busy` is set a plot's thread
+// draws into the bitmap: a paint then shows the picture as last copied.
 class TImageControl : public QWidget {
 public:
-    TImageControl(const TBitmap& bitmap, QWidget* parent);
+    TImageControl(const TBitmap& bitmap, const bool& busy, QWidget* parent);
+    // Writes the picture shown back into `bitmap`, of the same size.
+    void CopyShownTo(TBitmap& bitmap) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     const TBitmap& bitmap_;
+    const bool& busy_;
     QImage shown_;  // the bitmap in the painter's own pixel format, copied rectangle by rectangle
 };
 
@@ -87,9 +93,14 @@ public:
     std::string UpperEdgeText(const std::string& x1, const std::string& x2, const std::string& y1);
 
     // Start: one plot of the texts, with the box for a message, fitted first while Keep fitted is
-    // on. A plot started while MaxPlotDepth plots are under way is ignored.
+    // on. A plot started while MaxPlotDepth plots are under way is ignored. The plot computes on
+    // a thread of its own while the windows go on; a press during a plot runs at its next
+    // curve's end and returns once done, and the interrupted plot then goes on.
     void Plot(const TPanelTexts& texts);
-    int PlotDepth() const { return plots_.Depth(); }
+    int PlotDepth() const;  // plots under way and presses waiting for a curve's end
+    // Ends the plots under way within moments, also inside one long evaluation, keeping the
+    // curves drawn; presses waiting for a curve's end are dropped, and so is merged input.
+    void Stop();
 
     // Input, as the mouse, the wheel and the keys give it. Each writes the fields at once; the
     // picture follows, merged with other input, once no plot runs.
@@ -156,6 +167,14 @@ private:
     void ChangeFields(F&& change);
     void ApplyPending();
     void PlotTexts(TPanelTexts texts, bool quiet);  // a copy: input during the plot writes the fields
+    // Runs `change` now, or while a plot computes at its next curve's end, when the state is free.
+    void WhenStateFree(std::function<void()> change);
+    void RunDeferred();
+    void ApplyEditedStyle();
+    void ApplySkipUndefined(bool on);
+    void ShowProgress();
+    void RestoreShownPicture();
+    void ShowOutOfMemory();
     void Replot();
     bool FitFields(TPanelTexts& texts) const;
     void ShowStyle();   // the actions and boxes as the style reads
@@ -170,6 +189,18 @@ private:
     int BarsHeight() const;
 
     TPlotState state_;
+    // Set while a plot's thread computes: the state is its own, and what the windows would do to
+    // it waits in `deferred_` for the next curve's end.
+    bool computing_ = false;
+    std::deque<std::function<void()>> deferred_;
+    int waitingPlots_ = 0;
+    bool plotted_ = false;  // a plot has drawn on the state
+    // Curves done and about in all of each plot under way, the innermost last; the title shows
+    // them once a plot has run for a while.
+    std::vector<std::pair<int, int>> progress_;
+    QTimer progressTimer_;
+    bool progressShown_ = false;
+    QString plotTitle_;
     TPanelTexts fields_;
     TNesting plots_, applying_, showingStyle_;
     bool keepFitted_ = false;

@@ -26,6 +26,7 @@ public:
         Details.push_back(detail);
         OnBox();
     }
+    void Warning(const std::string& title, const std::string& text) override { Warnings.emplace_back(title, text); }
     void About(const std::string& title, const std::string& text) override {
         Abouts.emplace_back(title, text);
         OnBox();
@@ -34,6 +35,7 @@ public:
     std::vector<std::string> PlotErrors;
     std::vector<std::pair<std::string, std::string>> FpErrors;
     std::vector<std::pair<std::string, std::string>> Abouts;
+    std::vector<std::pair<std::string, std::string>> Warnings;
     std::vector<std::string> Details;  // the English line under each error box, in order
     std::function<void()> OnBox = [] {};
 };

@@ -2,12 +2,18 @@
 #include <QLabel>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <QAction>
+#include <QMenu>
+#include <algorithm>
+#include <chrono>
+#include <vector>
 #include <QRect>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/application.hpp"
 #include "app_fixture.hpp"
+#include "image_probe.hpp"
 #include "formula/fpenv.hpp"
 #include "plot/driver.hpp"
 
@@ -194,21 +200,114 @@ TEST(ApplicationTitle, FollowsTheExecutablesName) {
     EXPECT_EQ(FpErrorText("Ends with a point."), "Ends with a point.");
 }
 
-// Exit ends the program at once, in the middle of a plot: the queued click runs at the
-// first message pump, after the first curve, and no second curve follows.
+// A formula that takes about 2 ms a sample: its power steps 2^21 multiplications, and reads the
+// running parameter, so that nothing of it is computed once a curve.
+constexpr const char* SlowFormula = "(1+s/10000000)^2097152";
+
+// The plot computes on a thread of its own: Exit ends the program at once, also in the middle of
+// one long curve, and a plot that would take many seconds never finishes.
 TEST_F(AppTest, ExitDuringAPlotEndsTheProgramAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto started = std::chrono::steady_clock::now();
     EXPECT_EXIT(
         {
-            ClickLater(Panel->ExitButton());
-            QObject::connect(&View(), &TDraw3D::CurveDrawn, [curves = 0](int) mutable {
-                std::fprintf(stderr, "curve %d\n", ++curves);
-            });
+            StartWatchdog(20000);
+            Panel->Edit(&TPanelTexts::EditRovX)->setText(SlowFormula);
+            QTimer::singleShot(300, Panel->ExitButton(), &QPushButton::click);
             Panel->PlotFromFields();
             std::fputs("plot finished\n", stderr);
             std::exit(3);
         },
-        ::testing::ExitedWithCode(0), "curve 1\n$");
+        ::testing::ExitedWithCode(0), "");
+    // The plot alone takes 10 s and more (about 5,000 samples of 2 ms).
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+}
+
+// Stop (Escape, or the menus' item) ends the plots under way within moments, the nested one and
+// the one it interrupted, inside a long curve, and keeps the curves drawn; the title says how
+// far a long plot is, and is given back at its end.
+TEST_F(AppTest, StopEndsTheRunningPlotsAndKeepsTheCurvesDrawn) {
+    Panel->Edit(&TPanelTexts::EditRovX)->setText(SlowFormula);
+    const QString title = View().windowTitle();
+    int curves = 0, deepest = 0;
+    QString titleDuringPlot;
+    std::chrono::steady_clock::time_point asked;
+    const auto start = std::chrono::steady_clock::now();
+    const QMetaObject::Connection counting = QObject::connect(&View(), &TDraw3D::CurveDrawn, [&](int) {
+        ++curves;
+        deepest = std::max(deepest, Panel->PlotDepth());
+        // A press during the plot nests a second one, as Start always did.
+        if (curves == 1) ClickLater(Panel->StartButton());
+        // Stop inside a later curve, once the title has had time to show the progress.
+        if (curves == 3) {
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            QTimer::singleShot(std::max<int>(30, 700 - static_cast<int>(waited.count())), &View(), [&] {
+                titleDuringPlot = View().windowTitle();
+                asked = std::chrono::steady_clock::now();
+                View().Action("stop")->trigger();
+            });
+        }
+    });
+    StartWatchdog(120000);
+    Panel->PlotFromFields();
+    const auto took = std::chrono::steady_clock::now() - asked;
+    EXPECT_LT(took, std::chrono::milliseconds(300)) << "from Stop to the end of both plots";
+    EXPECT_EQ(Panel->PlotDepth(), 0);
+    EXPECT_EQ(deepest, 2);
+    EXPECT_TRUE(titleDuringPlot.startsWith(title + QString::fromUtf8(" — plotting… curve ")))
+        << titleDuringPlot.toStdString();
+    EXPECT_TRUE(titleDuringPlot.endsWith(QStringLiteral(" of 102"))) << titleDuringPlot.toStdString();
+    EXPECT_EQ(View().windowTitle(), title);
+    EXPECT_TRUE(Boxes.PlotErrors.empty());
+    EXPECT_TRUE(Boxes.FpErrors.empty());
+    // The curves drawn stay: red pixels on the white picture.
+    const TBitmap& bitmap = View().Bitmap();
+    bool red = false;
+    for (int y = 0; y < bitmap.Height && !red; ++y)
+        for (int x = 0; x < bitmap.Width && !red; ++x) red = bitmap.Row(y)[3 * x + 2] == 255 && bitmap.Row(y)[3 * x] == 0;
+    EXPECT_TRUE(red);
+
+    // The panel's item stops too; a plot afterwards runs to its end.
+    QObject::disconnect(counting);
+    QObject::connect(&View(), &TDraw3D::CurveDrawn, [&](int) { ++curves; });
+    QAction* stop = nullptr;
+    for (QAction* a : Panel->Menu()->actions())
+        if (a->shortcut() == QKeySequence(Qt::Key_Escape)) stop = a;
+    ASSERT_NE(stop, nullptr);
+    QTimer::singleShot(200, stop, &QAction::trigger);
+    curves = 0;
+    Panel->PlotFromFields();
+    EXPECT_LT(curves, 102);
+    EXPECT_EQ(Panel->PlotDepth(), 0);
+    Panel->Edit(&TPanelTexts::EditRovX)->setText(QString::fromStdString(TPanelTexts{}.EditRovX));
+    Panel->PlotFromFields();
+    TPlotState fresh;
+    SetImageSize(fresh.View.Canvas, 600, 400);
+    RunPlot(fresh, TPanelTexts{});
+    EXPECT_TRUE(SamePixels(View().Bitmap(), fresh.View.Canvas.Bitmap));
+}
+
+// While a plot computes, the windows answer: events run at once, not only between curves.
+TEST_F(AppTest, TheWindowsAnswerWhileALongCurveComputes) {
+    // About 8 ms a sample, 400 ms a curve.
+    Panel->Edit(&TPanelTexts::EditRovX)
+        ->setText(QStringLiteral("%1*%1*%1*%1").arg(QString::fromLatin1(SlowFormula)));
+    std::vector<std::chrono::steady_clock::duration> lags;
+    QTimer ticker;
+    auto last = std::chrono::steady_clock::now();
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const auto now = std::chrono::steady_clock::now();
+        lags.push_back(now - last);
+        last = now;
+        if (lags.size() == 30) View().Stop();
+    });
+    ticker.start(20);
+    StartWatchdog(120000);
+    Panel->PlotFromFields();
+    ticker.stop();
+    ASSERT_EQ(lags.size(), 30u);
+    // A timer run only between curves would lag by a curve's time.
+    EXPECT_LT(*std::max_element(lags.begin() + 1, lags.end()), std::chrono::milliseconds(250));
 }
 
 // The view is the main window: closing it ends the program once the event loop has

@@ -357,6 +357,7 @@ TEST_F(ViewTest, EveryActionHasItsKeyAndTheHelpNamesIt) {
         {"turn-up", QKeySequence(Qt::Key_Up), "arrow keys"},
         {"turn-down", QKeySequence(Qt::Key_Down), "arrow keys"},
         {"toolbar", QKeySequence(Qt::Key_T), "`T`"},
+        {"stop", QKeySequence(Qt::Key_Escape), "`Escape`"},
     };
     const auto helpRow = [](std::string_view input) {
         return std::any_of(ViewControls.begin(), ViewControls.end(), [&](const TViewControl& c) { return c.Input == input; });
