@@ -447,7 +447,9 @@ std::string UsageText(const std::string& program) {
                        " [OPTION]... [--]\n"
                        "Draws the wireframe of the parametric surface x(r,s), y(r,s), z(r,s) in central projection.\n"
                        "Without --render the windows open with the fields that the options set; with --render\n"
-                       "no window opens and one press of Start is drawn into the file. Options apply in order;\n"
+                       "no window opens and one press of Start is drawn into the file. In the windows a plot\n"
+                       "computes while they go on answering, and Escape (or Stop plotting in the menu) stops it,\n"
+                       "keeping the curves drawn; on the command line, Ctrl+C ends the render. Options apply in order;\n"
                        "-- ends them. T is the text you would type into that field of the control panel: a\n"
                        "formula as the panel reads it, a number as a whole (a decimal point, no unit).\n"
                        "--name=VALUE works as well.\n\n";

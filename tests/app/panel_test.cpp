@@ -10,6 +10,8 @@
 #include <QRect>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "app/application.hpp"
 #include "app_fixture.hpp"
@@ -365,3 +367,35 @@ TEST_F(AppTest, SecondStartRedrawsOnAClearedImage) {
 }
 
 }  // namespace
+
+#if !defined(__SANITIZE_ADDRESS__)
+// A plot that cannot fit into the memory left is refused before it starts, with a box, and the
+// picture shown stays.
+TEST_F(AppTest, APlotBeyondTheMemoryIsRefusedWithABoxAndThePictureKept) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Panel->PlotFromFields();
+            const std::vector<unsigned char> before = View().Bitmap().Bytes;
+            long pages = 0;
+            if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+                std::fclose(statm);
+            }
+            const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (100 << 20);
+            rlimit limit;
+            limit.rlim_cur = limit.rlim_max = room;
+            setrlimit(RLIMIT_AS, &limit);
+            TPictureStyle dense = View().Style();
+            dense.RSteps = dense.SSteps = 2000;  // about 200 MB of samples
+            View().SetStyle(dense);
+            Panel->PlotFromFields();
+            std::fprintf(stderr, "boxes %zu: %s\nkept %d\n", Boxes.Warnings.size(),
+                         Boxes.Warnings.empty() ? "" : Boxes.Warnings[0].second.c_str(), View().Bitmap().Bytes == before);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "boxes 1: Not enough memory for a 600 × 400 picture \\(about [0-9]+ MB\\)\\. The picture shown is the one "
+        "before\\.\nkept 1");
+}
+#endif

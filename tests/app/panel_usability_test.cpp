@@ -1,3 +1,5 @@
+#include <QDir>
+#include <QFile>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -589,3 +591,27 @@ TEST_F(AppTest, TheStatusLineSaysWhatWasLeftOut) {
 }
 
 }  // namespace
+
+// Fields that cannot be written to the settings are reported once a run, in words that say
+// where and why, and the plot goes on.
+TEST_F(AppTest, SettingsThatCannotBeWrittenAreReportedOnce) {
+    const QString folder = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/veskorad");
+    const QString aside = folder + QStringLiteral(".aside");
+    QDir().rename(folder, aside);
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    for (const char* d : {"21", "22"}) {
+        Panel->Edit(&TPanelTexts::EditD)->setText(QString::fromLatin1(d));
+        Panel->PlotFromFields();
+        QApplication::processEvents();
+    }
+    QFile::remove(folder);
+    QDir().rename(aside, folder);
+    ASSERT_EQ(Boxes.Warnings.size(), 1u);
+    EXPECT_EQ(Boxes.Warnings[0].second, "The fields could not be remembered: " +
+                                            QDir::toNativeSeparators(folder).toStdString() + " is a file, not a folder");
+    EXPECT_TRUE(Boxes.PlotErrors.empty());
+    EXPECT_EQ(Panel->PlotDepth(), 0);
+}
