@@ -509,11 +509,23 @@ void TDraw3D::CopyCommandLine() const { QGuiApplication::clipboard()->setText(QS
 // The window fitted to the surface as the texts' camera sees it: from the recorded samples where
 // they stand for the texts, else from a plot without pixels.
 bool TDraw3D::FitFields(TPanelTexts& texts) const {
+    bool fitted = false;
+    if (FitFromRecord(texts, fitted)) return fitted;
+    TPlaneBounds bounds;
+    AddPlaneBounds(bounds, texts, state_.Style, state_.SkipUndefined);
+    return FitBoundsTexts(bounds, Bitmap().Width, Bitmap().Height, texts);
+}
+
+// False where the record does not stand for the texts: then only a plot can tell the bounds,
+// and that may take long, so it runs on the plot's thread.
+bool TDraw3D::FitFromRecord(TPanelTexts& texts, bool& fitted) const {
     TPlaneBounds bounds;
     bool recorded = false;
-    if (!CatchFpFault([&] { recorded = AddRecordBounds(bounds, state_, texts); }).empty()) return false;
-    if (!recorded) AddPlaneBounds(bounds, texts, state_.Style, state_.SkipUndefined);
-    return FitBoundsTexts(bounds, Bitmap().Width, Bitmap().Height, texts);
+    fitted = false;
+    if (!CatchFpFault([&] { recorded = AddRecordBounds(bounds, state_, texts); }).empty()) return true;
+    if (!recorded) return false;
+    fitted = FitBoundsTexts(bounds, Bitmap().Width, Bitmap().Height, texts);
+    return true;
 }
 
 // Brings the picture up to the input so far, unless a plot runs: then it waits, so that input
@@ -548,14 +560,19 @@ void TDraw3D::ApplyPending() {
             draw = true;
         }
     }
+    bool fitInPlot = false;
     if (fit) {
         TPanelTexts texts = fields_;
-        if (FitFields(texts)) WriteFields(texts);
+        bool fitted = false;
+        if (!FitFromRecord(texts, fitted))
+            fitInPlot = true;
+        else if (fitted)
+            WriteFields(texts);
         draw = true;
     }
     if (!draw) return;
-    if (plot)
-        PlotTexts(fields_, drag_ != TDrag::None);
+    if (plot || fitInPlot)
+        PlotTexts(fields_, drag_ != TDrag::None, fitInPlot);
     else
         Replot();
 }
@@ -591,9 +608,7 @@ void TDraw3D::Plot(const TPanelTexts& texts) {
         while (!done) WaitForEvents();
         return;
     }
-    TPanelTexts plotted = texts;
-    if (keepFitted_ && FitFields(plotted)) WriteFields(plotted);
-    PlotTexts(plotted, false);
+    PlotTexts(texts, false, keepFitted_);
 }
 
 int TDraw3D::PlotDepth() const { return plots_.Depth() + waitingPlots_; }
@@ -647,7 +662,7 @@ void TDraw3D::ShowProgress() {
 
 // A plot as Start runs it: on a thread of its own, with a repaint after each curve and the box
 // for a message. A quiet one, during a drag, does neither and notes its trouble for the drag's end.
-void TDraw3D::PlotTexts(const TPanelTexts texts, bool quiet) {
+void TDraw3D::PlotTexts(const TPanelTexts texts, bool quiet, bool fit) {
     if (plots_.Depth() >= MaxPlotDepth) return;
     if (!MemoryFits(PlotMemory(state_), AvailableMemory())) {
         if (quiet)
@@ -658,6 +673,8 @@ void TDraw3D::PlotTexts(const TPanelTexts texts, bool quiet) {
     }
     std::string fault;
     bool troubled = false, stopped = false, outOfMemory = false;
+    // The texts as fitted on the plot's thread, where fitting needs a plot of its own.
+    TPanelTexts plotted = texts;
     TPlotEnd end = TPlotEnd::ErrorShown;
     {
         TNesting::TLevel level(plots_);
@@ -702,14 +719,17 @@ void TDraw3D::PlotTexts(const TPanelTexts texts, bool quiet) {
                 onGui([&] {
                     RepaintTouched();
                     image_->repaint();
-                    const TFormulaFault where = LocateFormulaFault(texts, state_.Sweep.Vars, message);
-                    Dialogs().PlotError(message, MessageDetail(message, where, texts));
-                    if (where.Formula >= 0) emit FormulaMessageShown(where, texts);
+                    const TFormulaFault where = LocateFormulaFault(plotted, state_.Sweep.Vars, message);
+                    Dialogs().PlotError(message, MessageDetail(message, where, plotted));
+                    if (where.Formula >= 0) emit FormulaMessageShown(where, plotted);
                 });
             };
         }
         computing_ = true;
-        run.Start([&] { end = RunPlot(state_, texts, hooks); });
+        run.Start([&] {
+            if (fit && FitFields(plotted)) run.OnGui([&] { WriteFields(plotted); });
+            end = RunPlot(state_, plotted, hooks);
+        });
         while (!run.Finished()) WaitForEvents();
         try {
             fault = CatchFpFault([&] { run.Join(); });
@@ -740,7 +760,7 @@ void TDraw3D::PlotTexts(const TPanelTexts texts, bool quiet) {
         ShowOutOfMemory();
     } else if (!fault.empty()) {
         // The application's box, with a line that can name the field to change.
-        const std::string detail = MessageDetail(fault, {}, texts);
+        const std::string detail = MessageDetail(fault, {}, plotted);
         if (const auto* app = dynamic_cast<TApplication*>(QCoreApplication::instance()))
             app->ShowFpError(fault, detail);
         else

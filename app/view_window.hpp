@@ -166,7 +166,8 @@ private:
     template <typename F>
     void ChangeFields(F&& change);
     void ApplyPending();
-    void PlotTexts(TPanelTexts texts, bool quiet);  // a copy: input during the plot writes the fields
+    // A copy: input during the plot writes the fields. `fit`: the drawing window fitted first.
+    void PlotTexts(TPanelTexts texts, bool quiet, bool fit = false);
     // Runs `change` now, or while a plot computes at its next curve's end, when the state is free.
     void WhenStateFree(std::function<void()> change);
     void RunDeferred();
@@ -177,6 +178,7 @@ private:
     void ShowOutOfMemory();
     void Replot();
     bool FitFields(TPanelTexts& texts) const;
+    bool FitFromRecord(TPanelTexts& texts, bool& fitted) const;
     void ShowStyle();   // the actions and boxes as the style reads
     void StyleEdited(); // the actions and boxes into the style
     void ShowSkipped();

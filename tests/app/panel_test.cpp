@@ -250,7 +250,6 @@ TEST_F(AppTest, StopEndsTheRunningPlotsAndKeepsTheCurvesDrawn) {
             });
         }
     });
-    StartWatchdog(120000);
     Panel->PlotFromFields();
     const auto took = std::chrono::steady_clock::now() - asked;
     EXPECT_LT(took, std::chrono::milliseconds(300)) << "from Stop to the end of both plots";
@@ -289,27 +288,36 @@ TEST_F(AppTest, StopEndsTheRunningPlotsAndKeepsTheCurvesDrawn) {
     EXPECT_TRUE(SamePixels(View().Bitmap(), fresh.View.Canvas.Bitmap));
 }
 
-// While a plot computes, the windows answer: events run at once, not only between curves.
+// While a plot computes, the windows answer: events run at once, not only between curves; with
+// Keep fitted on, the plot that fits the window runs off the GUI thread as well.
 TEST_F(AppTest, TheWindowsAnswerWhileALongCurveComputes) {
     // About 8 ms a sample, 400 ms a curve.
     Panel->Edit(&TPanelTexts::EditRovX)
         ->setText(QStringLiteral("%1*%1*%1*%1").arg(QString::fromLatin1(SlowFormula)));
-    std::vector<std::chrono::steady_clock::duration> lags;
-    QTimer ticker;
-    auto last = std::chrono::steady_clock::now();
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const auto now = std::chrono::steady_clock::now();
-        lags.push_back(now - last);
-        last = now;
-        if (lags.size() == 30) View().Stop();
-    });
-    ticker.start(20);
-    StartWatchdog(120000);
-    Panel->PlotFromFields();
-    ticker.stop();
-    ASSERT_EQ(lags.size(), 30u);
-    // A timer run only between curves would lag by a curve's time.
-    EXPECT_LT(*std::max_element(lags.begin() + 1, lags.end()), std::chrono::milliseconds(250));
+    for (const bool fitted : {false, true}) {
+        SCOPED_TRACE(fitted ? "keep fitted" : "plain");
+        std::vector<std::chrono::steady_clock::duration> lags;
+        QTimer ticker;
+        auto last = std::chrono::steady_clock::now();
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            lags.push_back(now - last);
+            last = now;
+            if (lags.size() == 30) View().Stop();
+        });
+        ticker.start(20);
+        // Turned on after a plot, Keep fitted fits at once: by a plot, as no record stands.
+        if (fitted)
+            View().SetKeepFitted(true);
+        else
+            Panel->PlotFromFields();
+        ticker.stop();
+        ASSERT_EQ(lags.size(), 30u);
+        // A timer run only between curves would lag by a curve's time.
+        EXPECT_LT(*std::max_element(lags.begin() + 1, lags.end()), std::chrono::milliseconds(250));
+        EXPECT_EQ(Panel->PlotDepth(), 0);
+    }
+    View().SetKeepFitted(false);
 }
 
 // The view is the main window: closing it ends the program once the event loop has
