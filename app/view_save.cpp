@@ -25,6 +25,7 @@ TVectorPicture ShownDrawing(const TPlotState& state, int width, int height) {
     // The record holds the curves that were drawn, whole plot or not.
     scratch.Record.Complete = true;
     SetImageSize(scratch.View.Canvas, width, height);
+    scratch.View.Scale = state.View.Scale;
     TVectorRecorder recorder(scratch.View);
     if (scratch.Style.Composed())
         scratch.Vector = &drawing;
@@ -47,7 +48,8 @@ bool TDraw3D::SavePictureTo(const QString& path, std::string& reason) const {
     }
     TVectorPicture drawing;
     if (format->Vector) drawing = ShownDrawing(state_, Bitmap().Width, Bitmap().Height);
-    return WritePicture(path, TPictureData{Bitmap(), drawing}, reason);
+    // A page drawn at device pixels keeps the size of the picture on the screen.
+    return WritePicture(path, TPictureData{Bitmap(), drawing, 72 * state_.View.Scale}, reason);
 }
 
 void TDraw3D::SavePicture() {

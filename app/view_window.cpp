@@ -112,6 +112,16 @@ void TImageControl::CopyShownTo(TBitmap& bitmap) const {
     }
 }
 
+void TImageControl::SetScale(double scale) { scale_ = scale; }
+
+// The bitmap's pixels under a rectangle of the control's own.
+QRect TImageControl::DeviceArea(const QRect& area) const {
+    if (scale_ == 1) return area;
+    const int left = static_cast<int>(std::floor(area.left() * scale_)), top = static_cast<int>(std::floor(area.top() * scale_));
+    return QRect(QPoint(left, top), QPoint(static_cast<int>(std::ceil((area.right() + 1) * scale_)) - 1,
+                                           static_cast<int>(std::ceil((area.bottom() + 1) * scale_)) - 1));
+}
+
 void TImageControl::paintEvent(QPaintEvent* event) {
     // Blue-green-red pixels would be converted by the painter, with threads for large areas;
     // 32-bit ones are copied as they are.
@@ -119,21 +129,29 @@ void TImageControl::paintEvent(QPaintEvent* event) {
         shown_ = QImage(std::max(bitmap_.Width, 1), std::max(bitmap_.Height, 1), QImage::Format_RGB32);
         if (busy_) shown_.fill(Qt::white);
     }
+    shown_.setDevicePixelRatio(scale_);
     QPainter painter(this);
+    const auto paint = [&](const QRect& area, const QRect& pixels) {
+        if (scale_ == 1)
+            painter.drawImage(area.topLeft(), shown_, area);
+        else
+            painter.drawImage(QRectF(QPointF(pixels.topLeft()) / scale_, QSizeF(pixels.size()) / scale_), shown_,
+                              QRectF(pixels));
+    };
     if (busy_) {
-        for (const QRect& area : event->region()) painter.drawImage(area.topLeft(), shown_, area);
+        for (const QRect& area : event->region()) paint(area, DeviceArea(area) & shown_.rect());
         return;
     }
     const int stride = static_cast<int>(shown_.bytesPerLine() / 4);
     QRgb* const pixels = reinterpret_cast<QRgb*>(shown_.bits());
     static const TToRgb32 toRgb32 = ChooseToRgb32();
-    for (QRect area : event->region()) {
-        area &= QRect(0, 0, bitmap_.Width, bitmap_.Height);
+    for (const QRect& logical : event->region()) {
+        const QRect area = DeviceArea(logical) & QRect(0, 0, bitmap_.Width, bitmap_.Height);
         const int left = area.left(), width = area.width();
         for (int y = area.top(); y <= area.bottom(); ++y)
             toRgb32(bitmap_.Row(y) + 3 * static_cast<std::ptrdiff_t>(left),
                     pixels + static_cast<std::ptrdiff_t>(y) * stride + left, width);
-        painter.drawImage(area.topLeft(), shown_, area);
+        paint(scale_ == 1 ? area : logical, area);
     }
 }
 
@@ -281,9 +299,20 @@ void TDraw3D::PlaceBars() {
     status_->raise();
 }
 
+// Smooth lines are drawn at the screen's device pixels, so that they stay crisp on a screen
+// scaled to 200 %; the plain raster keeps one bitmap pixel a logical pixel, as it always had.
+double TDraw3D::WantedScale() const {
+    const double ratio = devicePixelRatioF();
+    return state_.Style.Smooth && ratio > 1 ? ratio : 1.0;
+}
+
 void TDraw3D::PrepareImage(int width, int height) {
     pictureFrame_->setGeometry(0, toolbar_->isVisible() ? toolbar_->sizeHint().height() : 0, width, height);
-    SetImageSize(state_.View.Canvas, width, height);
+    logical_ = QSize(width, height);
+    state_.View.Scale = WantedScale();
+    SetImageSize(state_.View.Canvas, static_cast<int>(std::lround(width * state_.View.Scale)),
+                 static_cast<int>(std::lround(height * state_.View.Scale)));
+    image_->SetScale(state_.View.Scale);
     image_->setGeometry(0, 0, width, height);
     image_->setVisible(true);
 }
@@ -344,6 +373,10 @@ void TDraw3D::SetStyle(const TPictureStyle& style) {
     WhenStateFree([this, style] {
         state_.Style = style;
         ShowStyle();
+        if (WantedScale() == state_.View.Scale) return;
+        pendingSize_ = true;
+        pendingDraw_ = plotted_;
+        ApplyPending();
     });
 }
 
@@ -368,9 +401,10 @@ void TDraw3D::ApplyEditedStyle() {
     if (style == state_.Style) return;
     state_.Style = style;
     RememberStyle(style);
+    if (WantedScale() != state_.View.Scale) pendingSize_ = true;
     // Before the first Start the view stays white, as the fields alone have it.
-    if (!plotted_) return;
-    pendingDraw_ = true;
+    if (!plotted_ && !pendingSize_) return;
+    pendingDraw_ = plotted_;
     ApplyPending();
 }
 
@@ -423,8 +457,16 @@ void TDraw3D::RepaintAll() {
 
 void TDraw3D::RepaintTouched() {
     std::vector<QRect> rects;
-    for (const TPixelRect& r : TakeTouched(state_.View.Canvas))
-        rects.emplace_back(r.Left, r.Top, r.Right - r.Left + 1, r.Bottom - r.Top + 1);
+    const double scale = state_.View.Scale;
+    for (const TPixelRect& r : TakeTouched(state_.View.Canvas)) {
+        if (scale == 1) {
+            rects.emplace_back(r.Left, r.Top, r.Right - r.Left + 1, r.Bottom - r.Top + 1);
+            continue;
+        }
+        const int left = static_cast<int>(std::floor(r.Left / scale)), top = static_cast<int>(std::floor(r.Top / scale));
+        rects.emplace_back(QPoint(left, top), QPoint(static_cast<int>(std::floor(r.Right / scale)),
+                                                     static_cast<int>(std::floor(r.Bottom / scale))));
+    }
     constexpr std::size_t MostRepaints = 32;
     const long long pixelsPerRepaint = repaintCost_.PixelsPerRepaint();
     const auto area = [](const QRect& r) { return static_cast<long long>(r.width()) * r.height(); };
@@ -479,12 +521,12 @@ void TDraw3D::ChangeDistance(int notches) {
     ApplyPending();
 }
 
-void TDraw3D::ZoomWindow(int notches) { ZoomWindowAt(notches, QPointF(Bitmap().Width / 2.0, Bitmap().Height / 2.0)); }
+void TDraw3D::ZoomWindow(int notches) { ZoomWindowAt(notches, QPointF(logical_.width() / 2.0, logical_.height() / 2.0)); }
 
 void TDraw3D::ZoomWindowAt(int notches, QPointF at) {
     ChangeFields([&](TPanelTexts& texts) {
         SetWindowTexts(texts,
-                       ZoomedWindowTexts(WindowOf(texts), Bitmap().Width, Bitmap().Height, at.x(), at.y(), notches));
+                       ZoomedWindowTexts(WindowOf(texts), logical_.width(), logical_.height(), at.x(), at.y(), notches));
     });
     pendingDraw_ = true;
     ApplyPending();
@@ -500,8 +542,9 @@ void TDraw3D::CopyPicture() const { QGuiApplication::clipboard()->setImage(Image
 std::string TDraw3D::CommandLine() const {
     const TPlotRecord& shown = state_.Record;
     const bool drawn = plotted_;
+    // The picture at its logical size: at device pixels only smooth lines differ, in sharpness.
     return CommandText(drawn ? shown.Texts : fields_, drawn ? shown.Style : state_.Style, state_.SkipUndefined,
-                       Bitmap().Width, Bitmap().Height);
+                       logical_.width(), logical_.height());
 }
 
 void TDraw3D::CopyCommandLine() const { QGuiApplication::clipboard()->setText(QString::fromStdString(CommandLine())); }
@@ -513,7 +556,7 @@ bool TDraw3D::FitFields(TPanelTexts& texts) const {
     if (FitFromRecord(texts, fitted)) return fitted;
     TPlaneBounds bounds;
     AddPlaneBounds(bounds, texts, state_.Style, state_.SkipUndefined);
-    return FitBoundsTexts(bounds, Bitmap().Width, Bitmap().Height, texts);
+    return FitBoundsTexts(bounds, logical_.width(), logical_.height(), texts);
 }
 
 // False where the record does not stand for the texts: then only a plot can tell the bounds,
@@ -524,7 +567,7 @@ bool TDraw3D::FitFromRecord(TPanelTexts& texts, bool& fitted) const {
     fitted = false;
     if (!CatchFpFault([&] { recorded = AddRecordBounds(bounds, state_, texts); }).empty()) return true;
     if (!recorded) return false;
-    fitted = FitBoundsTexts(bounds, Bitmap().Width, Bitmap().Height, texts);
+    fitted = FitBoundsTexts(bounds, logical_.width(), logical_.height(), texts);
     return true;
 }
 
@@ -542,9 +585,10 @@ void TDraw3D::ApplyPending() {
     TNesting::TLevel applying(applying_);
     if (size) {
         const int w = std::max(PictureSize().width(), MinimumSide), h = std::max(PictureSize().height(), MinimumSide);
-        if (w != Bitmap().Width || h != Bitmap().Height) {
+        const bool resized = w != logical_.width() || h != logical_.height();
+        if (resized || WantedScale() != state_.View.Scale) {
             PlaceBars();
-            if (!keepFitted_)
+            if (resized && !keepFitted_)
                 ChangeFields([&](TPanelTexts& texts) {
                     const TPlaneWindow shown = WindowOf(texts);
                     if (shown.X1 < shown.X2 && shown.Y1 < shown.Y2) {
@@ -795,7 +839,7 @@ void TDraw3D::mouseMoveEvent(QMouseEvent* event) {
     // From where the pan began, so that the surface follows the cursor without drift.
     const QPoint total = at - dragStart_;
     ChangeFields([&](TPanelTexts& texts) {
-        SetWindowTexts(texts, PannedWindowTexts(panFrom_, Bitmap().Width, Bitmap().Height, total.x(), total.y()));
+        SetWindowTexts(texts, PannedWindowTexts(panFrom_, logical_.width(), logical_.height(), total.x(), total.y()));
     });
     pendingDraw_ = true;
     ApplyPending();

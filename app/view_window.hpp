@@ -37,13 +37,18 @@ public:
     TImageControl(const TBitmap& bitmap, const bool& busy, QWidget* parent);
     // Writes the picture shown back into `bitmap`, of the same size.
     void CopyShownTo(TBitmap& bitmap) const;
+    // Bitmap pixels per pixel of the control: above 1 where the bitmap holds the screen's device pixels.
+    void SetScale(double scale);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     const TBitmap& bitmap_;
+    QRect DeviceArea(const QRect& area) const;
+
     const bool& busy_;
+    double scale_ = 1;
     QImage shown_;  // the bitmap in the painter's own pixel format, copied rectangle by rectangle
 };
 
@@ -183,7 +188,8 @@ private:
     void StyleEdited(); // the actions and boxes into the style
     void ShowSkipped();
     void PlaceBars();
-    void PrepareImage(int width, int height);
+    void PrepareImage(int width, int height);  // logical pixels
+    double WantedScale() const;
     void RepaintTouched();
     void RepaintAll();
     void SavePicture();  // asks for the name
@@ -204,6 +210,7 @@ private:
     bool progressShown_ = false;
     QString plotTitle_;
     TPanelTexts fields_;
+    QSize logical_;  // the picture's size in the control's pixels; the bitmap's is Scale times that
     TNesting plots_, applying_, showingStyle_;
     bool keepFitted_ = false;
     // Input that waits for the picture: merged until no plot runs.

@@ -89,7 +89,7 @@ void TPictureComposer::Curve(const TPoint3D* points, int, const TProjectedPoint*
 
 std::size_t TPictureComposer::DrawLines(const TProjectedPoint* points, int count) {
     std::size_t drawn = 0;
-    const double width = style_.Smooth ? style_.LineWidth : 1;
+    const double width = style_.Smooth ? style_.LineWidth * view_.Scale : 1;
     for (int i = 0; i + 1 < count; ++i) {
         if (!points[i].Valid || !points[i + 1].Valid) continue;
         ++drawn;
@@ -215,7 +215,9 @@ void TPictureComposer::EndFirstFamily() {
 void TPictureComposer::DrawAxes() {
     const double largest = std::max({extent_[0], extent_[1], extent_[2]});
     const TRgb ink = InkFor(style_.Background);
-    const double width = style_.Smooth ? style_.LineWidth : 1;
+    const double width = style_.Smooth ? style_.LineWidth * view_.Scale : 1;
+    const double arrow = ArrowLength * view_.Scale;
+    const int letterSize = static_cast<int>(std::lround(AxisLetterSize * view_.Scale));
     TCoverage axesCoverage;
     if (style_.Smooth) axesCoverage.Reset(view_.Canvas.Bitmap.Width, view_.Canvas.Bitmap.Height);
     static constexpr const char* Letters[3] = {"x", "y", "z"};
@@ -238,23 +240,23 @@ void TPictureComposer::DrawAxes() {
         for (const double turn : {ArrowSpread, -ArrowSpread}) {
             const double c = std::cos(turn), s = std::sin(turn);
             TProjectedPoint barb = tip;
-            barb.At.X = tip.At.X - ArrowLength * (c * ux - s * uy);
-            barb.At.Y = tip.At.Y - ArrowLength * (s * ux + c * uy);
+            barb.At.X = tip.At.X - arrow * (c * ux - s * uy);
+            barb.At.Y = tip.At.Y - arrow * (s * ux + c * uy);
             barb.Pixel = {static_cast<std::int32_t>(std::lround(barb.At.X)),
                           static_cast<std::int32_t>(std::lround(barb.At.Y))};
             LineSegment(tip, barb, ink, width, axesCoverage);
         }
         // The letter beyond the tip, centred on the shaft's line.
-        const double lx = tip.At.X + ux * (AxisLetterSize * 0.9), ly = tip.At.Y + uy * (AxisLetterSize * 0.9);
+        const double lx = tip.At.X + ux * (letterSize * 0.9), ly = tip.At.Y + uy * (letterSize * 0.9);
         TTextExtent extent;
         std::string reason;
-        if (!MeasureText(Letters[a], AxisLetterSize, extent, reason)) {
+        if (!MeasureText(Letters[a], letterSize, extent, reason)) {
             warning_ = "the axes' letters are left out: " + reason;
         } else if (std::isfinite(lx) && std::isfinite(ly) && std::fabs(lx) < 1e6 && std::fabs(ly) < 1e6) {
             const int baseline = static_cast<int>(std::lround(ly + (extent.Ascent - extent.Descent) / 2.0));
             DrawText(view_.Canvas, static_cast<int>(std::lround(lx - extent.Width / 2.0)), baseline, Letters[a],
-                     AxisLetterSize, ink.R, ink.G, ink.B, reason);
-            if (vector_) vector_->Texts.push_back({{lx, static_cast<double>(baseline)}, Letters[a], AxisLetterSize, ink});
+                     letterSize, ink.R, ink.G, ink.B, reason);
+            if (vector_) vector_->Texts.push_back({{lx, static_cast<double>(baseline)}, Letters[a], static_cast<double>(letterSize), ink});
         }
     }
     if (style_.Smooth) axesCoverage.Paint(view_.Canvas, ink.R, ink.G, ink.B);

@@ -27,6 +27,9 @@ struct TView {
     TCamera Camera;
     TSegmentSink* Sink = nullptr;  // not owned
     bool Raster = true;            // false: project and tell the sink only, no mapping, no pixels
+    // Pixels per unit of the sizes that a style gives in pixels (line width, arrow heads, letters):
+    // a screen's device pixels per logical one where the picture is drawn at device pixels.
+    double Scale = 1;
 };
 
 void DrawSegment(TView& view, const TPoint3D& p1, const TPoint3D& p2, unsigned char red, unsigned char green,

@@ -19,11 +19,14 @@
 #include <QWheelEvent>
 #include <QtTest/QTest>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "app/field_memory.hpp"
 #include "app/view_controls.hpp"
 #include "app_fixture.hpp"
+#include "image_probe.hpp"
 #include "output/picture_file.hpp"
 #include "plot/fit.hpp"
 #include "plot/window_texts.hpp"
@@ -519,3 +522,42 @@ TEST_F(ViewTest, TheToolbarKeepsThePictureItsSize) {
 }
 
 }  // namespace
+
+// With smooth lines the view draws at the screen's device pixels: on a screen at 200 % the bitmap
+// holds twice the pixels each way, the plot at that size with lines, arrows and letters twice as
+// large, and the control shows each of them as it is. Without smooth lines a bitmap pixel stays
+// a logical pixel, as the plain picture always was.
+TEST_F(ViewTest, SmoothLinesAreDrawnAtTheScreensDevicePixels) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    qputenv("QT_SCALE_FACTOR", "2");
+    EXPECT_EXIT(
+        {
+            Panel->PlotFromFields();
+            const QSize plain(View().Bitmap().Width, View().Bitmap().Height);
+            TPictureStyle style = View().Style();
+            style.Smooth = style.Axes = true;
+            style.LineWidth = 1.5;
+            View().SetStyle(style);
+            Panel->PlotFromFields();
+            const TBitmap& shown = View().Bitmap();
+            TPlotState fresh;
+            fresh.Style = style;
+            fresh.View.Scale = 2;
+            SetImageSize(fresh.View.Canvas, shown.Width, shown.Height);
+            RunPlot(fresh, Panel->Texts());
+            const QImage painted = View().Picture()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            long long differ = 0;
+            for (int y = 0; y < shown.Height && y < painted.height(); ++y)
+                for (int x = 0; x < shown.Width && x < painted.width(); ++x) {
+                    const unsigned char* p = shown.Row(y) + 3 * x;
+                    differ += painted.pixel(x, y) != qRgb(p[2], p[1], p[0]);
+                }
+            std::fprintf(stderr, "ratio %g, plain %dx%d, smooth %dx%d, as plotted %d, painted %dx%d, %lld differ\n",
+                         View().devicePixelRatioF(), plain.width(), plain.height(), shown.Width, shown.Height,
+                         SamePixels(shown, fresh.View.Canvas.Bitmap), painted.width(), painted.height(), differ);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "ratio 2, plain 600x400, smooth 1200x800, as plotted 1, painted 1200x800, 0 differ");
+    qunsetenv("QT_SCALE_FACTOR");
+}
