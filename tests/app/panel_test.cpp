@@ -252,6 +252,8 @@ TEST_F(AppTest, StopEndsTheRunningPlotsAndKeepsTheCurvesDrawn) {
     });
     Panel->PlotFromFields();
     const auto took = std::chrono::steady_clock::now() - asked;
+    RecordProperty("stop_to_end_us",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
     EXPECT_LT(took, std::chrono::milliseconds(300)) << "from Stop to the end of both plots";
     EXPECT_EQ(Panel->PlotDepth(), 0);
     EXPECT_EQ(deepest, 2);
@@ -313,6 +315,10 @@ TEST_F(AppTest, TheWindowsAnswerWhileALongCurveComputes) {
             Panel->PlotFromFields();
         ticker.stop();
         ASSERT_GE(lags.size(), 30u);
+        RecordProperty(fitted ? "longest_tick_fitted_us" : "longest_tick_us",
+                       static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                            *std::max_element(lags.begin() + 1, lags.begin() + 30))
+                                            .count()));
         // A timer run only between curves would lag by a curve's time.
         EXPECT_LT(*std::max_element(lags.begin() + 1, lags.begin() + 30), std::chrono::milliseconds(250));
         EXPECT_EQ(Panel->PlotDepth(), 0);
