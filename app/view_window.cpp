@@ -601,7 +601,8 @@ void TDraw3D::ApplyPending() {
             PrepareImage(w, h);
             const TRgb& background = state_.Style.Background;
             FillImage(state_.View.Canvas, background.R, background.G, background.B);
-            draw = true;
+            // A new scale alone leaves a view that shows no plot yet as it is.
+            draw = resized || plotted_;
         }
     }
     bool fitInPlot = false;
