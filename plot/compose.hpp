@@ -55,8 +55,9 @@ private:
     TPictureStyle style_;
     TVectorPicture* vector_;
     bool firstFamily_ = true, finished_ = false;
-    std::vector<TProjectedPoint> grid_, scratch_;
-    std::vector<TPoint3D> gridPoints_;
+    TLargeVector<TProjectedPoint> grid_;
+    std::vector<TProjectedPoint> scratch_;
+    TLargeVector<TPoint3D> gridPoints_;
     std::vector<TGridCurve> curves_;
     TDepthBuffer depth_;
     bool depthReady_ = false;

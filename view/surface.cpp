@@ -4,13 +4,20 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <utility>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "view/canvas.hpp"
 
 namespace {
+
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+constexpr std::size_t LargeBlock = HugePage / 4;
 
 // Covers the rounding of the kept value to float (2^-24) with room to spare.
 constexpr double RelativeBias = 0x1p-20;
@@ -59,6 +66,25 @@ unsigned char Blend(unsigned char under, unsigned char over, float cover) {
 }
 
 }  // namespace
+
+void* AllocateLarge(std::size_t bytes) {
+    if (bytes < LargeBlock) return ::operator new(bytes);
+    if (bytes > static_cast<std::size_t>(-1) - HugePage) throw std::bad_alloc();
+    const std::size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
+    void* const block = std::aligned_alloc(HugePage, rounded);
+    if (!block) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    ::madvise(block, rounded, MADV_HUGEPAGE);  // a refusal leaves small pages, which work as well
+#endif
+    return block;
+}
+
+void FreeLarge(void* block, std::size_t bytes) noexcept {
+    if (bytes < LargeBlock)
+        ::operator delete(block);
+    else
+        std::free(block);
+}
 
 void TDepthBuffer::Reset(std::int32_t width, std::int32_t height) {
     if (width <= 0 || height <= 0) {
