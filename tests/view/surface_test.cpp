@@ -546,4 +546,16 @@ TEST_F(CoverageTest, ResetClearsAndADepthBufferHidesCoverage) {
     EXPECT_EQ(cover.At(10, 10), 1.0f) << "in front of the front plane";
 }
 
+// The buffers of a picture grow from the ordinary heap into huge-page blocks and keep their values.
+TEST(LargeBuffer, KeepsItsValuesAcrossEveryBlockSize) {
+    TLargeVector<std::uint32_t> values;
+    for (std::uint32_t i = 0; i < (3u << 20); ++i) values.push_back(i * 2654435761u);
+    std::uint32_t wrong = 0;
+    for (std::uint32_t i = 0; i < values.size(); ++i) wrong += values[i] != i * 2654435761u;
+    EXPECT_EQ(wrong, 0u);
+    TLargeVector<std::uint32_t> copy(values.begin() + 100, values.begin() + 200);
+    EXPECT_EQ(copy.front(), 100u * 2654435761u);
+    EXPECT_EQ(copy.back(), 199u * 2654435761u);
+}
+
 }  // namespace
