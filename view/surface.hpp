@@ -16,7 +16,8 @@
 
 // Memory for a picture's large buffers (depth, coverage, a grid of points) in huge pages where the
 // system grants them: each first touch of a small page is a fault, and a full-screen buffer touches
-// thousands. Blocks under a quarter of a huge page come from the ordinary heap.
+// thousands. Blocks under a quarter of a huge page come from the ordinary heap; a few freed large
+// blocks are kept for the next picture of the same size.
 void* AllocateLarge(std::size_t bytes);  // throws std::bad_alloc
 void FreeLarge(void* block, std::size_t bytes) noexcept;
 
