@@ -1,5 +1,5 @@
 // Drawing speed of the 3-D view: segments per second through projection, mapping and
-// rasterisation, and one whole default picture. The torus is sampled here with the C library,
+// rasterisation, one whole default picture, and the faces of a dense grid shaded into the depth buffer. The torus is sampled here with the C library,
 // so the figures do not depend on the formula engine.
 
 #include <benchmark/benchmark.h>
@@ -13,6 +13,7 @@
 #include "view/camera.hpp"
 #include "view/canvas.hpp"
 #include "view/render.hpp"
+#include "view/surface.hpp"
 
 namespace {
 
@@ -101,6 +102,44 @@ void BM_FillImage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FillImage)->Unit(benchmark::kMicrosecond);
+
+// The quads of a 201 x 201 torus grid, two painted triangles each, at 1920 x 1080: the faces of
+// `--steps 200 --shade --size 1920x1080`.
+void BM_DenseShadedFaces(benchmark::State& state) {
+    constexpr int Steps = 200;
+    const double r1 = 0, r2 = 6.29, s1 = 3.15, s2 = 6.29;
+    std::vector<std::vector<TProjectedPoint>> grid;
+    TView view;
+    SetImageSize(view.Canvas, 1920, 1080);
+    FillImage(view.Canvas, 255, 255, 255);
+    SetWindow(view.Mapping, 1920, 1080, -8, 8, -4.5, 4.5);
+    SetPerspective(view.Camera, 30, 35, 15);
+    for (int i = 0; i <= Steps; ++i) {
+        std::vector<TPoint3D> points;
+        for (int j = 0; j <= Steps; ++j) points.push_back(Torus(r1 + (r2 - r1) * i / Steps, s1 + (s2 - s1) * j / Steps));
+        grid.emplace_back(points.size());
+        int done = 0;
+        ProjectCurve(view, points.data(), static_cast<int>(points.size()), grid.back().data(), done);
+    }
+    TDepthBuffer depth;
+    std::int64_t triangles = 0;
+    for (auto _ : state) {
+        depth.Reset(1920, 1080);
+        triangles = 0;
+        for (int i = 0; i < Steps; ++i)
+            for (int j = 0; j < Steps; ++j) {
+                const TProjectedPoint &a = grid[i][j], &b = grid[i][j + 1], &c = grid[i + 1][j], &d = grid[i + 1][j + 1];
+                const auto shade = static_cast<unsigned char>(i + j);
+                depth.AddTriangle(a.At, c.At, d.At, &view.Canvas, shade, 100, 200);
+                depth.AddTriangle(a.At, d.At, b.At, &view.Canvas, shade, 100, 200);
+                triangles += 2;
+            }
+        view.Canvas.Touched.clear();
+        benchmark::DoNotOptimize(view.Canvas.Bitmap.Bytes.data());
+    }
+    state.SetItemsProcessed(state.iterations() * triangles);
+}
+BENCHMARK(BM_DenseShadedFaces)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

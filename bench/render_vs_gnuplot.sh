@@ -81,7 +81,8 @@ fi
 for _ in $(seq "$rounds"); do
     seconds "$exe" --steps 200 --hidden --shade --size 1920x1080 --render "$work/dense.png" >>"$work/dense.t"
 done
-printf 'veskorad 200 x 200 hidden, shaded, 1920 x 1080: median %.4f s (target under 0.15)\n' "$(median <"$work/dense.t")"
+printf 'veskorad 200 x 200 hidden, shaded, 1920 x 1080: median %.4f s (target under 0.15; %d bytes)\n' \
+    "$(median <"$work/dense.t")" "$(stat -c %s "$work/dense.png")"
 
 # A dense grid: 501 x 501 samples of the torus against gnuplot's isosamples 501.
 sed -e 's/isosamples 51,51/isosamples 501,501/' -e 's/samples 51,51/samples 501,501/' \

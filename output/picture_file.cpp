@@ -1,5 +1,7 @@
 #include "output/picture_file.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <spng.h>
@@ -11,7 +13,31 @@
 
 namespace {
 
-// Fast settings that keep the default picture small: its rows are long runs of white. The
+// Whether the rows hold only a few colours (lines and axes on a background), judged from every
+// eighth row: a shaded or anti-aliased picture reaches the limit within its first rows.
+bool FewColours(const TBitmap& bitmap) {
+    constexpr int Limit = 4;
+    std::uint32_t seen[Limit];
+    int count = 0;
+    for (std::int32_t y = 0; y < bitmap.Height; y += 8) {
+        const unsigned char* const row = bitmap.Row(y);
+        std::uint32_t last = 0xFFFFFFFF;
+        for (std::int32_t x = 0; x < bitmap.Width; ++x) {
+            const unsigned char* const p = row + 3 * static_cast<std::ptrdiff_t>(x);
+            const std::uint32_t colour = p[0] | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16;
+            if (colour == last) continue;
+            last = colour;
+            if (std::find(seen, seen + count, colour) != seen + count) continue;
+            if (count == Limit) return false;
+            seen[count++] = colour;
+        }
+    }
+    return true;
+}
+
+// Fast settings, unfiltered rows. A picture of a few colours is long runs of one byte (white, mostly),
+// which run-length matching packs smallest and fastest; faces and blended lines repeat whole
+// pixels and rows, which deflate's own matching finds (a shaded picture a third of the size). The
 // compressed stream goes straight into `out`.
 bool EncodePng(const TBitmap& bitmap, TByteSink& out, std::string& reason) {
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
@@ -21,7 +47,7 @@ bool EncodePng(const TBitmap& bitmap, TByteSink& out, std::string& reason) {
     };
     spng_set_png_stream(ctx, put, &out);
     spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 1);
-    spng_set_option(ctx, SPNG_IMG_COMPRESSION_STRATEGY, Z_RLE);
+    spng_set_option(ctx, SPNG_IMG_COMPRESSION_STRATEGY, FewColours(bitmap) ? Z_RLE : Z_DEFAULT_STRATEGY);
     spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE);
     spng_ihdr ihdr{};
     ihdr.width = static_cast<std::uint32_t>(bitmap.Width);

@@ -77,14 +77,24 @@ void TPictureComposer::Curve(const TPoint3D* points, int, const TProjectedPoint*
     NoteExtent(points, done);
     if (firstFamily_ && UsesDepth()) {
         // The first family is the surface's grid: kept until its faces are in the depth buffer.
-        const std::size_t first = grid_.size();
-        grid_.insert(grid_.end(), projected, projected + done);
-        gridPoints_.insert(gridPoints_.end(), points, points + done);
-        curves_.push_back({first, done});
+        KeepGridCurve(points, projected, done, done);
     } else {
         DrawLines(projected, done);
     }
     if (fault) throw *fault;
+}
+
+void TPictureComposer::KeepGridCurve(const TPoint3D* points, const TProjectedPoint* projected, int count, int used) {
+    if (grid_.empty() && count > 0) {
+        // One block for the whole grid, sized by the density, rather than a copy at every doubling.
+        const std::size_t expected = static_cast<std::size_t>(style_.RSteps + 1) * static_cast<std::size_t>(count);
+        grid_.reserve(expected);
+        gridPoints_.reserve(expected);
+    }
+    const std::size_t first = grid_.size();
+    grid_.insert(grid_.end(), projected, projected + count);
+    gridPoints_.insert(gridPoints_.end(), points, points + count);
+    curves_.push_back({first, used});
 }
 
 std::size_t TPictureComposer::DrawLines(const TProjectedPoint* points, int count) {
@@ -111,10 +121,7 @@ std::size_t TPictureComposer::CurveWithGaps(const TPoint3D* points, int count) {
         }
     }
     if (firstFamily_ && UsesDepth()) {
-        const std::size_t first = grid_.size();
-        grid_.insert(grid_.end(), projected.begin(), projected.end());
-        gridPoints_.insert(gridPoints_.end(), points, points + count);
-        curves_.push_back({first, count < 2 ? 0 : count});
+        KeepGridCurve(points, projected.data(), count, count < 2 ? 0 : count);
         NoteExtent(points, count);
         std::size_t drawn = 0;
         for (int i = 0; i + 1 < count; ++i) drawn += projected[i].Valid && projected[i + 1].Valid;

@@ -43,6 +43,8 @@ private:
         int Count = 0;          // the points that were projected
     };
     bool UsesDepth() const { return style_.Hidden || style_.Shade; }
+    // Appends a curve of the first family to the grid; `used` of its `count` points make its quads.
+    void KeepGridCurve(const TPoint3D* points, const TProjectedPoint* projected, int count, int used);
     std::size_t DrawLines(const TProjectedPoint* points, int count);
     void LineSegment(const TProjectedPoint& a, const TProjectedPoint& b, const TRgb& colour, double width,
                      TCoverage& coverage);
@@ -55,8 +57,9 @@ private:
     TPictureStyle style_;
     TVectorPicture* vector_;
     bool firstFamily_ = true, finished_ = false;
-    std::vector<TProjectedPoint> grid_, scratch_;
-    std::vector<TPoint3D> gridPoints_;
+    TLargeVector<TProjectedPoint> grid_;
+    std::vector<TProjectedPoint> scratch_;
+    TLargeVector<TPoint3D> gridPoints_;
     std::vector<TGridCurve> curves_;
     TDepthBuffer depth_;
     bool depthReady_ = false;

@@ -4,13 +4,22 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <limits>
+#include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "view/canvas.hpp"
 
 namespace {
+
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+constexpr std::size_t LargeBlock = HugePage / 4;
 
 // Covers the rounding of the kept value to float (2^-24) with room to spare.
 constexpr double RelativeBias = 0x1p-20;
@@ -59,6 +68,81 @@ unsigned char Blend(unsigned char under, unsigned char over, float cover) {
 }
 
 }  // namespace
+
+namespace {
+
+std::size_t Rounded(std::size_t bytes) { return (bytes + HugePage - 1) / HugePage * HugePage; }
+
+// Freed blocks kept for the next picture of the same size (a view redrawn at each step of a drag),
+// which then touches no fresh page: a few of them, together at most CacheBytes.
+class TBlockCache {
+public:
+    void* Take(std::size_t rounded) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        for (std::size_t i = 0; i < count_; ++i)
+            if (entries_[i].Bytes == rounded) {
+                void* const block = entries_[i].Block;
+                Drop(i);
+                return block;
+            }
+        return nullptr;
+    }
+    // False when the block is too large to keep; else kept, evicting the oldest blocks as needed.
+    bool Keep(void* block, std::size_t rounded) {
+        if (rounded > CacheBytes) return false;
+        const std::lock_guard<std::mutex> hold(lock_);
+        while (count_ == std::size(entries_) || total_ + rounded > CacheBytes) {
+            std::free(entries_[0].Block);
+            Drop(0);
+        }
+        entries_[count_++] = {block, rounded};
+        total_ += rounded;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t CacheBytes = std::size_t{64} << 20;
+    struct TEntry {
+        void* Block = nullptr;
+        std::size_t Bytes = 0;
+    };
+    void Drop(std::size_t i) {
+        total_ -= entries_[i].Bytes;
+        std::copy(entries_ + i + 1, entries_ + count_, entries_ + i);
+        --count_;
+    }
+    std::mutex lock_;
+    TEntry entries_[4];
+    std::size_t count_ = 0, total_ = 0;
+};
+
+// Never destroyed, so that a buffer freed during the program's exit still finds it.
+TBlockCache& BlockCache() {
+    static TBlockCache* const cache = new TBlockCache;
+    return *cache;
+}
+
+}  // namespace
+
+void* AllocateLarge(std::size_t bytes) {
+    if (bytes < LargeBlock) return ::operator new(bytes);
+    if (bytes > static_cast<std::size_t>(-1) - HugePage) throw std::bad_alloc();
+    const std::size_t rounded = Rounded(bytes);
+    if (void* const kept = BlockCache().Take(rounded)) return kept;
+    void* const block = std::aligned_alloc(HugePage, rounded);
+    if (!block) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    ::madvise(block, rounded, MADV_HUGEPAGE);  // a refusal leaves small pages, which work as well
+#endif
+    return block;
+}
+
+void FreeLarge(void* block, std::size_t bytes) noexcept {
+    if (bytes < LargeBlock)
+        ::operator delete(block);
+    else if (!BlockCache().Keep(block, Rounded(bytes)))
+        std::free(block);
+}
 
 void TDepthBuffer::Reset(std::int32_t width, std::int32_t height) {
     if (width <= 0 || height <= 0) {

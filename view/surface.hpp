@@ -8,10 +8,36 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <utility>
 #include <vector>
 
 #include "view/canvas.hpp"
+
+// Memory for a picture's large buffers (depth, coverage, a grid of points) in huge pages where the
+// system grants them: each first touch of a small page is a fault, and a full-screen buffer touches
+// thousands. Blocks under a quarter of a huge page come from the ordinary heap; a few freed large
+// blocks are kept for the next picture of the same size.
+void* AllocateLarge(std::size_t bytes);  // throws std::bad_alloc
+void FreeLarge(void* block, std::size_t bytes) noexcept;
+
+template <typename T>
+struct TLargeAllocator {
+    using value_type = T;
+    TLargeAllocator() = default;
+    template <typename U>
+    TLargeAllocator(const TLargeAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(AllocateLarge(n * sizeof(T)));
+    }
+    void deallocate(T* block, std::size_t n) noexcept { FreeLarge(block, n * sizeof(T)); }
+    template <typename U>
+    bool operator==(const TLargeAllocator<U>&) const noexcept { return true; }
+};
+
+template <typename T>
+using TLargeVector = std::vector<T, TLargeAllocator<T>>;
 
 struct TDepthVertex {
     double X = 0, Y = 0, InvDepth = 0;  // unrounded pixel units; InvDepth > 0 in front
@@ -53,7 +79,7 @@ private:
               unsigned char red, unsigned char green, unsigned char blue);
 
     std::int32_t Width_ = 0, Height_ = 0;
-    std::vector<float> Kept_;  // rows top to bottom; minus infinity where empty
+    TLargeVector<float> Kept_;  // rows top to bottom; minus infinity where empty
 };
 
 // DrawLine's pixels (the same bounds rule, loop and ties, the same touched rectangle) but for
@@ -95,7 +121,7 @@ public:
 
 private:
     std::int32_t Width_ = 0, Height_ = 0;
-    std::vector<float> Cover_;
+    TLargeVector<float> Cover_;
     std::vector<std::int32_t> RowLeft_, RowRight_;  // each row's columns of nonzero coverage; none when right < left
     std::vector<TPixelRect> Touched_;               // the segments' clipped rectangles, merged as a canvas's are
 };

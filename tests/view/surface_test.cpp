@@ -546,4 +546,26 @@ TEST_F(CoverageTest, ResetClearsAndADepthBufferHidesCoverage) {
     EXPECT_EQ(cover.At(10, 10), 1.0f) << "in front of the front plane";
 }
 
+// The buffers of a picture grow from the ordinary heap into huge-page blocks, keep their values, and
+// a freed block serves the next buffer of its size.
+TEST(LargeBuffer, KeepsItsValuesAcrossEveryBlockSizeAndIsReused) {
+    TLargeVector<std::uint32_t> values;
+    for (std::uint32_t i = 0; i < (3u << 20); ++i) values.push_back(i * 2654435761u);
+    std::uint32_t wrong = 0;
+    for (std::uint32_t i = 0; i < values.size(); ++i) wrong += values[i] != i * 2654435761u;
+    EXPECT_EQ(wrong, 0u);
+    TLargeVector<std::uint32_t> copy(values.begin() + 100, values.begin() + 200);
+    EXPECT_EQ(copy.front(), 100u * 2654435761u);
+    EXPECT_EQ(copy.back(), 199u * 2654435761u);
+
+    // A redrawn picture of the same size finds its buffer's pages already touched.
+    const void* block = nullptr;
+    {
+        TLargeVector<float> depth(1920 * 1080);
+        block = depth.data();
+    }
+    TLargeVector<float> again(1920 * 1080);
+    EXPECT_EQ(again.data(), block);
+}
+
 }  // namespace
