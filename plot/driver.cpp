@@ -87,13 +87,14 @@ bool SameProjection(const TView& a, const TView& b) {
            std::memcmp(&a.Mapping, &b.Mapping, sizeof a.Mapping) == 0;
 }
 
-// Projects a prepared curve ahead, as DrawPolyline would meet its points.
-void ProjectAhead(const TView& view, TPreparedCurve& curve, int count) {
+// Projects a prepared curve ahead, as DrawPolyline would meet its points; `positions` for a
+// composer, which needs more than the pixels.
+void ProjectAhead(const TView& view, TPreparedCurve& curve, int count, bool positions) {
     curve.Projected.resize(curve.Points.size());
     curve.ProjectionFault.reset();
     curve.HasProjection = true;
     try {
-        ProjectCurve(view, curve.Points.data(), count, curve.Projected.data(), curve.Done);
+        ProjectCurve(view, curve.Points.data(), count, curve.Projected.data(), curve.Done, positions);
     } catch (const FloatingPointError& fault) {
         curve.ProjectionFault = fault;
     }
@@ -128,9 +129,7 @@ void DrawCurve(TPlotState& plot, TPictureComposer* composer, const TPoint3D* poi
             composer->Curve(points, count, ahead->Projected.data(), ahead->Done, ahead->ProjectionFault);
             return;
         }
-        for (int i = 0; i + 1 < ahead->Done; ++i)
-            DrawLine(plot.View.Canvas, ahead->Projected[static_cast<std::size_t>(i)].Pixel,
-                     ahead->Projected[static_cast<std::size_t>(i) + 1].Pixel, canvas.Red, canvas.Green, canvas.Blue);
+        DrawProjectedCurve(plot.View.Canvas, ahead->Projected.data(), ahead->Done, canvas.Red, canvas.Green, canvas.Blue);
         if (ahead->ProjectionFault) throw *ahead->ProjectionFault;
         return;
     }
@@ -143,7 +142,7 @@ void DrawCurve(TPlotState& plot, TPictureComposer* composer, const TPoint3D* poi
         // and faults as DrawPolyline.
         thread_local TPreparedCurve projected;
         projected.Points.assign(points, points + std::max(count, 0));
-        ProjectAhead(plot.View, projected, count);
+        ProjectAhead(plot.View, projected, count, false);
         DrawCurve(plot, nullptr, points, count, false, &projected);
     }
 }
@@ -190,7 +189,7 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
     const TSamplingRule rule{&programs, true, plot.SkipUndefined};
     record.SkipUndefined = rule.Skip;
     record.Skipped = {};
-    const int helpers = PlotThreads() - 1;
+    const int helpers = PlotHelpers((static_cast<std::size_t>(style.RSteps) + 1) * (static_cast<std::size_t>(style.SSteps) + 1));
     TCurveSweep curveSweep;
     TCurveColumns columns;
     TSampledCurve sampled;
@@ -236,6 +235,7 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
         std::vector<double> expectedOuter;
         std::vector<TPoint3D> grid;
         const bool project = !plot.View.Sink && plot.View.Raster && !rule.Skip;
+        const bool positions = composer.has_value();
         TView snapshot;  // the camera and window the helpers project with; no bitmap
         snapshot.Camera = plot.View.Camera;
         snapshot.Mapping = plot.View.Mapping;
@@ -260,7 +260,7 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
                         curve.HasProjection = false;
                         SampleCurve(rule, at, running, gridS, curve.Points.data(), helperColumns, curve.Result);
                         if (project && curve.Result.FailedAt < 0)
-                            ProjectAhead(snapshot, curve, static_cast<int>(gridS.Values.size()));
+                            ProjectAhead(snapshot, curve, static_cast<int>(gridS.Values.size()), positions);
                     },
                     helpers, stopMark);
         }
@@ -278,7 +278,7 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
                     curve.Points.resize(n);
                     curve.Result = {};
                     for (std::size_t k = 0; k < n; ++k) curve.Points[k] = grid[k * across + c];
-                    ProjectAhead(snapshot, curve, static_cast<int>(n));
+                    ProjectAhead(snapshot, curve, static_cast<int>(n), positions);
                 },
                 helpers, stopMark);
         }
@@ -390,7 +390,7 @@ bool Redraw(TPlotState& plot, const TPanelTexts& texts) {
     snapshot.Mapping = plot.View.Mapping;
     TPreparedCurve prepared;
     std::optional<TCurvePrefetch> prefetch;
-    if (const int helpers = PlotThreads() - 1;
+    if (const int helpers = PlotHelpers(record.Points.size());
         helpers > 0 && !record.SkipUndefined && !plot.View.Sink && plot.View.Raster && record.Counts.size() > 1)
         prefetch.emplace(
             record.Counts.size(),
@@ -398,7 +398,7 @@ bool Redraw(TPlotState& plot, const TPanelTexts& texts) {
                 const auto from = record.Points.begin() + static_cast<std::ptrdiff_t>(starts[c]);
                 curve.Points.assign(from, from + record.Counts[c]);
                 curve.Result = {};
-                ProjectAhead(snapshot, curve, record.Counts[c]);
+                ProjectAhead(snapshot, curve, record.Counts[c], composer.has_value());
             },
             helpers, StopMark());
     try {

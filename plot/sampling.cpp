@@ -1,7 +1,10 @@
 #include "plot/sampling.hpp"
 
 #include <algorithm>
+#include <cfenv>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <limits>
 #include <new>
 #include <system_error>
@@ -106,76 +109,203 @@ std::thread StartStandardThread(std::function<void()> work) { return std::thread
 
 std::atomic<TThreadStarter> ThreadStarter{StartStandardThread};
 
+constexpr long long Never = std::numeric_limits<long long>::max();
+
+// Below this many samples a plot stays on its thread unless VESKORAD_THREADS asks: measured on
+// two cores, a 51 x 51 plot takes half a millisecond, about what a thread start costs.
+constexpr std::size_t SmallGrid = 101 * 101;
+
 }  // namespace
 
-void SetThreadStarter(TThreadStarter starter) { ThreadStarter = starter ? starter : StartStandardThread; }
+// The process's threads that make curves ahead for every plot and redraw, on whichever thread
+// those run: started when a plot first asks for them, kept until the starter changes. Never
+// destroyed, so that a thread still waiting in it as the process ends finds it there.
+class TPlotPool {
+public:
+    static TPlotPool& Instance() {
+        static TPlotPool* const pool = new TPlotPool;
+        return *pool;
+    }
+
+    // Starts threads up to `wanted`; answers how many run.
+    int Grow(int wanted) {
+        std::lock_guard lock(mutex_);
+        while (static_cast<int>(threads_.size()) < wanted) {
+            try {
+                threads_.push_back(ThreadStarter.load()([this, generation = generation_] { Serve(generation); }));
+            } catch (const std::system_error&) {
+                break;  // fewer threads, or none: the plots make the rest themselves
+            }
+        }
+        return static_cast<int>(threads_.size());
+    }
+
+    void Enlist(TCurvePrefetch& job) {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(&job);
+        work_.notify_all();
+    }
+
+    // Takes the job off the list and waits until no thread works on it.
+    void Withdraw(TCurvePrefetch& job) {
+        std::unique_lock lock(mutex_);
+        jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
+        left_.wait(lock, [&job] { return job.inside_ == 0; });
+    }
+
+    void Wake() {
+        std::lock_guard lock(mutex_);
+        work_.notify_all();
+    }
+
+    // Ends the idle threads and those that finish their curve; the next plot starts new ones.
+    void Retire() {
+        std::vector<std::thread> ending;
+        {
+            std::lock_guard lock(mutex_);
+            ++generation_;
+            ending.swap(threads_);
+            work_.notify_all();
+        }
+        for (std::thread& thread : ending) thread.join();
+    }
+
+private:
+    void Serve(unsigned generation) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            TCurvePrefetch* job = nullptr;
+            work_.wait(lock, [&] { return generation_ != generation || (job = Open()) != nullptr; });
+            if (generation_ != generation) return;
+            ++job->inside_;
+            lock.unlock();
+            {
+                // An abandoned job ends a long evaluation as a stop does.
+                const TStopScope stoppable(job->stopMark_, &job->abandoned_);
+                for (long long c; job->Claim(c);) job->Make(c);
+            }
+            lock.lock();
+            if (--job->inside_ == 0) left_.notify_all();
+        }
+    }
+
+    // The newest job with room for a batch of curves: a nested plot's before the one it interrupts.
+    // Each job without room learns when to wake the pool: once the plot has taken enough curves.
+    TCurvePrefetch* Open() {
+        for (auto job = jobs_.rbegin(); job != jobs_.rend(); ++job) {
+            TCurvePrefetch& j = **job;
+            const long long batch = static_cast<long long>(j.slots_.size()) / 2;
+            if (j.Open(batch)) return &j;
+            j.wakeAt_.store(j.next_.load() - static_cast<long long>(j.slots_.size()) + batch);
+            // Seen after the mark is set: a curve taken before it opens the job now.
+            if (j.Open(batch)) return &j;
+        }
+        return nullptr;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable work_, left_;
+    std::vector<TCurvePrefetch*> jobs_;
+    std::vector<std::thread> threads_;
+    unsigned generation_ = 0;
+};
+
+void SetThreadStarter(TThreadStarter starter) {
+    ThreadStarter = starter ? starter : StartStandardThread;
+    TPlotPool::Instance().Retire();
+}
 
 int PlotThreads() {
     if (const char* text = std::getenv("VESKORAD_THREADS"); text && *text) {
         const int threads = std::atoi(text);
         if (threads >= 1) return std::min(threads, 64);
     }
-    // Measured on two cores, the helpers' hand-over per curve and their start per plot cost more
-    // than they save (a 500 x 500 plot: 55 ms against 41 ms on one thread), so they are asked for.
-    return 1;
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 64);
+}
+
+int PlotHelpers(std::size_t samples) {
+    const char* asked = std::getenv("VESKORAD_THREADS");
+    if (samples < SmallGrid && !(asked && *asked)) return 0;
+    return PlotThreads() - 1;
 }
 
 TCurvePrefetch::TCurvePrefetch(std::size_t curves, TMake make, int helpers, unsigned stopMark)
-    : curves_(curves), make_(std::move(make)), stopMark_(stopMark) {
-    // A few curves ahead for each helper: enough to keep them busy, little memory.
-    const std::size_t window = static_cast<std::size_t>(4 * std::max(helpers, 1) + 2);
+    : curves_(curves), make_(std::move(make)), stopMark_(stopMark), wakeAt_(Never) {
+    if (helpers <= 0 || curves < 2) return;
+    // Room for a batch ahead of each thread: the plot and the pool hand curves over without
+    // waiting for each other, and a pool thread wakes once for half the window.
+    const std::size_t window = static_cast<std::size_t>(4 * (helpers + 1) + 4);
     for (std::size_t i = 0; i < window; ++i) slots_.push_back(std::make_unique<TSlot>());
-    for (int i = 0; i < helpers; ++i) {
-        try {
-            threads_.push_back(ThreadStarter.load()([this] { Work(); }));
-        } catch (const std::system_error&) {
-            break;  // fewer helpers, or none: the plot makes the rest itself
-        }
-    }
+    TPlotPool& pool = TPlotPool::Instance();
+    if (pool.Grow(helpers) == 0) return;
+    pool.Enlist(*this);
+    enlisted_ = true;
 }
 
 TCurvePrefetch::~TCurvePrefetch() {
-    stop_ = true;
-    taken_.store(std::numeric_limits<long long>::max() / 2);
-    taken_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    abandoned_ = true;
+    if (enlisted_) TPlotPool::Instance().Withdraw(*this);
 }
 
-void TCurvePrefetch::Work() {
-    const TStopScope stoppable(stopMark_);
+bool TCurvePrefetch::Open(long long room) const {
+    if (abandoned_) return false;
+    const long long next = next_.load(), left = static_cast<long long>(curves_) - next;
+    const long long free = static_cast<long long>(slots_.size()) - (next - taken_.load());
+    return left > 0 && free >= std::min(room, left);
+}
+
+bool TCurvePrefetch::Claim(long long& c) {
     const long long window = static_cast<long long>(slots_.size());
-    for (;;) {
-        const long long c = next_.fetch_add(1);
-        if (stop_ || c >= static_cast<long long>(curves_)) return;
-        // Wait until the plot has taken the curve that last used this slot.
-        for (long long taken = taken_.load(); c - taken >= window; taken = taken_.load()) {
-            if (stop_) return;
-            taken_.wait(taken);
-        }
-        if (stop_) return;
-        TSlot& slot = *slots_[static_cast<std::size_t>(c % window)];
-        // The thread's own fault flags start clear, as a curve's do in the plot.
-        FpClear();
-        slot.Curve.Stopped = slot.Curve.Failed = false;
-        try {
-            make_(static_cast<std::size_t>(c), slot.Curve);
-        } catch (const TStopped&) {
-            slot.Curve.Stopped = true;
-        } catch (const std::bad_alloc&) {
-            slot.Curve.Failed = true;
-        }
-        slot.Ready.store(c);
-        slot.Ready.notify_all();
+    c = next_.load();
+    do {
+        // A slot is free once the plot has taken the curve that used it last.
+        if (abandoned_ || c >= static_cast<long long>(curves_) || c - taken_.load() >= window) return false;
+    } while (!next_.compare_exchange_weak(c, c + 1));
+    return true;
+}
+
+void TCurvePrefetch::Make(long long c) {
+    TSlot& slot = *slots_[static_cast<std::size_t>(c) % slots_.size()];
+    // The maker's fault flags start clear, as a curve's do in the plot.
+    FpClear();
+    slot.Curve.Stopped = slot.Curve.Failed = false;
+    try {
+        make_(static_cast<std::size_t>(c), slot.Curve);
+    } catch (const TStopped&) {
+        slot.Curve.Stopped = true;
+    } catch (const std::bad_alloc&) {
+        slot.Curve.Failed = true;
     }
+    slot.Ready.store(static_cast<int>(c), std::memory_order_release);
+    slot.Ready.notify_all();
 }
 
 bool TCurvePrefetch::Take(std::size_t c, TPreparedCurve& curve) {
-    if (threads_.empty()) return false;
+    if (!enlisted_) return false;
     TSlot& slot = *slots_[c % slots_.size()];
-    const long long want = static_cast<long long>(c);
-    for (long long ready = slot.Ready.load(); ready != want; ready = slot.Ready.load()) slot.Ready.wait(ready);
+    const int want = static_cast<int>(c);
+    for (int ready = slot.Ready.load(std::memory_order_acquire); ready != want;
+         ready = slot.Ready.load(std::memory_order_acquire)) {
+        // Rather than wait, the plot's thread makes the next curve due, maybe this one, with its
+        // own fault flags and floating-point settings kept for the plot.
+        long long next;
+        if (!Claim(next)) {
+            slot.Ready.wait(ready, std::memory_order_acquire);
+            continue;
+        }
+        std::fenv_t environment;
+        std::fegetenv(&environment);
+        {
+            const TStopScope stoppable(stopMark_);
+            Make(next);
+        }
+        std::fesetenv(&environment);
+    }
     std::swap(curve, slot.Curve);
-    taken_.store(want + 1);
-    taken_.notify_all();
+    taken_.store(static_cast<long long>(c) + 1);
+    if (static_cast<long long>(c) + 1 >= wakeAt_.load()) {
+        wakeAt_.store(Never);
+        TPlotPool::Instance().Wake();
+    }
     return true;
 }
