@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -99,6 +100,31 @@ void ProjectAhead(const TView& view, TPreparedCurve& curve, int count, bool posi
         curve.ProjectionFault = fault;
     }
 }
+
+// The copy of the grid that the second family's makers read, kept from plot to plot: a new one
+// costs its page faults every time. A plot that finds none (a nested plot) makes its own.
+class TSpareGrid {
+public:
+    TSpareGrid() {
+        std::lock_guard lock(mutex_);
+        grid_.swap(Spare());
+    }
+    ~TSpareGrid() {
+        std::lock_guard lock(mutex_);
+        if (grid_.capacity() > Spare().capacity()) grid_.swap(Spare());
+    }
+    TSpareGrid(const TSpareGrid&) = delete;
+    TSpareGrid& operator=(const TSpareGrid&) = delete;
+    std::vector<TPoint3D>& Grid() { return grid_; }
+
+private:
+    static std::vector<TPoint3D>& Spare() {
+        static std::vector<TPoint3D>* const spare = new std::vector<TPoint3D>;
+        return *spare;
+    }
+    static inline std::mutex mutex_;
+    std::vector<TPoint3D> grid_;
+};
 
 // Draws one curve: as the plain raster, or through the composer of a styled picture. With
 // `gaps`, points left out (not finite) break the curve, and a segment whose projection faults is
@@ -233,7 +259,7 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
         // Their additions must leave this thread's fault flags as they are.
         // What the helpers read lives longer than they do: they end with `prefetch`, declared last.
         std::vector<double> expectedOuter;
-        std::vector<TPoint3D> grid;
+        std::optional<TSpareGrid> spare;
         const bool project = !plot.View.Sink && plot.View.Raster && !rule.Skip;
         const bool positions = composer.has_value();
         TView snapshot;  // the camera and window the helpers project with; no bitmap
@@ -268,12 +294,13 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
         const bool transpose = !first && plot.Generation == generation && gridCurves > 0 && !gridS.Values.empty();
         if (transpose && helpers > 0 && project) {
             // The second family's curves are the grid read across: helpers project them ahead.
+            std::vector<TPoint3D>& grid = spare.emplace().Grid();
             grid.assign(record.Points.begin(),
                         record.Points.begin() + static_cast<std::ptrdiff_t>(gridCurves * gridS.Values.size()));
             expectedOuter = gridS.Values;
             prefetch.emplace(
                 expectedOuter.size(),
-                [&](std::size_t c, TPreparedCurve& curve) {
+                [&, &grid = std::as_const(grid)](std::size_t c, TPreparedCurve& curve) {
                     const std::size_t across = gridS.Values.size(), n = gridR.size();
                     curve.Points.resize(n);
                     curve.Result = {};
@@ -284,8 +311,18 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
         }
         std::size_t c = 0;
         bool outerStuck;
+        bool swept = false;
+        double sweptLow = 0, sweptStep = 0, sweptHigh = 0;
         do {
-            SweepCurve(inner.Low, inner.Step, inner.High, capacity, curveSweep);
+            // Every curve of a family has the same inner values unless a nested plot moved the sweep.
+            if (!(swept && SameBits(sweptLow, inner.Low) && SameBits(sweptStep, inner.Step) &&
+                  SameBits(sweptHigh, inner.High))) {
+                SweepCurve(inner.Low, inner.Step, inner.High, capacity, curveSweep);
+                swept = true;
+                sweptLow = inner.Low;
+                sweptStep = inner.Step;
+                sweptHigh = inner.High;
+            }
             const std::size_t n = curveSweep.Values.size();
             const std::vector<double>& expectedInner = first ? gridS.Values : gridR;
             if (prefetch && !(c < prefetch->Curves() && SameBits(expectedOuter[c], outerValue) &&
