@@ -88,17 +88,21 @@ bool SameProjection(const TView& a, const TView& b) {
            std::memcmp(&a.Mapping, &b.Mapping, sizeof a.Mapping) == 0;
 }
 
-// Projects a prepared curve ahead, as DrawPolyline would meet its points; `positions` for a
-// composer, which needs more than the pixels.
-void ProjectAhead(const TView& view, TPreparedCurve& curve, int count, bool positions) {
-    curve.Projected.resize(curve.Points.size());
+// Projects `count` points into a prepared curve, as DrawPolyline would meet them; `positions` for
+// a composer, which needs more than the pixels.
+void ProjectAhead(const TView& view, const TPoint3D* points, TPreparedCurve& curve, int count, bool positions) {
+    curve.Projected.resize(static_cast<std::size_t>(std::max(count, 0)));
     curve.ProjectionFault.reset();
     curve.HasProjection = true;
     try {
-        ProjectCurve(view, curve.Points.data(), count, curve.Projected.data(), curve.Done, positions);
+        ProjectCurve(view, points, count, curve.Projected.data(), curve.Done, positions);
     } catch (const FloatingPointError& fault) {
         curve.ProjectionFault = fault;
     }
+}
+
+void ProjectAhead(const TView& view, TPreparedCurve& curve, int count, bool positions) {
+    ProjectAhead(view, curve.Points.data(), curve, count, positions);
 }
 
 // The copy of the grid that the second family's makers read, kept from plot to plot: a new one
@@ -167,8 +171,7 @@ void DrawCurve(TPlotState& plot, TPictureComposer* composer, const TPoint3D* poi
         // Each point projected once rather than once for each of its segments: the same pixels
         // and faults as DrawPolyline.
         thread_local TPreparedCurve projected;
-        projected.Points.assign(points, points + std::max(count, 0));
-        ProjectAhead(plot.View, projected, count, false);
+        ProjectAhead(plot.View, points, projected, count, false);
         DrawCurve(plot, nullptr, points, count, false, &projected);
     }
 }
@@ -432,19 +435,18 @@ bool Redraw(TPlotState& plot, const TPanelTexts& texts) {
         prefetch.emplace(
             record.Counts.size(),
             [&](std::size_t c, TPreparedCurve& curve) {
-                const auto from = record.Points.begin() + static_cast<std::ptrdiff_t>(starts[c]);
-                curve.Points.assign(from, from + record.Counts[c]);
                 curve.Result = {};
-                ProjectAhead(snapshot, curve, record.Counts[c], composer.has_value());
+                ProjectAhead(snapshot, record.Points.data() + starts[c], curve, record.Counts[c], composer.has_value());
             },
             helpers, StopMark());
     try {
         for (std::size_t curve = 0; curve < record.Counts.size(); ++curve) {
             const std::uint16_t count = record.Counts[curve];
             if (composer && curve == record.FirstFamilyCurves) composer->EndFirstFamily();
-            std::copy_n(record.Points.begin() + static_cast<std::ptrdiff_t>(starts[curve]), count, plot.Curve.begin());
+            // The record stays as it is while it is drawn: nothing else runs during a redraw.
+            const TPoint3D* points = record.Points.data() + starts[curve];
             const bool ahead = prefetch && prefetch->Take(curve, prepared) && !prepared.Failed && !prepared.Stopped;
-            DrawCurve(plot, composer ? &*composer : nullptr, plot.Curve.data(), count, record.SkipUndefined,
+            DrawCurve(plot, composer ? &*composer : nullptr, points, count, record.SkipUndefined,
                       ahead ? &prepared : nullptr);
         }
     } catch (const FloatingPointError&) {
