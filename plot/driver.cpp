@@ -430,7 +430,7 @@ bool Redraw(TPlotState& plot, const TPanelTexts& texts) {
     snapshot.Mapping = plot.View.Mapping;
     TPreparedCurve prepared;
     std::optional<TCurvePrefetch> prefetch;
-    if (const int helpers = PlotHelpers(record.Points.size());
+    if (const int helpers = PlotHelpers(record.Points.size() / 2);
         helpers > 0 && !record.SkipUndefined && !plot.View.Sink && plot.View.Raster && record.Counts.size() > 1)
         prefetch.emplace(
             record.Counts.size(),

@@ -196,7 +196,9 @@ private:
             TCurvePrefetch& j = **job;
             const long long batch = static_cast<long long>(j.slots_.size()) / 2;
             if (j.Open(batch)) return &j;
-            j.wakeAt_.store(j.next_.load() - static_cast<long long>(j.slots_.size()) + batch);
+            const long long next = j.next_.load();
+            if (j.abandoned_ || next >= static_cast<long long>(j.curves_)) continue;
+            j.wakeAt_.store(next - static_cast<long long>(j.slots_.size()) + batch);
             // Seen after the mark is set: a curve taken before it opens the job now.
             if (j.Open(batch)) return &j;
         }
