@@ -291,7 +291,7 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
                         if (project && curve.Result.FailedAt < 0)
                             ProjectAhead(snapshot, curve, static_cast<int>(gridS.Values.size()), positions);
                     },
-                    helpers, stopMark);
+                    helpers, stopMark, gridS.Values.size());
         }
         const std::size_t gridCurves = first ? 0 : record.FirstFamilyCurves;
         const bool transpose = !first && plot.Generation == generation && gridCurves > 0 && !gridS.Values.empty();
@@ -310,7 +310,7 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
                     for (std::size_t k = 0; k < n; ++k) curve.Points[k] = grid[k * across + c];
                     ProjectAhead(snapshot, curve, static_cast<int>(n), positions);
                 },
-                helpers, stopMark);
+                helpers, stopMark, gridR.size());
         }
         std::size_t c = 0;
         bool outerStuck;
@@ -438,7 +438,7 @@ bool Redraw(TPlotState& plot, const TPanelTexts& texts) {
                 curve.Result = {};
                 ProjectAhead(snapshot, record.Points.data() + starts[c], curve, record.Counts[c], composer.has_value());
             },
-            helpers, StopMark());
+            helpers, StopMark(), record.Points.size() / record.Counts.size());
     try {
         for (std::size_t curve = 0; curve < record.Counts.size(); ++curve) {
             const std::uint16_t count = record.Counts[curve];

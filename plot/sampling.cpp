@@ -115,6 +115,8 @@ constexpr long long Never = std::numeric_limits<long long>::max();
 // two cores, a 51 x 51 plot takes half a millisecond, about what a thread start costs.
 constexpr std::size_t SmallGrid = 101 * 101;
 
+constexpr std::size_t AheadSamples = 65536;
+
 }  // namespace
 
 // The process's threads that make curves ahead for every plot and redraw, on whichever thread
@@ -151,6 +153,26 @@ public:
         std::unique_lock lock(mutex_);
         jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
         left_.wait(lock, [&job] { return job.inside_ == 0; });
+    }
+
+    // Slots for a job, with the room their curves had in earlier jobs: new room costs page faults.
+    void TakeSlots(std::size_t count, std::vector<std::unique_ptr<TCurvePrefetch::TSlot>>& slots) {
+        std::lock_guard lock(mutex_);
+        while (slots.size() < count) {
+            if (spareSlots_.empty()) {
+                slots.push_back(std::make_unique<TCurvePrefetch::TSlot>());
+            } else {
+                slots.push_back(std::move(spareSlots_.back()));
+                spareSlots_.pop_back();
+                slots.back()->Ready.store(-1);
+            }
+        }
+    }
+
+    void GiveSlots(std::vector<std::unique_ptr<TCurvePrefetch::TSlot>>& slots) {
+        std::lock_guard lock(mutex_);
+        for (auto& slot : slots) spareSlots_.push_back(std::move(slot));
+        slots.clear();
     }
 
     void Wake() {
@@ -209,6 +231,7 @@ private:
     std::condition_variable work_, left_;
     std::vector<TCurvePrefetch*> jobs_;
     std::vector<std::thread> threads_;
+    std::vector<std::unique_ptr<TCurvePrefetch::TSlot>> spareSlots_;
     unsigned generation_ = 0;
 };
 
@@ -231,79 +254,102 @@ int PlotHelpers(std::size_t samples) {
     return PlotThreads() - 1;
 }
 
-TCurvePrefetch::TCurvePrefetch(std::size_t curves, TMake make, int helpers, unsigned stopMark)
+TCurvePrefetch::TCurvePrefetch(std::size_t curves, TMake make, int helpers, unsigned stopMark,
+                               std::size_t samplesPerCurve)
     : curves_(curves), make_(std::move(make)), stopMark_(stopMark), wakeAt_(Never) {
     if (helpers <= 0 || curves < 2) return;
-    // Room for a batch ahead of each thread: the plot and the pool hand curves over without
-    // waiting for each other, and a pool thread wakes once for half the window.
-    const std::size_t window = static_cast<std::size_t>(4 * (helpers + 1) + 4);
-    for (std::size_t i = 0; i < window; ++i) slots_.push_back(std::make_unique<TSlot>());
+    // Room for a batch ahead of each thread, so that the plot and the pool hand curves over
+    // without waiting for each other and a pool thread wakes once for half the window; and for
+    // about AheadSamples samples, so that a thread the system holds back in the middle of a curve
+    // leaves the others a few milliseconds of work before they wait for it.
+    const std::size_t least = static_cast<std::size_t>(4 * (helpers + 1) + 4);
+    const std::size_t window =
+        std::min(std::max(least, AheadSamples / std::max<std::size_t>(samplesPerCurve, 1)), std::max(least, curves));
     TPlotPool& pool = TPlotPool::Instance();
     if (pool.Grow(helpers) == 0) return;
+    pool.TakeSlots(window, slots_);
     pool.Enlist(*this);
     enlisted_ = true;
 }
 
 TCurvePrefetch::~TCurvePrefetch() {
     abandoned_ = true;
-    if (enlisted_) TPlotPool::Instance().Withdraw(*this);
+    if (!enlisted_) return;
+    TPlotPool& pool = TPlotPool::Instance();
+    pool.Withdraw(*this);
+    pool.GiveSlots(slots_);
 }
 
 bool TCurvePrefetch::Open(long long room) const {
     if (abandoned_) return false;
     const long long next = next_.load(), left = static_cast<long long>(curves_) - next;
     const long long free = static_cast<long long>(slots_.size()) - (next - taken_.load());
-    return left > 0 && free >= std::min(room, left);
+    return left > 0 && free >= std::min(room, left) && !slots_[static_cast<std::size_t>(next) % slots_.size()]->Busy;
 }
 
 bool TCurvePrefetch::Claim(long long& c) {
     const long long window = static_cast<long long>(slots_.size());
     c = next_.load();
     do {
-        // A slot is free once the plot has taken the curve that used it last.
-        if (abandoned_ || c >= static_cast<long long>(curves_) || c - taken_.load() >= window) return false;
+        // A slot is free once the plot has taken the curve that used it last and its maker has
+        // left it (one the plot made itself meanwhile may still be in the making there).
+        if (abandoned_ || c >= static_cast<long long>(curves_) || c - taken_.load() >= window ||
+            slots_[static_cast<std::size_t>(c % window)]->Busy.load(std::memory_order_acquire))
+            return false;
     } while (!next_.compare_exchange_weak(c, c + 1));
+    slots_[static_cast<std::size_t>(c % window)]->Busy.store(true, std::memory_order_relaxed);
     return true;
+}
+
+void TCurvePrefetch::MakeInto(long long c, TPreparedCurve& curve) {
+    // The maker's fault flags start clear, as a curve's do in the plot.
+    FpClear();
+    curve.Stopped = curve.Failed = false;
+    try {
+        make_(static_cast<std::size_t>(c), curve);
+    } catch (const TStopped&) {
+        curve.Stopped = true;
+    } catch (const std::bad_alloc&) {
+        curve.Failed = true;
+    }
 }
 
 void TCurvePrefetch::Make(long long c) {
     TSlot& slot = *slots_[static_cast<std::size_t>(c) % slots_.size()];
-    // The maker's fault flags start clear, as a curve's do in the plot.
-    FpClear();
-    slot.Curve.Stopped = slot.Curve.Failed = false;
-    try {
-        make_(static_cast<std::size_t>(c), slot.Curve);
-    } catch (const TStopped&) {
-        slot.Curve.Stopped = true;
-    } catch (const std::bad_alloc&) {
-        slot.Curve.Failed = true;
-    }
+    MakeInto(c, slot.Curve);
     slot.Ready.store(static_cast<int>(c), std::memory_order_release);
-    slot.Ready.notify_all();
+    slot.Busy.store(false, std::memory_order_release);
 }
 
 bool TCurvePrefetch::Take(std::size_t c, TPreparedCurve& curve) {
     if (!enlisted_) return false;
     TSlot& slot = *slots_[c % slots_.size()];
     const int want = static_cast<int>(c);
-    for (int ready = slot.Ready.load(std::memory_order_acquire); ready != want;
-         ready = slot.Ready.load(std::memory_order_acquire)) {
-        // Rather than wait, the plot's thread makes the next curve due, maybe this one, with its
-        // own fault flags and floating-point settings kept for the plot.
-        long long next;
-        if (!Claim(next)) {
-            slot.Ready.wait(ready, std::memory_order_acquire);
-            continue;
+    // The plot's thread never waits: it makes the next curve due, and where every curve it may
+    // make is in the making elsewhere (a thread the system holds back), it makes this one again:
+    // a curve's making touches nothing but its result, so both give the same. Its fault flags and
+    // floating-point settings are kept for the plot.
+    bool taken = false;
+    while (!taken) {
+        if (slot.Ready.load(std::memory_order_acquire) == want) {
+            std::swap(curve, slot.Curve);
+            break;
         }
+        long long next;
+        const bool claimed = Claim(next);
         std::fenv_t environment;
         std::fegetenv(&environment);
         {
             const TStopScope stoppable(stopMark_);
-            Make(next);
+            if (claimed) {
+                Make(next);
+            } else {
+                MakeInto(static_cast<long long>(c), curve);
+                taken = true;
+            }
         }
         std::fesetenv(&environment);
     }
-    std::swap(curve, slot.Curve);
     taken_.store(static_cast<long long>(c) + 1);
     if (static_cast<long long>(c) + 1 >= wakeAt_.load()) {
         wakeAt_.store(Never);

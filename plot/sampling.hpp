@@ -102,13 +102,15 @@ struct TPreparedCurve {
 // The curves of a family made ahead, each by `make(c, curve)`, which must touch no state of the
 // plot, by the process's pool of threads (started at the first plot that asks for them, then kept
 // for every plot and redraw) and by the plot's own thread, which makes the next curve due rather
-// than wait for one. The plot takes the curves in order. Where no pool thread can start, Take
+// than wait for one, or makes its curve itself where that is in the making elsewhere. The plot
+// takes the curves in order. Where no pool thread can start, Take
 // answers false and the plot makes its curves itself.
 class TCurvePrefetch {
 public:
     using TMake = std::function<void(std::size_t c, TPreparedCurve& curve)>;
-    // The making stops with the plot's: a stop requested after `stopMark` ends it.
-    TCurvePrefetch(std::size_t curves, TMake make, int helpers, unsigned stopMark);
+    // The making stops with the plot's: a stop requested after `stopMark` ends it. Curves of
+    // about `samplesPerCurve` samples, which sets how many may be made ahead.
+    TCurvePrefetch(std::size_t curves, TMake make, int helpers, unsigned stopMark, std::size_t samplesPerCurve = 0);
     // Abandons the curves not taken; returns once no pool thread works on them any more.
     ~TCurvePrefetch();
     TCurvePrefetch(const TCurvePrefetch&) = delete;
@@ -121,12 +123,14 @@ public:
 private:
     friend class TPlotPool;
     struct TSlot {
-        std::atomic<int> Ready{-1};  // the curve whose results the slot holds
+        std::atomic<int> Ready{-1};       // the curve whose results the slot holds
+        std::atomic<bool> Busy{false};    // a curve is in the making in it
         TPreparedCurve Curve;
     };
     // Claims the next curve due, if the window of slots has room for it.
     bool Claim(long long& c);
-    void Make(long long c);
+    void Make(long long c);  // a claimed curve, into its slot
+    void MakeInto(long long c, TPreparedCurve& curve);
     // Whether a pool thread should come and make curves: room for at least `room` more.
     bool Open(long long room) const;
 

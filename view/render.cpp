@@ -181,11 +181,18 @@ void DrawProjectedCurve(TCanvas& canvas, const TProjectedPoint* points, int coun
             last = touched.back();
             lastArea = RectArea(last);
         }
-        WalkLine(p1, p2, b.Bytes.data(), b.Stride, [&](std::int32_t, std::int32_t, unsigned char* pixel) {
+        const auto put = [&](unsigned char* pixel) {
             pixel[0] = blue;
             pixel[1] = green;
             pixel[2] = red;
-        });
+        };
+        // A segment to a neighbouring pixel or onto itself is its two ends, as WalkLine draws it.
+        if (static_cast<std::uint32_t>(p2.x - p1.x + 1) <= 2 && static_cast<std::uint32_t>(p2.y - p1.y + 1) <= 2) {
+            put(b.Row(p1.y) + 3 * static_cast<std::ptrdiff_t>(p1.x));
+            put(b.Row(p2.y) + 3 * static_cast<std::ptrdiff_t>(p2.x));
+            continue;
+        }
+        WalkLine(p1, p2, b.Bytes.data(), b.Stride, [&](std::int32_t, std::int32_t, unsigned char* pixel) { put(pixel); });
     }
     if (have) touched.back() = last;
 }
