@@ -117,6 +117,12 @@ constexpr std::size_t SmallGrid = 101 * 101;
 
 constexpr std::size_t AheadSamples = 65536;
 
+// Whether a plot uses the machine's cores where VESKORAD_THREADS does not say. Measured on two
+// cores that other work keeps busy, the pool gained nothing (a 500 x 500 plot 46 ms on one
+// thread, 49 ms on two; 200 x 200 6.5 ms against 9.5 ms, where a held-back pool thread keeps the
+// family's end waiting), so a plot stays on its thread unless asked.
+constexpr bool UseCoresByDefault = false;
+
 }  // namespace
 
 // The process's threads that make curves ahead for every plot and redraw, on whichever thread
@@ -245,7 +251,7 @@ int PlotThreads() {
         const int threads = std::atoi(text);
         if (threads >= 1) return std::min(threads, 64);
     }
-    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 64);
+    return UseCoresByDefault ? std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 64) : 1;
 }
 
 int PlotHelpers(std::size_t samples) {

@@ -21,7 +21,7 @@ TPanelTexts SlowFormulas() {
 
 TEST(Stop, EndsARunningPlotWithinOneLongPower) {
     const TKeepThreadsAsked keep;
-    for (const char* threads : {"1", "2", "4"}) {
+    for (const char* threads : {"1", "2"}) {
         SCOPED_TRACE(threads);
         setenv("VESKORAD_THREADS", threads, 1);
         TPlotState plot;

@@ -209,13 +209,12 @@ TEST(PlotPool, StartsItsThreadsOnceForEveryPlotAndRedraw) {
     EXPECT_EQ(ThreadStarts, 2);
 }
 
-TEST(PlotPool, UsesTheMachinesCoresUnlessToldAndLeavesASmallGridToThePlot) {
+TEST(PlotPool, RunsOnOneThreadUnlessTold) {
     const TKeepThreadsAsked keep;
     unsetenv("VESKORAD_THREADS");
-    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    EXPECT_EQ(PlotThreads(), std::min(cores, 64));
+    EXPECT_EQ(PlotThreads(), 1);
     EXPECT_EQ(PlotHelpers(51 * 51), 0);
-    EXPECT_EQ(PlotHelpers(501 * 501), PlotThreads() - 1);
+    EXPECT_EQ(PlotHelpers(501 * 501), 0);
     struct Case {
         const char* name;
         const char* threads;
@@ -226,7 +225,7 @@ TEST(PlotPool, UsesTheMachinesCoresUnlessToldAndLeavesASmallGridToThePlot) {
         {"one thread keeps a large grid on the plot's thread", "1", 501 * 501, 0},
         {"threads asked for serve a small grid too", "2", 51 * 51, 1},
         {"threads asked for serve a large grid", "4", 501 * 501, 3},
-        {"a count that is no number is the default", "many", 501 * 501, PlotThreads() - 1},
+        {"a count that is no number is the default", "many", 501 * 501, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
