@@ -118,10 +118,10 @@ constexpr std::size_t SmallGrid = 101 * 101;
 constexpr std::size_t AheadSamples = 65536;
 
 // Whether a plot uses the machine's cores where VESKORAD_THREADS does not say. Measured on two
-// cores that other work keeps busy, the pool gained nothing (a 500 x 500 plot 46 ms on one
-// thread, 49 ms on two; 200 x 200 6.5 ms against 9.5 ms, where a held-back pool thread keeps the
-// family's end waiting), so a plot stays on its thread unless asked.
-constexpr bool UseCoresByDefault = false;
+// cores with one to spare, two threads beat one (a 500 x 500 plot 19 ms against 29 ms, 2000 x 2000
+// 280 ms against 450 ms, a 500 x 500 redraw 10 ms against 15 ms); with both cores busy with other
+// work they gained nothing, as a pool thread the system holds back keeps a family's end waiting.
+constexpr bool UseCoresByDefault = true;
 
 }  // namespace
 

@@ -209,12 +209,13 @@ TEST(PlotPool, StartsItsThreadsOnceForEveryPlotAndRedraw) {
     EXPECT_EQ(ThreadStarts, 2);
 }
 
-TEST(PlotPool, RunsOnOneThreadUnlessTold) {
+TEST(PlotPool, UsesTheMachinesCoresUnlessToldAndLeavesASmallGridToThePlot) {
     const TKeepThreadsAsked keep;
     unsetenv("VESKORAD_THREADS");
-    EXPECT_EQ(PlotThreads(), 1);
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    EXPECT_EQ(PlotThreads(), std::min(cores, 64));
     EXPECT_EQ(PlotHelpers(51 * 51), 0);
-    EXPECT_EQ(PlotHelpers(501 * 501), 0);
+    EXPECT_EQ(PlotHelpers(501 * 501), PlotThreads() - 1);
     struct Case {
         const char* name;
         const char* threads;
@@ -225,7 +226,7 @@ TEST(PlotPool, RunsOnOneThreadUnlessTold) {
         {"one thread keeps a large grid on the plot's thread", "1", 501 * 501, 0},
         {"threads asked for serve a small grid too", "2", 51 * 51, 1},
         {"threads asked for serve a large grid", "4", 501 * 501, 3},
-        {"a count that is no number is the default", "many", 501 * 501, 0},
+        {"a count that is no number is the default", "many", 501 * 501, PlotThreads() - 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
