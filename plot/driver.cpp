@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -105,29 +104,19 @@ void ProjectAhead(const TView& view, TPreparedCurve& curve, int count, bool posi
     ProjectAhead(view, curve.Points.data(), curve, count, positions);
 }
 
-// The copy of the grid that the second family's makers read, kept from plot to plot: a new one
-// costs its page faults every time. A plot that finds none (a nested plot) makes its own.
-class TSpareGrid {
+// Names the threads that read a state's record while they do.
+class TRecordReaders {
 public:
-    TSpareGrid() {
-        std::lock_guard lock(mutex_);
-        grid_.swap(Spare());
+    TRecordReaders(TPlotState& plot, TCurvePrefetch& readers) : plot_(plot), before_(plot.RecordReaders) {
+        plot.RecordReaders = &readers;
     }
-    ~TSpareGrid() {
-        std::lock_guard lock(mutex_);
-        if (grid_.capacity() > Spare().capacity()) grid_.swap(Spare());
-    }
-    TSpareGrid(const TSpareGrid&) = delete;
-    TSpareGrid& operator=(const TSpareGrid&) = delete;
-    std::vector<TPoint3D>& Grid() { return grid_; }
+    ~TRecordReaders() { plot_.RecordReaders = before_; }
+    TRecordReaders(const TRecordReaders&) = delete;
+    TRecordReaders& operator=(const TRecordReaders&) = delete;
 
 private:
-    static std::vector<TPoint3D>& Spare() {
-        static std::vector<TPoint3D>* const spare = new std::vector<TPoint3D>;
-        return *spare;
-    }
-    static inline std::mutex mutex_;
-    std::vector<TPoint3D> grid_;
+    TPlotState& plot_;
+    TCurvePrefetch* before_;
 };
 
 // Draws one curve: as the plain raster, or through the composer of a styled picture. With
@@ -179,6 +168,8 @@ void DrawCurve(TPlotState& plot, TPictureComposer* composer, const TPoint3D* poi
 }  // namespace
 
 TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& hooks) {
+    // Threads of an interrupted plot that read the record stop before this plot writes it.
+    if (plot.RecordReaders) plot.RecordReaders->Abandon();
     const unsigned generation = ++plot.Generation;
     const unsigned stopMark = StopMark();
     const TStopScope stoppable(stopMark);
@@ -262,13 +253,13 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
         // Their additions must leave this thread's fault flags as they are.
         // What the helpers read lives longer than they do: they end with `prefetch`, declared last.
         std::vector<double> expectedOuter;
-        std::optional<TSpareGrid> spare;
         const bool project = !plot.View.Sink && plot.View.Raster && !rule.Skip;
         const bool positions = composer.has_value();
         TView snapshot;  // the camera and window the helpers project with; no bitmap
         snapshot.Camera = plot.View.Camera;
         snapshot.Mapping = plot.View.Mapping;
         std::optional<TCurvePrefetch> prefetch;
+        std::optional<TRecordReaders> readers;  // declared after `prefetch`: ends before it
         if (first) {
             std::fenv_t flags;
             std::fegetenv(&flags);
@@ -297,13 +288,14 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
         const bool transpose = !first && plot.Generation == generation && gridCurves > 0 && !gridS.Values.empty();
         if (transpose && helpers > 0 && project) {
             // The second family's curves are the grid read across: helpers project them ahead.
-            std::vector<TPoint3D>& grid = spare.emplace().Grid();
-            grid.assign(record.Points.begin(),
-                        record.Points.begin() + static_cast<std::ptrdiff_t>(gridCurves * gridS.Values.size()));
+            // They read the record's first family where it lies: room for the second family is
+            // made now, and a nested plot abandons them before it writes the record.
+            record.Points.reserve(2 * gridCurves * gridS.Values.size());
+            const TPoint3D* const grid = record.Points.data();
             expectedOuter = gridS.Values;
             prefetch.emplace(
                 expectedOuter.size(),
-                [&, &grid = std::as_const(grid)](std::size_t c, TPreparedCurve& curve) {
+                [&, grid](std::size_t c, TPreparedCurve& curve) {
                     const std::size_t across = gridS.Values.size(), n = gridR.size();
                     curve.Points.resize(n);
                     curve.Result = {};
@@ -311,6 +303,7 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
                     ProjectAhead(snapshot, curve, static_cast<int>(n), positions);
                 },
                 helpers, stopMark, gridR.size());
+            readers.emplace(plot, *prefetch);
         }
         std::size_t c = 0;
         bool outerStuck;
@@ -329,8 +322,10 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
             const std::size_t n = curveSweep.Values.size();
             const std::vector<double>& expectedInner = first ? gridS.Values : gridR;
             if (prefetch && !(c < prefetch->Curves() && SameBits(expectedOuter[c], outerValue) &&
-                              SameBits(expectedInner, curveSweep.Values.data(), n) && !curveSweep.Fault))
+                              SameBits(expectedInner, curveSweep.Values.data(), n) && !curveSweep.Fault)) {
+                readers.reset();
                 prefetch.reset();  // a nested plot moved the sweep: the rest is made here
+            }
             const TPreparedCurve* ahead = nullptr;
             if (prefetch && prefetch->Take(c, prepared) && !prepared.Failed) {
                 if (prepared.Stopped) throw TStopped();
@@ -353,6 +348,11 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
             const int k = static_cast<int>(n);
             DrawCurve(plot, composer ? &*composer : nullptr, plot.Curve.data(), k, rule.Skip, ahead);
             if (plot.Generation == generation) {
+                // The record's first family stays where the readers find it.
+                if (readers && record.Points.size() + static_cast<std::size_t>(k) > record.Points.capacity()) {
+                    readers.reset();
+                    prefetch.reset();
+                }
                 record.Points.insert(record.Points.end(), plot.Curve.begin(), plot.Curve.begin() + k);
                 record.Counts.push_back(static_cast<std::uint16_t>(k));
                 if (first) gridR.push_back(outerValue);

@@ -115,7 +115,7 @@ constexpr long long Never = std::numeric_limits<long long>::max();
 // two cores, a 51 x 51 plot takes half a millisecond, about what a thread start costs.
 constexpr std::size_t SmallGrid = 101 * 101;
 
-constexpr std::size_t AheadSamples = 65536;
+constexpr std::size_t AheadSamples = 8192;
 
 // Whether a plot uses the machine's cores where VESKORAD_THREADS does not say. Measured on two
 // cores with one to spare, two threads beat one (a 500 x 500 plot 19 ms against 29 ms, 2000 x 2000
@@ -278,9 +278,12 @@ TCurvePrefetch::TCurvePrefetch(std::size_t curves, TMake make, int helpers, unsi
     enlisted_ = true;
 }
 
-TCurvePrefetch::~TCurvePrefetch() {
+TCurvePrefetch::~TCurvePrefetch() { Abandon(); }
+
+void TCurvePrefetch::Abandon() {
     abandoned_ = true;
     if (!enlisted_) return;
+    enlisted_ = false;
     TPlotPool& pool = TPlotPool::Instance();
     pool.Withdraw(*this);
     pool.GiveSlots(slots_);

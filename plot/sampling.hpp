@@ -117,6 +117,8 @@ public:
     TCurvePrefetch& operator=(const TCurvePrefetch&) = delete;
 
     std::size_t Curves() const { return curves_; }
+    // Abandons the curves not taken now, as the destructor does; Take then answers false.
+    void Abandon();
     // Curve c, once made, swapped into `curve`; false when no pool thread helps. Curves are taken in order.
     bool Take(std::size_t c, TPreparedCurve& curve);
 
