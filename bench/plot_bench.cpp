@@ -2,7 +2,9 @@
 //  - one press of Start with the default fields, from the click to the last curve on screen
 //    (each curve repainted and the messages pumped), against the plot as the command line draws it;
 //  - one drag step of the default torus (new angles to the repainted picture), against a
-//    full plot of the same fields in the window, and the same with hidden lines and shading.
+//    full plot of the same fields in the window, and the same with hidden lines and shading;
+//  - grids of 200, 500 and 2000 steps without windows, a plot and a redraw for new angles each,
+//    and a drag step at 500 x 500. VESKORAD_THREADS=1 gives the sequential figures.
 // Run it on the platform to measure: QT_QPA_PLATFORM=offscreen, or xcb under a display.
 #include <QApplication>
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "app/control_panel.hpp"
 #include "plot/driver.hpp"
 #include "plot/field_text.hpp"
+#include "plot/sampling.hpp"
 #include "view/canvas.hpp"
 
 namespace {
@@ -79,7 +82,16 @@ int main(int argc, char** argv) {
         SetImageSize(dense.View.Canvas, 600, 400);
         dense.Style.RSteps = dense.Style.SSteps = steps;
         const double ms = MedianMilliseconds(steps >= 2000 ? 5 : 11, [&] { RunPlot(dense, TPanelTexts{}); });
-        std::printf("%-44s %8.2f ms\n", (std::to_string(steps) + " x " + std::to_string(steps) + " grid without windows").c_str(), ms);
+        const std::string grid = std::to_string(steps) + " x " + std::to_string(steps) + " grid";
+        std::printf("%-44s %8.2f ms\n", (grid + " without windows").c_str(), ms);
+        // A camera change of the same grid: the redraw a drag step makes, without the repaint.
+        TPanelTexts turned;
+        int turn = 0;
+        const double redraw = MedianMilliseconds(steps >= 2000 ? 5 : 21, [&] {
+            turned.EditAlfa = ++turn % 2 ? "35.5" : "35";
+            Redraw(dense, turned);
+        });
+        std::printf("%-44s %8.2f ms\n", (grid + ", redraw for new angles").c_str(), redraw);
     }
     TPictureStyle dense;
     dense.RSteps = dense.SSteps = 500;
@@ -89,6 +101,7 @@ int main(int argc, char** argv) {
     const double denseDrag = MedianMilliseconds(Runs, dragStep);
     Row("one drag step, 500 x 500 grid", denseDrag, "one drag step, plain", drag);
 
-    std::printf("platform %s, median of %d runs each\n", qPrintable(QGuiApplication::platformName()), Runs);
+    std::printf("platform %s, median of %d runs each (dense grids fewer), %d plot threads\n",
+                qPrintable(QGuiApplication::platformName()), Runs, PlotThreads());
     return 0;
 }

@@ -26,21 +26,30 @@ inline void ThrowIfStopped(unsigned mark) {
         throw TStopped();
 }
 
-// The mark of the stoppable work that runs on this thread; none outside such work, where
-// nothing stops.
-inline thread_local const unsigned* StopWatch = nullptr;
+// What the stoppable work on this thread watches: the stop count from its start, and where set,
+// a flag that its owner raises when it no longer wants the work (a plot that ended before a
+// helper's curve ahead was needed); none outside such work, where nothing stops.
+struct TStopWatch {
+    unsigned Mark = 0;
+    const std::atomic<bool>* Abandoned = nullptr;
+};
+inline thread_local const TStopWatch* StopWatch = nullptr;
 
-// Makes the work of its lifetime on this thread stoppable from `mark` on; nests.
+// Makes the work of its lifetime on this thread stoppable from `mark` on, and by `abandoned`
+// where given; nests.
 class TStopScope {
 public:
-    explicit TStopScope(unsigned mark) noexcept : mark_(mark), previous_(StopWatch) { StopWatch = &mark_; }
+    explicit TStopScope(unsigned mark, const std::atomic<bool>* abandoned = nullptr) noexcept
+        : watch_{mark, abandoned}, previous_(StopWatch) {
+        StopWatch = &watch_;
+    }
     ~TStopScope() { StopWatch = previous_; }
     TStopScope(const TStopScope&) = delete;
     TStopScope& operator=(const TStopScope&) = delete;
 
 private:
-    unsigned mark_;
-    const unsigned* previous_;
+    TStopWatch watch_;
+    const TStopWatch* previous_;
 };
 
 // How many more checkpoints of long loops (65,536 steps of a power each) the work on this thread
@@ -49,8 +58,12 @@ private:
 inline thread_local long long CheckpointAllowance = -1;
 
 // A checkpoint of a long loop: throws TStopped when the work running on this thread was asked
-// to stop, or has used up its allowance.
+// to stop or abandoned, or has used up its allowance.
 inline void CheckStop() {
-    if (const unsigned* mark = StopWatch) ThrowIfStopped(*mark);
+    if (const TStopWatch* watch = StopWatch) {
+        ThrowIfStopped(watch->Mark);
+        if (watch->Abandoned && watch->Abandoned->load(std::memory_order_relaxed)) [[unlikely]]
+            throw TStopped();
+    }
     if (CheckpointAllowance >= 0 && CheckpointAllowance-- == 0) throw TStopped();
 }

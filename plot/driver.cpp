@@ -87,17 +87,37 @@ bool SameProjection(const TView& a, const TView& b) {
            std::memcmp(&a.Mapping, &b.Mapping, sizeof a.Mapping) == 0;
 }
 
-// Projects a prepared curve ahead, as DrawPolyline would meet its points.
-void ProjectAhead(const TView& view, TPreparedCurve& curve, int count) {
-    curve.Projected.resize(curve.Points.size());
+// Projects `count` points into a prepared curve, as DrawPolyline would meet them; `positions` for
+// a composer, which needs more than the pixels.
+void ProjectAhead(const TView& view, const TPoint3D* points, TPreparedCurve& curve, int count, bool positions) {
+    curve.Projected.resize(static_cast<std::size_t>(std::max(count, 0)));
     curve.ProjectionFault.reset();
     curve.HasProjection = true;
     try {
-        ProjectCurve(view, curve.Points.data(), count, curve.Projected.data(), curve.Done);
+        ProjectCurve(view, points, count, curve.Projected.data(), curve.Done, positions);
     } catch (const FloatingPointError& fault) {
         curve.ProjectionFault = fault;
     }
 }
+
+void ProjectAhead(const TView& view, TPreparedCurve& curve, int count, bool positions) {
+    ProjectAhead(view, curve.Points.data(), curve, count, positions);
+}
+
+// Names the threads that read a state's record while they do.
+class TRecordReaders {
+public:
+    TRecordReaders(TPlotState& plot, TCurvePrefetch& readers) : plot_(plot), before_(plot.RecordReaders) {
+        plot.RecordReaders = &readers;
+    }
+    ~TRecordReaders() { plot_.RecordReaders = before_; }
+    TRecordReaders(const TRecordReaders&) = delete;
+    TRecordReaders& operator=(const TRecordReaders&) = delete;
+
+private:
+    TPlotState& plot_;
+    TCurvePrefetch* before_;
+};
 
 // Draws one curve: as the plain raster, or through the composer of a styled picture. With
 // `gaps`, points left out (not finite) break the curve, and a segment whose projection faults is
@@ -128,9 +148,7 @@ void DrawCurve(TPlotState& plot, TPictureComposer* composer, const TPoint3D* poi
             composer->Curve(points, count, ahead->Projected.data(), ahead->Done, ahead->ProjectionFault);
             return;
         }
-        for (int i = 0; i + 1 < ahead->Done; ++i)
-            DrawLine(plot.View.Canvas, ahead->Projected[static_cast<std::size_t>(i)].Pixel,
-                     ahead->Projected[static_cast<std::size_t>(i) + 1].Pixel, canvas.Red, canvas.Green, canvas.Blue);
+        DrawProjectedCurve(plot.View.Canvas, ahead->Projected.data(), ahead->Done, canvas.Red, canvas.Green, canvas.Blue);
         if (ahead->ProjectionFault) throw *ahead->ProjectionFault;
         return;
     }
@@ -142,8 +160,7 @@ void DrawCurve(TPlotState& plot, TPictureComposer* composer, const TPoint3D* poi
         // Each point projected once rather than once for each of its segments: the same pixels
         // and faults as DrawPolyline.
         thread_local TPreparedCurve projected;
-        projected.Points.assign(points, points + std::max(count, 0));
-        ProjectAhead(plot.View, projected, count);
+        ProjectAhead(plot.View, points, projected, count, false);
         DrawCurve(plot, nullptr, points, count, false, &projected);
     }
 }
@@ -151,6 +168,8 @@ void DrawCurve(TPlotState& plot, TPictureComposer* composer, const TPoint3D* poi
 }  // namespace
 
 TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& hooks) {
+    // Threads of an interrupted plot that read the record stop before this plot writes it.
+    if (plot.RecordReaders) plot.RecordReaders->Abandon();
     const unsigned generation = ++plot.Generation;
     const unsigned stopMark = StopMark();
     const TStopScope stoppable(stopMark);
@@ -190,7 +209,7 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
     const TSamplingRule rule{&programs, true, plot.SkipUndefined};
     record.SkipUndefined = rule.Skip;
     record.Skipped = {};
-    const int helpers = PlotThreads() - 1;
+    const int helpers = PlotHelpers((static_cast<std::size_t>(style.RSteps) + 1) * (static_cast<std::size_t>(style.SSteps) + 1));
     TCurveSweep curveSweep;
     TCurveColumns columns;
     TSampledCurve sampled;
@@ -234,12 +253,13 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
         // Their additions must leave this thread's fault flags as they are.
         // What the helpers read lives longer than they do: they end with `prefetch`, declared last.
         std::vector<double> expectedOuter;
-        std::vector<TPoint3D> grid;
         const bool project = !plot.View.Sink && plot.View.Raster && !rule.Skip;
+        const bool positions = composer.has_value();
         TView snapshot;  // the camera and window the helpers project with; no bitmap
         snapshot.Camera = plot.View.Camera;
         snapshot.Mapping = plot.View.Mapping;
         std::optional<TCurvePrefetch> prefetch;
+        std::optional<TRecordReaders> readers;  // declared after `prefetch`: ends before it
         if (first) {
             std::fenv_t flags;
             std::fegetenv(&flags);
@@ -260,37 +280,52 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
                         curve.HasProjection = false;
                         SampleCurve(rule, at, running, gridS, curve.Points.data(), helperColumns, curve.Result);
                         if (project && curve.Result.FailedAt < 0)
-                            ProjectAhead(snapshot, curve, static_cast<int>(gridS.Values.size()));
+                            ProjectAhead(snapshot, curve, static_cast<int>(gridS.Values.size()), positions);
                     },
-                    helpers, stopMark);
+                    helpers, stopMark, gridS.Values.size());
         }
         const std::size_t gridCurves = first ? 0 : record.FirstFamilyCurves;
         const bool transpose = !first && plot.Generation == generation && gridCurves > 0 && !gridS.Values.empty();
         if (transpose && helpers > 0 && project) {
             // The second family's curves are the grid read across: helpers project them ahead.
-            grid.assign(record.Points.begin(),
-                        record.Points.begin() + static_cast<std::ptrdiff_t>(gridCurves * gridS.Values.size()));
+            // They read the record's first family where it lies: room for the second family is
+            // made now, and a nested plot abandons them before it writes the record.
+            record.Points.reserve(2 * gridCurves * gridS.Values.size());
+            const TPoint3D* const grid = record.Points.data();
             expectedOuter = gridS.Values;
             prefetch.emplace(
                 expectedOuter.size(),
-                [&](std::size_t c, TPreparedCurve& curve) {
+                [&, grid](std::size_t c, TPreparedCurve& curve) {
                     const std::size_t across = gridS.Values.size(), n = gridR.size();
                     curve.Points.resize(n);
                     curve.Result = {};
                     for (std::size_t k = 0; k < n; ++k) curve.Points[k] = grid[k * across + c];
-                    ProjectAhead(snapshot, curve, static_cast<int>(n));
+                    ProjectAhead(snapshot, curve, static_cast<int>(n), positions);
                 },
-                helpers, stopMark);
+                helpers, stopMark, gridR.size());
+            readers.emplace(plot, *prefetch);
         }
         std::size_t c = 0;
         bool outerStuck;
+        bool swept = false;
+        double sweptLow = 0, sweptStep = 0, sweptHigh = 0;
         do {
-            SweepCurve(inner.Low, inner.Step, inner.High, capacity, curveSweep);
+            // Every curve of a family has the same inner values unless a nested plot moved the sweep.
+            if (!(swept && SameBits(sweptLow, inner.Low) && SameBits(sweptStep, inner.Step) &&
+                  SameBits(sweptHigh, inner.High))) {
+                SweepCurve(inner.Low, inner.Step, inner.High, capacity, curveSweep);
+                swept = true;
+                sweptLow = inner.Low;
+                sweptStep = inner.Step;
+                sweptHigh = inner.High;
+            }
             const std::size_t n = curveSweep.Values.size();
             const std::vector<double>& expectedInner = first ? gridS.Values : gridR;
             if (prefetch && !(c < prefetch->Curves() && SameBits(expectedOuter[c], outerValue) &&
-                              SameBits(expectedInner, curveSweep.Values.data(), n) && !curveSweep.Fault))
+                              SameBits(expectedInner, curveSweep.Values.data(), n) && !curveSweep.Fault)) {
+                readers.reset();
                 prefetch.reset();  // a nested plot moved the sweep: the rest is made here
+            }
             const TPreparedCurve* ahead = nullptr;
             if (prefetch && prefetch->Take(c, prepared) && !prepared.Failed) {
                 if (prepared.Stopped) throw TStopped();
@@ -313,6 +348,11 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
             const int k = static_cast<int>(n);
             DrawCurve(plot, composer ? &*composer : nullptr, plot.Curve.data(), k, rule.Skip, ahead);
             if (plot.Generation == generation) {
+                // The record's first family stays where the readers find it.
+                if (readers && record.Points.size() + static_cast<std::size_t>(k) > record.Points.capacity()) {
+                    readers.reset();
+                    prefetch.reset();
+                }
                 record.Points.insert(record.Points.end(), plot.Curve.begin(), plot.Curve.begin() + k);
                 record.Counts.push_back(static_cast<std::uint16_t>(k));
                 if (first) gridR.push_back(outerValue);
@@ -390,24 +430,23 @@ bool Redraw(TPlotState& plot, const TPanelTexts& texts) {
     snapshot.Mapping = plot.View.Mapping;
     TPreparedCurve prepared;
     std::optional<TCurvePrefetch> prefetch;
-    if (const int helpers = PlotThreads() - 1;
+    if (const int helpers = PlotHelpers(record.Points.size() / 2);
         helpers > 0 && !record.SkipUndefined && !plot.View.Sink && plot.View.Raster && record.Counts.size() > 1)
         prefetch.emplace(
             record.Counts.size(),
             [&](std::size_t c, TPreparedCurve& curve) {
-                const auto from = record.Points.begin() + static_cast<std::ptrdiff_t>(starts[c]);
-                curve.Points.assign(from, from + record.Counts[c]);
                 curve.Result = {};
-                ProjectAhead(snapshot, curve, record.Counts[c]);
+                ProjectAhead(snapshot, record.Points.data() + starts[c], curve, record.Counts[c], composer.has_value());
             },
-            helpers, StopMark());
+            helpers, StopMark(), record.Points.size() / record.Counts.size());
     try {
         for (std::size_t curve = 0; curve < record.Counts.size(); ++curve) {
             const std::uint16_t count = record.Counts[curve];
             if (composer && curve == record.FirstFamilyCurves) composer->EndFirstFamily();
-            std::copy_n(record.Points.begin() + static_cast<std::ptrdiff_t>(starts[curve]), count, plot.Curve.begin());
+            // The record stays as it is while it is drawn: nothing else runs during a redraw.
+            const TPoint3D* points = record.Points.data() + starts[curve];
             const bool ahead = prefetch && prefetch->Take(curve, prepared) && !prepared.Failed && !prepared.Stopped;
-            DrawCurve(plot, composer ? &*composer : nullptr, plot.Curve.data(), count, record.SkipUndefined,
+            DrawCurve(plot, composer ? &*composer : nullptr, points, count, record.SkipUndefined,
                       ahead ? &prepared : nullptr);
         }
     } catch (const FloatingPointError&) {

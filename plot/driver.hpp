@@ -13,6 +13,8 @@
 #include "plot/vector.hpp"
 #include "view/render.hpp"
 
+class TCurvePrefetch;
+
 // One parameter's range: from Low in steps of Step while the value stays within High.
 struct TSweep {
     double Low = 0, High = 0, Step = 0;
@@ -59,6 +61,9 @@ struct TPlotState {
     std::vector<TPoint3D> Curve = std::vector<TPoint3D>(CurveCapacity);  // grows with the density
     TPlotRecord Record;
     unsigned Generation = 0;  // counts the plots started on this state
+    // Not owned; where set, threads read the record's first family for the running plot: a plot
+    // started on this state abandons them before it writes the record.
+    TCurvePrefetch* RecordReaders = nullptr;
 };
 
 // What a front end does at the plot's three moments; the defaults do nothing.

@@ -72,12 +72,17 @@ struct TSamplingRule {
 void SampleCurve(const TSamplingRule& rule, TFormulaVariables vars, char running, const TCurveSweep& sweep,
                  TPoint3D* points, TCurveColumns& columns, TSampledCurve& result);
 
-// The threads a plot may use: VESKORAD_THREADS if set, else 1, which keeps everything on the
-// calling thread.
+// The threads a plot may use: VESKORAD_THREADS if set (1 keeps everything on the calling
+// thread), else the machine's cores.
 int PlotThreads();
 
-// Starts a helper thread. Tests put in one that fails, as a system out of threads does; nullptr
-// puts back std::thread.
+// The pool threads a plot of `samples` samples asks for: PlotThreads() - 1, but none for a grid
+// so small that handing its curves over costs more than it saves, unless VESKORAD_THREADS asks.
+int PlotHelpers(std::size_t samples);
+
+// Starts a pool thread. Tests put in one that fails, as a system out of threads does; nullptr
+// puts back std::thread. The pool's idle threads end, so that the next plot starts its own
+// through the new starter.
 using TThreadStarter = std::thread (*)(std::function<void()> work);
 void SetThreadStarter(TThreadStarter starter);
 
@@ -91,38 +96,53 @@ struct TPreparedCurve {
     std::optional<FloatingPointError> ProjectionFault;  // what stopped the projection
     bool HasProjection = false;
     bool Stopped = false;  // a stop ended the making
-    bool Failed = false;   // the helper ran out of memory: the plot makes the curve itself
+    bool Failed = false;   // the maker ran out of memory: the plot makes the curve itself
 };
 
-// Helper threads that make the curves of a family ahead, each by `make(c, curve)`, which must
-// touch no state of the plot. The plot takes the curves in order; a curve not ready yet is
-// waited for. A thread that cannot start leaves the work to fewer threads, or to the plot itself
-// (Take then answers false).
+// The curves of a family made ahead, each by `make(c, curve)`, which must touch no state of the
+// plot, by the process's pool of threads (started at the first plot that asks for them, then kept
+// for every plot and redraw) and by the plot's own thread, which makes the next curve due rather
+// than wait for one, or makes its curve itself where that is in the making elsewhere. The plot
+// takes the curves in order. Where no pool thread can start, Take
+// answers false and the plot makes its curves itself.
 class TCurvePrefetch {
 public:
     using TMake = std::function<void(std::size_t c, TPreparedCurve& curve)>;
-    // The helpers' work stops with the plot's: a stop requested after `stopMark` ends it.
-    TCurvePrefetch(std::size_t curves, TMake make, int helpers, unsigned stopMark);
+    // The making stops with the plot's: a stop requested after `stopMark` ends it. Curves of
+    // about `samplesPerCurve` samples, which sets how many may be made ahead.
+    TCurvePrefetch(std::size_t curves, TMake make, int helpers, unsigned stopMark, std::size_t samplesPerCurve = 0);
+    // Abandons the curves not taken; returns once no pool thread works on them any more.
     ~TCurvePrefetch();
     TCurvePrefetch(const TCurvePrefetch&) = delete;
     TCurvePrefetch& operator=(const TCurvePrefetch&) = delete;
 
     std::size_t Curves() const { return curves_; }
-    // Curve c, once ready, swapped into `curve`; false when no helper runs. Curves are taken in order.
+    // Abandons the curves not taken now, as the destructor does; Take then answers false.
+    void Abandon();
+    // Curve c, once made, swapped into `curve`; false when no pool thread helps. Curves are taken in order.
     bool Take(std::size_t c, TPreparedCurve& curve);
 
 private:
+    friend class TPlotPool;
     struct TSlot {
-        std::atomic<long long> Ready{-1};  // the curve whose results the slot holds
+        std::atomic<int> Ready{-1};       // the curve whose results the slot holds
+        std::atomic<bool> Busy{false};    // a curve is in the making in it
         TPreparedCurve Curve;
     };
-    void Work();
+    // Claims the next curve due, if the window of slots has room for it.
+    bool Claim(long long& c);
+    void Make(long long c);  // a claimed curve, into its slot
+    void MakeInto(long long c, TPreparedCurve& curve);
+    // Whether a pool thread should come and make curves: room for at least `room` more.
+    bool Open(long long room) const;
 
     std::size_t curves_;
     TMake make_;
     unsigned stopMark_;
     std::vector<std::unique_ptr<TSlot>> slots_;
     std::atomic<long long> next_{0}, taken_{0};
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> threads_;
+    std::atomic<bool> abandoned_{false};
+    std::atomic<long long> wakeAt_;  // the pool waits until the plot has taken this many curves
+    int inside_ = 0;                 // pool threads at work on these curves; the pool's lock guards it
+    bool enlisted_ = false;
 };

@@ -15,13 +15,20 @@ inline double StoreProjected(Extended x) {
         return RoundToDouble(x);
 }
 
-// q, written last, may be p itself.
+// The first step of every central projection, which depends on the camera alone.
 template <bool Checked>
-inline void ProjectCentrally(const TCamera& camera, const TPoint3D& p, TPoint3D& q) {
+inline double ProjectionScale(const TCamera& camera) {
     const TPoint3D& e = camera.Centre;
     const TPoint3D& n = camera.Normal;
-    const double u = StoreProjected<Checked>((-static_cast<Extended>(n.x) * e.x - static_cast<Extended>(n.y) * e.y) -
-                                             static_cast<Extended>(n.z) * e.z);
+    return StoreProjected<Checked>((-static_cast<Extended>(n.x) * e.x - static_cast<Extended>(n.y) * e.y) -
+                                   static_cast<Extended>(n.z) * e.z);
+}
+
+// The rest, from the camera's scale `u`; q, written last, may be p itself.
+template <bool Checked>
+inline void ProjectCentrallyFrom(const TCamera& camera, double u, const TPoint3D& p, TPoint3D& q) {
+    const TPoint3D& e = camera.Centre;
+    const TPoint3D& n = camera.Normal;
     const Extended ex = static_cast<Extended>(p.x) - e.x;
     const Extended ey = static_cast<Extended>(p.y) - e.y;
     const Extended ez = static_cast<Extended>(p.z) - e.z;
@@ -31,6 +38,11 @@ inline void ProjectCentrally(const TCamera& camera, const TPoint3D& p, TPoint3D&
     const double y = StoreProjected<Checked>(ey * t + e.y);
     const double z = StoreProjected<Checked>(ez * t + e.z);
     q = {x, y, z};
+}
+
+template <bool Checked>
+inline void ProjectCentrally(const TCamera& camera, const TPoint3D& p, TPoint3D& q) {
+    ProjectCentrallyFrom<Checked>(camera, ProjectionScale<Checked>(camera), p, q);
 }
 
 template <bool Checked>

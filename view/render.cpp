@@ -91,23 +91,35 @@ void MapPoint(const TView& view, const TPoint3D& p, const TPoint2D& f, TProjecte
 
 }  // namespace
 
-void ProjectCurve(const TView& view, const TPoint3D* points, int count, TProjectedPoint* out, int& done) {
+void ProjectCurve(const TView& view, const TPoint3D* points, int count, TProjectedPoint* out, int& done,
+                  bool positions) {
     done = 0;
     if (count < 2) return;
     FpClear();
     // The whole curve projected with one look at the fault flags; without a fault, mapping in the
-    // points' order meets the first mapping fault where DrawSegment would.
+    // points' order meets the first mapping fault where DrawSegment would. The camera's own step
+    // is taken once: it gives the same value, and the same fault, at every point.
     thread_local std::vector<TPoint2D> plane;
     plane.resize(static_cast<std::size_t>(count));
     const TCamera& camera = view.Camera;
+    const double u = ProjectionScale<false>(camera);
     for (int i = 0; i < count; ++i) {
         TPoint3D q;
-        ProjectCentrally<false>(camera, points[i], q);
+        ProjectCentrallyFrom<false>(camera, u, points[i], q);
         ToPlaneCoords<false>(camera, q, plane[static_cast<std::size_t>(i)]);
     }
     if (!FpFaultsAfter(plane[static_cast<std::size_t>(count) - 1])) {
+        if (positions) {
+            for (int i = 0; i < count; ++i) {
+                MapPoint(view, points[i], plane[static_cast<std::size_t>(i)], out[i]);
+                done = i + 1;
+            }
+            return;
+        }
+        const TWindowMapping& m = view.Mapping;
         for (int i = 0; i < count; ++i) {
-            MapPoint(view, points[i], plane[static_cast<std::size_t>(i)], out[i]);
+            const TPoint2D& f = plane[static_cast<std::size_t>(i)];
+            out[i].Pixel = {ScreenX(m, f.x), ScreenY(m, f.y)};
             done = i + 1;
         }
         return;
@@ -134,4 +146,53 @@ void ProjectPoint(const TView& view, const TPoint3D& p, TProjectedPoint& out) {
     TPoint2D f;
     ProjectToPlane(view, p, f);
     MapPoint(view, p, f, out);
+}
+
+namespace {
+
+std::int64_t RectArea(const TPixelRect& r) {
+    return (std::int64_t{r.Right} - r.Left + 1) * (std::int64_t{r.Bottom} - r.Top + 1);
+}
+
+}  // namespace
+
+void DrawProjectedCurve(TCanvas& canvas, const TProjectedPoint* points, int count, unsigned char red,
+                        unsigned char green, unsigned char blue) {
+    TBitmap& b = canvas.Bitmap;
+    std::vector<TPixelRect>& touched = canvas.Touched;
+    // AddTouched's merge with the last rectangle, done here; anything else goes to AddTouched.
+    bool have = !touched.empty();
+    TPixelRect last = have ? touched.back() : TPixelRect{};
+    std::int64_t lastArea = have ? RectArea(last) : 0;
+    for (int i = 0; i + 1 < count; ++i) {
+        const TPixelPoint p1 = points[i].Pixel, p2 = points[i + 1].Pixel;
+        if (!InsideBitmap(b, p1) || !InsideBitmap(b, p2)) continue;
+        const TPixelRect r{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::max(p1.x, p2.x), std::max(p1.y, p2.y)};
+        const TPixelRect both{std::min(last.Left, r.Left), std::min(last.Top, r.Top), std::max(last.Right, r.Right),
+                              std::max(last.Bottom, r.Bottom)};
+        const std::int64_t bothArea = RectArea(both);
+        if (have && bothArea <= lastArea + RectArea(r) + 64) {
+            last = both;
+            lastArea = bothArea;
+        } else {
+            if (have) touched.back() = last;
+            AddTouched(touched, r);
+            have = true;
+            last = touched.back();
+            lastArea = RectArea(last);
+        }
+        const auto put = [&](unsigned char* pixel) {
+            pixel[0] = blue;
+            pixel[1] = green;
+            pixel[2] = red;
+        };
+        // A segment to a neighbouring pixel or onto itself is its two ends, as WalkLine draws it.
+        if (static_cast<std::uint32_t>(p2.x - p1.x + 1) <= 2 && static_cast<std::uint32_t>(p2.y - p1.y + 1) <= 2) {
+            put(b.Row(p1.y) + 3 * static_cast<std::ptrdiff_t>(p1.x));
+            put(b.Row(p2.y) + 3 * static_cast<std::ptrdiff_t>(p2.x));
+            continue;
+        }
+        WalkLine(p1, p2, b.Bytes.data(), b.Stride, [&](std::int32_t, std::int32_t, unsigned char* pixel) { put(pixel); });
+    }
+    if (have) touched.back() = last;
 }

@@ -55,4 +55,11 @@ void ProjectPoint(const TView& view, const TPoint3D& p, TProjectedPoint& out);
 // point: `done` counts the points written to `out` so far, so that after a FloatingPointError the
 // curve's segments up to the fault can still be drawn. A curve of fewer than two points is
 // neither projected nor mapped, as DrawPolyline draws nothing of it. The sink is not told.
-void ProjectCurve(const TView& view, const TPoint3D* points, int count, TProjectedPoint* out, int& done);
+// Without `positions`, only the pixels are written, which is all the plain raster draws.
+void ProjectCurve(const TView& view, const TPoint3D* points, int count, TProjectedPoint* out, int& done,
+                  bool positions = true);
+
+// DrawLine for each segment of `count` projected points in turn: the same pixels and the same
+// touched rectangles, with the rectangles kept at hand between the segments.
+void DrawProjectedCurve(TCanvas& canvas, const TProjectedPoint* points, int count, unsigned char red,
+                        unsigned char green, unsigned char blue);

@@ -8,6 +8,7 @@
 #include "formula/compile.hpp"
 #include "formula/eval.hpp"
 #include "plot/driver.hpp"
+#include "threads_asked.hpp"
 
 namespace {
 
@@ -19,6 +20,7 @@ TPanelTexts SlowFormulas() {
 }
 
 TEST(Stop, EndsARunningPlotWithinOneLongPower) {
+    const TKeepThreadsAsked keep;
     for (const char* threads : {"1", "2"}) {
         SCOPED_TRACE(threads);
         setenv("VESKORAD_THREADS", threads, 1);
@@ -48,7 +50,6 @@ TEST(Stop, EndsARunningPlotWithinOneLongPower) {
         // The curves finished before the stop stay drawn: the record holds them.
         EXPECT_EQ(plot.Record.Counts.size(), static_cast<std::size_t>(curves));
     }
-    unsetenv("VESKORAD_THREADS");
 }
 
 TEST(Stop, OnlyStopsWorkThatRunsWhenItIsAsked) {

@@ -3,18 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "formula/cancel.hpp"
 #include "formula/fpenv.hpp"
 #include "image_probe.hpp"
 #include "plot/driver.hpp"
 #include "plot/sampling.hpp"
+#include "threads_asked.hpp"
 
 namespace {
 
@@ -80,6 +85,7 @@ bool SamePoints(const std::vector<TPoint3D>& a, const std::vector<TPoint3D>& b) 
 }
 
 TEST(ThreadedPlot, EqualsTheSequentialPlotSceneByScene) {
+    const TKeepThreadsAsked keep;
     const Scene scenes[] = {
         {"the default torus", [](TPanelTexts&, TPlotState&) {}, ""},
         {"a dense grid", [](TPanelTexts&, TPlotState& p) { p.Style.RSteps = 120, p.Style.SSteps = 90; }, ""},
@@ -133,10 +139,10 @@ TEST(ThreadedPlot, EqualsTheSequentialPlotSceneByScene) {
             EXPECT_EQ(one.Skipped.Segments, many.Skipped.Segments);
         }
     }
-    unsetenv("VESKORAD_THREADS");
 }
 
 TEST(ThreadedPlot, AThreadThatCannotStartLeavesTheWorkToThePlot) {
+    const TKeepThreadsAsked keep;
     const Scene scene{"the default torus", [](TPanelTexts&, TPlotState&) {}, ""};
     const Outcome one = Plot(scene, "1");
     SetThreadStarter([](std::function<void()>) -> std::thread {
@@ -144,10 +150,117 @@ TEST(ThreadedPlot, AThreadThatCannotStartLeavesTheWorkToThePlot) {
     });
     const Outcome refused = Plot(scene, "4");
     SetThreadStarter(nullptr);
-    unsetenv("VESKORAD_THREADS");
     EXPECT_TRUE(SamePixels(one.Bitmap, refused.Bitmap));
     EXPECT_TRUE(SamePoints(one.Points, refused.Points));
     EXPECT_TRUE(refused.Messages.empty());
+}
+
+TEST(ThreadedPlot, PlotsOnSeveralThreadsAtOnceEachEqualTheirSequentialPlot) {
+    const TKeepThreadsAsked keep;
+    const Scene scenes[] = {
+        {"a dense grid", [](TPanelTexts&, TPlotState& p) { p.Style.RSteps = p.Style.SSteps = 150; }, ""},
+        {"a message in the middle of a curve", [](TPanelTexts& t, TPlotState&) { t.EditRovX = "sqrt(5-r*s)"; },
+         "Záporný argument odmocniny"},
+        {"hidden and shaded", [](TPanelTexts&, TPlotState& p) { p.Style.Hidden = p.Style.Shade = true; }, ""},
+    };
+    std::vector<Outcome> alone;
+    for (const Scene& scene : scenes) alone.push_back(Plot(scene, "1"));
+    // As a turntable draws its pictures: every plot shares the one pool.
+    setenv("VESKORAD_THREADS", "3", 1);
+    std::vector<Outcome> together(std::size(scenes));
+    {
+        std::vector<std::jthread> plots;
+        for (std::size_t i = 0; i < std::size(scenes); ++i)
+            plots.emplace_back([&, i] {
+                const Scene& scene = scenes[i];
+                TPanelTexts texts;
+                TPlotState plot;
+                SetImageSize(plot.View.Canvas, 300, 200);
+                scene.setUp(texts, plot);
+                TPlotHooks hooks;
+                hooks.ShowError = [&](const std::string& text) { together[i].Messages.push_back(text); };
+                RunPlot(plot, texts, hooks);
+                together[i].Bitmap = plot.View.Canvas.Bitmap;
+                together[i].Points = plot.Record.Points;
+            });
+    }
+    for (std::size_t i = 0; i < std::size(scenes); ++i) {
+        SCOPED_TRACE(scenes[i].name);
+        EXPECT_TRUE(SamePixels(alone[i].Bitmap, together[i].Bitmap));
+        EXPECT_TRUE(SamePoints(alone[i].Points, together[i].Points));
+        EXPECT_EQ(alone[i].Messages, together[i].Messages);
+    }
+}
+
+std::atomic<int> ThreadStarts{0};
+
+TEST(PlotPool, StartsItsThreadsOnceForEveryPlotAndRedraw) {
+    const TKeepThreadsAsked keep;
+    SetThreadStarter([](std::function<void()> work) {
+        ++ThreadStarts;
+        return std::thread(std::move(work));
+    });
+    ThreadStarts = 0;
+    setenv("VESKORAD_THREADS", "3", 1);
+    const Scene scene{"the default torus", [](TPanelTexts&, TPlotState&) {}, ""};
+    for (int k = 0; k < 4; ++k) Plot(scene, "3");
+    SetThreadStarter(nullptr);
+    // Two pool threads beside the plot's own, for four plots and four redraws.
+    EXPECT_EQ(ThreadStarts, 2);
+}
+
+TEST(PlotPool, UsesTheMachinesCoresUnlessToldAndLeavesASmallGridToThePlot) {
+    const TKeepThreadsAsked keep;
+    unsetenv("VESKORAD_THREADS");
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    EXPECT_EQ(PlotThreads(), std::min(cores, 64));
+    EXPECT_EQ(PlotHelpers(51 * 51), 0);
+    EXPECT_EQ(PlotHelpers(501 * 501), PlotThreads() - 1);
+    struct Case {
+        const char* name;
+        const char* threads;
+        std::size_t samples;
+        int helpers;
+    };
+    const Case cases[] = {
+        {"one thread keeps a large grid on the plot's thread", "1", 501 * 501, 0},
+        {"threads asked for serve a small grid too", "2", 51 * 51, 1},
+        {"threads asked for serve a large grid", "4", 501 * 501, 3},
+        {"a count that is no number is the default", "many", 501 * 501, PlotThreads() - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("VESKORAD_THREADS", c.threads, 1);
+        EXPECT_EQ(PlotHelpers(c.samples), c.helpers);
+    }
+}
+
+TEST(PlotPool, APlotThatEndsAbandonsTheLongCurvesMadeAheadAtOnce) {
+    const TKeepThreadsAsked keep;
+    const std::thread::id plotThread = std::this_thread::get_id();
+    std::atomic<bool> abandoned{false};
+    const auto start = std::chrono::steady_clock::now();
+    {
+        // Curve 1, made by a pool thread, runs until it is stopped: as a long power checks.
+        TCurvePrefetch prefetch(
+            8,
+            [&](std::size_t c, TPreparedCurve&) {
+                if (c == 0 || std::this_thread::get_id() == plotThread) return;
+                try {
+                    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) CheckStop();
+                } catch (const TStopped&) {
+                    abandoned = true;
+                    throw;
+                }
+            },
+            2, StopMark());
+        TPreparedCurve curve;
+        ASSERT_TRUE(prefetch.Take(0, curve));
+        // Wait until a pool thread is inside a long curve.
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) std::this_thread::yield();
+    }
+    EXPECT_TRUE(abandoned);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 }  // namespace
