@@ -144,6 +144,7 @@ bool ReadSceneText(std::string_view text, TScene& scene, std::string& error) {
     TScene read;
     std::map<std::string, std::size_t, std::less<>> seen;  // key, line
     bool versionRead = false;
+    int sceneVersion = SceneVersion;
     lineNumber = 0;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
@@ -190,6 +191,7 @@ bool ReadSceneText(std::string_view text, TScene& scene, std::string& error) {
                 return false;
             }
             versionRead = true;
+            sceneVersion = version;
             continue;
         }
         const auto field = std::find_if(PanelFields.begin(), PanelFields.end(),
@@ -219,7 +221,7 @@ bool ReadSceneText(std::string_view text, TScene& scene, std::string& error) {
             return false;
         }
     for (const TStyleOption& option : StyleOptions())
-        if (option.Remembered && !seen.contains(option.Name)) {
+        if (option.Remembered && option.Since <= sceneVersion && !seen.contains(option.Name)) {
             error = "the scene has no line for '" + std::string(option.Name) + "'";
             return false;
         }

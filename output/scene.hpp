@@ -18,7 +18,7 @@
 #include "plot/style.hpp"
 #include "plot/texts.hpp"
 
-inline constexpr int SceneVersion = 1;
+inline constexpr int SceneVersion = 2;
 inline constexpr std::string_view SceneSuffix = ".vsk";
 inline constexpr std::size_t MaxSceneBytes = 1 << 20;
 

@@ -32,13 +32,12 @@ TRgb InkFor(const TRgb& background) {
 
 }  // namespace
 
-TRgb FaceColour(TColormap map, double t, double cosine) {
+TRgb FaceColour(TColormap map, double t, double cosine, const std::optional<TRgb>& backTone) {
     TRgb base = MapColour(map, t);
-    // The back keeps the height's colour under an even share of its own tone, so both sides read.
-    if (cosine < 0)
-        base = {static_cast<unsigned char>((base.R + BackFaceTone.R + 1) / 2),
-                static_cast<unsigned char>((base.G + BackFaceTone.G + 1) / 2),
-                static_cast<unsigned char>((base.B + BackFaceTone.B + 1) / 2)};
+    if (backTone && cosine < 0)
+        base = {static_cast<unsigned char>((base.R + backTone->R + 1) / 2),
+                static_cast<unsigned char>((base.G + backTone->G + 1) / 2),
+                static_cast<unsigned char>((base.B + backTone->B + 1) / 2)};
     const double light = AmbientLight + (1 - AmbientLight) * std::min(std::fabs(cosine), 1.0);
     const auto dim = [light](unsigned char c) { return static_cast<unsigned char>(std::lround(c * light)); };
     return {dim(base.R), dim(base.G), dim(base.B)};
@@ -193,7 +192,7 @@ void TPictureComposer::FillFaces() {
                 const double lengths = std::sqrt(nx * nx + ny * ny + nz * nz) * std::sqrt(vx * vx + vy * vy + vz * vz);
                 const double cosine = lengths > 0 && std::isfinite(lengths) ? (nx * vx + ny * vy + nz * vz) / lengths : 1;
                 const double t = zHigh > zLow ? (mz - zLow) / (zHigh - zLow) : 0.5;
-                colour = FaceColour(style_.Colormap, std::isfinite(t) ? t : 0.5, cosine);
+                colour = FaceColour(style_.Colormap, std::isfinite(t) ? t : 0.5, cosine, style_.BackColour);
             }
             TCanvas* paint = style_.Shade ? &canvas : nullptr;
             depth_.AddTriangle(q00.At, q10.At, q11.At, paint, colour.R, colour.G, colour.B);

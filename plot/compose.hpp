@@ -68,11 +68,12 @@ private:
     std::string warning_;
 };
 
-// The tone that marks the back of a shaded surface: half of its colour, before the light.
+// The tone that --back-color names by default in the menu: the back of a face under an even share of it.
 inline constexpr TRgb BackFaceTone{225, 200, 170};
 // The share of a face's colour that light from any direction keeps.
 inline constexpr double AmbientLight = 0.3;
-// A face's colour: the colour map at t for its front, mixed with the back tone for its back, dimmed as the
-// face turns away from the light at the camera (cosine = the cosine between the face's normal and
-// the direction to the camera; its sign tells the side).
-TRgb FaceColour(TColormap map, double t, double cosine);
+// A face's colour: the colour map at t, dimmed as the face turns away from the light at the camera
+// on either side (cosine = the cosine between the face's normal and the direction to the camera),
+// so that the colours do not depend on which way the surface was parametrised. With a back tone,
+// the side that faces away from the normal is mixed with it half and half.
+TRgb FaceColour(TColormap map, double t, double cosine, const std::optional<TRgb>& backTone = std::nullopt);

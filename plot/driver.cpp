@@ -77,7 +77,7 @@ void StartPicture(TPlotState& plot, double alpha, double beta, const TPictureSty
 // The curve buffer holds the longest curve of the density; it only grows, so that a plot
 // interrupted by a nested one of lower density keeps its room.
 void SizeCurveBuffer(TPlotState& plot, const TPictureStyle& style) {
-    const std::size_t most = static_cast<std::size_t>(CurveSamplesFor(std::max(style.RSteps, style.SSteps)));
+    const std::size_t most = static_cast<std::size_t>(CurveRoomFor(std::max(style.RSteps, style.SSteps)));
     if (plot.Curve.size() < most) plot.Curve.resize(most);
 }
 
@@ -207,6 +207,7 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
     // sweeps are read through references on every round, so the values a nested plot leaves in
     // the state are the ones this plot goes on with.
     const TSamplingRule rule{&programs, true, plot.SkipUndefined};
+    const bool closed = style.ClosedGrid();
     record.SkipUndefined = rule.Skip;
     record.Skipped = {};
     const int helpers = PlotHelpers((static_cast<std::size_t>(style.RSteps) + 1) * (static_cast<std::size_t>(style.SSteps) + 1));
@@ -264,9 +265,9 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
             std::fenv_t flags;
             std::fegetenv(&flags);
             TCurveSweep outerSweep;
-            SweepCurve(inner.Low, inner.Step, inner.High, capacity, gridS);
+            SweepCurve(inner.Low, inner.Step, inner.High, capacity, gridS, closed);
             if (helpers > 0 && rule.Bulk)
-                SweepCurve(outer.Low, outer.Step, outer.High, std::numeric_limits<int>::max(), outerSweep);
+                SweepCurve(outer.Low, outer.Step, outer.High, std::numeric_limits<int>::max(), outerSweep, closed);
             std::fesetenv(&flags);
             expectedOuter = outerSweep.Values;
             if (expectedOuter.size() > 1)
@@ -309,11 +310,12 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
         bool outerStuck;
         bool swept = false;
         double sweptLow = 0, sweptStep = 0, sweptHigh = 0;
+        if (closed) outerValue = SnapToLimit(outerValue, outer.Step, outer.High);
         do {
             // Every curve of a family has the same inner values unless a nested plot moved the sweep.
             if (!(swept && SameBits(sweptLow, inner.Low) && SameBits(sweptStep, inner.Step) &&
                   SameBits(sweptHigh, inner.High))) {
-                SweepCurve(inner.Low, inner.Step, inner.High, capacity, curveSweep);
+                SweepCurve(inner.Low, inner.Step, inner.High, capacity, curveSweep, closed);
                 swept = true;
                 sweptLow = inner.Low;
                 sweptStep = inner.Step;
@@ -357,12 +359,20 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
                 record.Counts.push_back(static_cast<std::uint16_t>(k));
                 if (first) gridR.push_back(outerValue);
             }
+            const double drawnOuter = outerValue;
             outerValue = Advance(outerValue, outer.Step, outerStuck);
             hooks.AfterCurve(k);
-            // The message pump ran code of other kinds; the next curve starts a computation of its own.
+            // The hook ran code of other kinds; the next curve starts a computation of its own.
             FpClear();
             CheckStop();
             ++c;
+            if (!closed) continue;
+            if (!outerStuck && !(outerValue > outer.High)) {
+                outerValue = SnapToLimit(outerValue, outer.Step, outer.High);
+            } else if (StopsShortOfLimit(drawnOuter, outer.Low, outer.High)) {
+                outerValue = outer.High;
+                outerStuck = false;
+            }
         } while (!outerStuck && !(outerValue > outer.High));
         return true;
     };

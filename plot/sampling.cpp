@@ -15,13 +15,19 @@ double Advance(double value, double step, bool& stuck) {
     return next;
 }
 
-void SweepCurve(double low, double step, double high, int capacity, TCurveSweep& curve) {
+double SnapToLimit(double value, double step, double high) {
+    if (!(value < high) || !(step > 0)) return value;
+    // Exact in extended: both are doubles, and a thousandth of a step is all that is asked.
+    return static_cast<Extended>(high) - value < static_cast<Extended>(step) * 0.001L ? high : value;
+}
+
+void SweepCurve(double low, double step, double high, int capacity, TCurveSweep& curve, bool closed) {
     curve.Values.clear();
     curve.Fault.reset();
     double value = low;
     bool stuck;
     do {
-        curve.Values.push_back(value);
+        curve.Values.push_back(closed ? SnapToLimit(value, step, high) : value);
         try {
             value = Advance(value, step, stuck);
         } catch (const FloatingPointError& fault) {
@@ -29,6 +35,7 @@ void SweepCurve(double low, double step, double high, int capacity, TCurveSweep&
             return;
         }
     } while (!stuck && static_cast<int>(curve.Values.size()) < capacity && !(value > high));
+    if (closed && StopsShortOfLimit(curve.Values.back(), low, high)) curve.Values.push_back(high);
     curve.End = value;
 }
 

@@ -30,6 +30,13 @@ struct TPrograms {
 // otherwise keep a loop from ever passing its upper limit.
 double Advance(double value, double step, bool& stuck);
 
+// A closed grid samples each upper limit above its lower one: a sum within a thousandth of a step
+// below the limit is taken as the limit, so that no sliver of a face is left behind it.
+double SnapToLimit(double value, double step, double high);
+// Where a closed sweep stopped short of its limit (the next sum passes it, or the step no longer
+// moves the sum), the limit is its last value.
+inline bool StopsShortOfLimit(double last, double low, double high) { return high > low && last < high; }
+
 // The inner parameter's values along one curve, as the sweep's additions give them.
 struct TCurveSweep {
     std::vector<double> Values;               // one a sample
@@ -40,7 +47,8 @@ struct TCurveSweep {
 // The additions of one curve, ahead of its samples: an addition depends on no sample, and the
 // fault flags are clear at a curve's start, so each sum and fault is the one the plot meets
 // between the samples.
-void SweepCurve(double low, double step, double high, int capacity, TCurveSweep& curve);
+// With `closed`, the values end at the upper limit (see SnapToLimit), one beyond `capacity` at most.
+void SweepCurve(double low, double step, double high, int capacity, TCurveSweep& curve, bool closed = false);
 
 // What sampling a curve met.
 struct TSampledCurve {

@@ -90,7 +90,7 @@ std::string GetFlag(const TPictureStyle& style) {
 constexpr double MinLineWidth = 0.5, MaxLineWidth = 20;
 
 // The rows: density first, then what is drawn, then how.
-const std::array<TStyleOption, 13> Rows = {{
+const std::array<TStyleOption, 14> Rows = {{
     {"steps", "N", "", "", "", "steps of both parameters over their ranges, 1 to 2000", nullptr, false,
      [](TPictureStyle& s, std::string_view text, std::string& error) {
          if (!SetSteps(s.RSteps, text, error)) return false;
@@ -156,6 +156,23 @@ const std::array<TStyleOption, 13> Rows = {{
          return false;
      },
      [](const TPictureStyle& s) { return ColourText(s.Background); }},
+    {"back-color", "COLOUR", "", "", "",
+     "a tone mixed into the back of the faces: #rrggbb or a name; none: both sides alike", nullptr, true,
+     [](TPictureStyle& s, std::string_view text, std::string& error) {
+         TRgb colour;
+         if (EqualNoCase(text, "none")) {
+             s.BackColour.reset();
+             return true;
+         }
+         if (!ParseColour(text, colour)) {
+             error = "needs none, #rrggbb or a colour name, not '" + std::string(text) + "'";
+             return false;
+         }
+         s.BackColour = colour;
+         return true;
+     },
+     [](const TPictureStyle& s) { return s.BackColour ? ColourText(*s.BackColour) : std::string("none"); },
+     2},
     {"title", "TEXT", "", "", "", "a caption at the top of the picture", nullptr, true,
      [](TPictureStyle& s, std::string_view text, std::string& error) {
          if (text.size() > 200 || text.find_first_of("\n\r") != std::string_view::npos) {

@@ -23,6 +23,7 @@ struct TPictureStyle {
     TColormap Colormap = TColormap::Viridis;
     std::optional<TRgb> LineColour;                    // unset: red, or dark over a shaded surface
     TRgb Background{255, 255, 255};
+    std::optional<TRgb> BackColour;                    // unset: both sides of a face alike
     std::string Title;
 
     bool operator==(const TPictureStyle&) const = default;
@@ -32,9 +33,12 @@ struct TPictureStyle {
     // Whether the picture needs more than the plain raster of the curves: faces, a depth buffer,
     // smooth lines or decorations. Density and colours alone keep the plain path.
     bool Composed() const { return Hidden || Shade || Axes || Smooth || !Title.empty(); }
+    // Whether the grid samples each upper limit. Only the fields' own picture (colours aside)
+    // keeps the open sweep, whose sums may stop short of the limit and leave a slit in a face.
+    bool ClosedGrid() const { return Composed() || RSteps != DefaultSteps || SSteps != DefaultSteps; }
     // Whether the two styles sample the surface at the same parameter values.
     bool SameSamples(const TPictureStyle& other) const {
-        return RSteps == other.RSteps && SSteps == other.SSteps;
+        return RSteps == other.RSteps && SSteps == other.SSteps && ClosedGrid() == other.ClosedGrid();
     }
 };
 
@@ -56,6 +60,8 @@ struct TStyleOption {
     bool (*Set)(TPictureStyle& style, std::string_view text, std::string& error);
     // The style's value as the option's text, read back by Set to the same value.
     std::string (*Get)(const TPictureStyle& style);
+    // The first scene version that holds the option; an older scene gets the default.
+    int Since = 1;
 };
 
 std::span<const TStyleOption> StyleOptions();
@@ -68,6 +74,8 @@ std::string ColourText(const TRgb& colour);  // #rrggbb
 // 1/N rounded to extended, times the range in extended, rounded to a double: at N = 50 exactly
 // the step of the fields alone, (high - low) x 0.02.
 double ParameterStep(double low, double high, int steps);
-// The most samples a curve holds at `steps` steps, so that a step too small to pass the upper
-// limit still ends the curve: 801 at 50.
+// The most samples the sums of a curve make at `steps` steps, so that a step too small to pass
+// the upper limit still ends the curve: 801 at 50.
 inline constexpr int CurveSamplesFor(int steps) { return 16 * steps + 1; }
+// The most a curve holds: a closed grid may add the limit after the sums.
+inline constexpr int CurveRoomFor(int steps) { return CurveSamplesFor(steps) + 1; }

@@ -44,6 +44,8 @@ std::string LineOf(const std::string& text, const std::string& needle) { return 
 
 TEST(SceneText, BadScenesSayWhatAndWhereAndChangeNothing) {
     const std::string good = SceneText(TScene{});
+    const std::string version = "veskorad-scene = " + std::to_string(SceneVersion);
+    const std::string newer = std::to_string(SceneVersion + 1);
     struct Case {
         const char* name;
         std::string text;
@@ -57,9 +59,10 @@ TEST(SceneText, BadScenesSayWhatAndWhereAndChangeNothing) {
         {"a missing field", Replace(good, "alpha = 30\n", ""), "no line for 'alpha'"},
         {"a missing style option", Replace(good, "shade = off\n", ""), "no line for 'shade'"},
         {"a duplicate key", good + "x1 = 3\n", "'x1' is given twice (first on line " + LineNumber(good, "x1 =") + ")"},
-        {"a newer version", Replace(good, "veskorad-scene = 1", "veskorad-scene = 2"), "line 2: the scene's format 2 is newer"},
-        {"a bad version", Replace(good, "veskorad-scene = 1", "veskorad-scene = one"), "line 2: the format's version"},
-        {"no version first", Replace(good, "veskorad-scene = 1\n", "") + "veskorad-scene = 1\n", "line 2: a scene starts with"},
+        {"a newer version", Replace(good, version, "veskorad-scene = " + newer), "line 2: the scene's format " + newer + " is newer"},
+        {"a bad version", Replace(good, version, "veskorad-scene = one"), "line 2: the format's version"},
+        {"no version first", Replace(good, version + "\n", "") + version + "\n", "line 2: a scene starts with"},
+        {"a key of its version missing", Replace(good, "back-color = none\n", ""), "no line for 'back-color'"},
         {"no version at all", "# nothing\n", "not a scene"},
         {"a line without =", good + "hidden on\n", "no '='"},
         {"an unclosed quote", good + "title2 = \"open\n", "not closed"},
@@ -82,6 +85,17 @@ TEST(SceneText, BadScenesSayWhatAndWhereAndChangeNothing) {
 TEST(SceneText, CommentsBlankLinesSpacesAndLineEndsAreAllowed) {
     std::string text = SceneText(TScene{});
     text = Replace(text, "x1 = -8\n", "  # a comment\r\n\r\n\tx1\t=   -8   \r\n");
+    TScene scene = Marked();
+    std::string error;
+    ASSERT_TRUE(ReadSceneText(text, scene, error)) << error;
+    EXPECT_EQ(scene, TScene{});
+}
+
+// A scene of the first format lacks the keys added since; they take their defaults.
+TEST(SceneText, AFirstVersionSceneOpensWithTheLaterKeysAtTheirDefaults) {
+    std::string text = SceneText(TScene{});
+    text = Replace(text, "veskorad-scene = " + std::to_string(SceneVersion), "veskorad-scene = 1");
+    text = Replace(text, "back-color = none\n", "");
     TScene scene = Marked();
     std::string error;
     ASSERT_TRUE(ReadSceneText(text, scene, error)) << error;

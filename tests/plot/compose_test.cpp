@@ -347,7 +347,9 @@ TEST(StyledPlot, AMessageOrAFaultEndsAsInThePlainPlotWithTheSameCurves) {
             }
         }
         EXPECT_EQ(messages[0], messages[1]);
-        EXPECT_EQ(counts[0], counts[1]);
+        // The styled grid is closed: a curve whose sums stop short of s2 holds s2 as well.
+        ASSERT_EQ(counts[0].size(), counts[1].size());
+        for (std::size_t i = 0; i < counts[0].size(); ++i) EXPECT_EQ(counts[1][i], counts[0][i] + 1) << i;
         EXPECT_EQ(messages[0].size(), 1u);
     }
 }

@@ -32,13 +32,20 @@ TEST(PictureStyle, FiftyStepsIsTheStepOfTheFieldsAloneBitForBit) {
     EXPECT_NE(ParameterStep(-8.56, 9.96, 50), plainDouble);
 }
 
-// The parameter values of one sweep as the test computes them: by addition, each sum rounded.
-std::vector<double> SweepValues(double low, double high, int steps) {
+// The parameter values of one sweep as the test computes them: by addition, each sum rounded;
+// closed, the upper limit ends them (a last sum within a thousandth of a step below it becomes it).
+std::vector<double> SweepValues(double low, double high, int steps, bool closed = true) {
     const long double step = static_cast<double>((static_cast<long double>(high) - low) * (1.0L / steps));
     std::vector<double> values;
     for (double v = low; !(v > high) && values.size() < static_cast<std::size_t>(16 * steps + 1);
          v = static_cast<double>(v + step))
         values.push_back(v);
+    if (closed && high > low && values.back() < high) {
+        if (high - values.back() < step / 1000)
+            values.back() = high;
+        else
+            values.push_back(high);
+    }
     return values;
 }
 
@@ -100,9 +107,25 @@ TEST(PictureStyle, AStepTooSmallEndsTheCurveAtTheDensitysBound) {
         texts.EditR2 = "1";
         ASSERT_EQ(RunPlot(plot, texts), TPlotEnd::Finished);
         EXPECT_EQ(plot.Record.Counts.front(), 1) << steps;  // stuck at once
-        EXPECT_LE(*std::max_element(plot.Record.Counts.begin(), plot.Record.Counts.end()), CurveSamplesFor(steps));
+        EXPECT_LE(*std::max_element(plot.Record.Counts.begin(), plot.Record.Counts.end()), CurveRoomFor(steps));
     }
     EXPECT_EQ(CurveSamplesFor(50), 801);
+}
+
+TEST(PictureStyle, OnlyTheFieldsOwnPictureKeepsTheOpenSweep) {
+    TPictureStyle plain;
+    plain.LineColour = TRgb{0, 0, 255};
+    plain.Background = TRgb{0, 0, 0};
+    EXPECT_FALSE(plain.ClosedGrid());
+    for (auto change : {+[](TPictureStyle& s) { s.Hidden = true; }, +[](TPictureStyle& s) { s.Shade = true; },
+                        +[](TPictureStyle& s) { s.RSteps = 49; }, +[](TPictureStyle& s) { s.SSteps = 51; },
+                        +[](TPictureStyle& s) { s.Axes = true; }, +[](TPictureStyle& s) { s.Smooth = true; },
+                        +[](TPictureStyle& s) { s.Title = "t"; }}) {
+        TPictureStyle style;
+        change(style);
+        EXPECT_TRUE(style.ClosedGrid());
+        EXPECT_FALSE(style.SameSamples(TPictureStyle{}));
+    }
 }
 
 TEST(PictureStyle, EveryOptionReadsBackItsOwnText) {
