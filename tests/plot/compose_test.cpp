@@ -355,3 +355,49 @@ TEST(StyledPlot, AMessageOrAFaultEndsAsInThePlainPlotWithTheSameCurves) {
 }
 
 }  // namespace
+
+namespace {
+
+// A face's colour does not depend on which way the parameters run: the torus and its twin with r
+// running backwards (r replaced by r1 + r2 - r) give the same picture inside the surface.
+TEST(StyledPlot, ColoursDoNotDependOnTheParametrisationsOrientation) {
+    TPanelTexts torus;
+    torus.EditS1 = "0";
+    const auto reversed = [](std::string formula) {
+        for (std::size_t at = 0; (at = formula.find("(r)", at)) != std::string::npos; at += 8)
+            formula.replace(at, 3, "(6.29-r)");
+        return formula;
+    };
+    TPanelTexts twin = torus;
+    twin.EditRovX = reversed(torus.EditRovX);
+    twin.EditRovY = reversed(torus.EditRovY);
+    ASSERT_NE(twin.EditRovX, torus.EditRovX);
+    TPlotState plots[2];
+    for (int k = 0; k < 2; ++k) {
+        SetImageSize(plots[k].View.Canvas, W, H);
+        plots[k].Style.Shade = plots[k].Style.Hidden = true;
+        plots[k].Style.Lines = false;
+        ASSERT_EQ(RunPlot(plots[k], k == 0 ? torus : twin), TPlotEnd::Finished);
+    }
+    const TBitmap &a = plots[0].View.Canvas.Bitmap, &b = plots[1].View.Canvas.Bitmap;
+    const auto background = [](const TBitmap& bitmap, int x, int y) {
+        const unsigned char* px = bitmap.Row(y) + 3 * x;
+        return px[0] == 255 && px[1] == 255 && px[2] == 255;
+    };
+    // Two pixels away from every silhouette: the pixel's neighbourhood is surface in both pictures.
+    long long difference = 0, compared = 0;
+    for (int y = 2; y + 2 < H; ++y)
+        for (int x = 2; x + 2 < W; ++x) {
+            bool inside = true;
+            for (int dy = -2; dy <= 2 && inside; ++dy)
+                for (int dx = -2; dx <= 2 && inside; ++dx)
+                    inside = !background(a, x + dx, y + dy) && !background(b, x + dx, y + dy);
+            if (!inside) continue;
+            for (int c = 0; c < 3; ++c) difference += std::abs(a.Row(y)[3 * x + c] - b.Row(y)[3 * x + c]);
+            compared += 3;
+        }
+    ASSERT_GT(compared, 3 * 20000);
+    EXPECT_LE(static_cast<double>(difference) / compared, 3.0);
+}
+
+}  // namespace
