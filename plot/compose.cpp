@@ -77,8 +77,11 @@ void TPictureComposer::Curve(const TPoint3D* points, int, const TProjectedPoint*
     if (firstFamily_ && UsesDepth()) {
         // The first family is the surface's grid: kept until its faces are in the depth buffer.
         KeepGridCurve(points, projected, done, done);
-    } else {
+    } else if (familyCurve_++ % style_.MeshStride(firstFamily_) == 0) {
+        heldBack_.clear();
         DrawLines(projected, done);
+    } else {
+        HoldBack(projected, done);
     }
     if (fault) throw *fault;
 }
@@ -96,15 +99,24 @@ void TPictureComposer::KeepGridCurve(const TPoint3D* points, const TProjectedPoi
     curves_.push_back({first, used});
 }
 
-std::size_t TPictureComposer::DrawLines(const TProjectedPoint* points, int count) {
+std::size_t TPictureComposer::DrawLines(const TProjectedPoint* points, int count, bool draw) {
     std::size_t drawn = 0;
     const double width = style_.Smooth ? style_.LineWidth * view_.Scale : 1;
     for (int i = 0; i + 1 < count; ++i) {
         if (!points[i].Valid || !points[i + 1].Valid) continue;
         ++drawn;
-        if (style_.Lines) LineSegment(points[i], points[i + 1], style_.WireColour(), width, coverage_);
+        if (style_.Lines && draw) LineSegment(points[i], points[i + 1], style_.WireColour(), width, coverage_);
     }
     return drawn;
+}
+
+void TPictureComposer::HoldBack(const TProjectedPoint* points, int count) {
+    heldBack_.assign(points, points + std::max(count, 0));
+}
+
+void TPictureComposer::DrawHeldBack() {
+    if (!heldBack_.empty()) DrawLines(heldBack_.data(), static_cast<int>(heldBack_.size()));
+    heldBack_.clear();
 }
 
 std::size_t TPictureComposer::CurveWithGaps(const TPoint3D* points, int count) {
@@ -127,7 +139,12 @@ std::size_t TPictureComposer::CurveWithGaps(const TPoint3D* points, int count) {
         return drawn;
     }
     NoteExtent(points, count);
-    return DrawLines(projected.data(), count);
+    if (familyCurve_++ % style_.MeshStride(firstFamily_) == 0) {
+        heldBack_.clear();
+        return DrawLines(projected.data(), count);
+    }
+    HoldBack(projected.data(), count);
+    return DrawLines(projected.data(), count, false);
 }
 
 // One segment by the plain raster's rule (dropped whole when an end lies outside the picture),
@@ -212,10 +229,17 @@ void TPictureComposer::FillFaces() {
 
 void TPictureComposer::EndFirstFamily() {
     if (!firstFamily_) return;
+    const int stride = style_.MeshStride(true);
     firstFamily_ = false;
-    if (!UsesDepth()) return;
+    familyCurve_ = 0;
+    if (!UsesDepth()) {
+        DrawHeldBack();
+        return;
+    }
     FillFaces();
-    for (const TGridCurve& curve : curves_) DrawLines(grid_.data() + curve.First, curve.Count);
+    for (std::size_t c = 0; c < curves_.size(); ++c)
+        if (c % static_cast<std::size_t>(stride) == 0 || c + 1 == curves_.size())
+            DrawLines(grid_.data() + curves_[c].First, curves_[c].Count);
 }
 
 void TPictureComposer::DrawAxes() {
@@ -289,6 +313,7 @@ void TPictureComposer::Finish() {
     if (finished_) return;
     finished_ = true;
     EndFirstFamily();
+    DrawHeldBack();
     if (style_.Smooth && style_.Lines) {
         const TRgb wire = style_.WireColour();
         coverage_.Paint(view_.Canvas, wire.R, wire.G, wire.B);

@@ -45,7 +45,11 @@ private:
     bool UsesDepth() const { return style_.Hidden || style_.Shade; }
     // Appends a curve of the first family to the grid; `used` of its `count` points make its quads.
     void KeepGridCurve(const TPoint3D* points, const TProjectedPoint* projected, int count, int used);
-    std::size_t DrawLines(const TProjectedPoint* points, int count);
+    // Draws the curve's segments where `draw`; returns how many segments it has between two kept points.
+    std::size_t DrawLines(const TProjectedPoint* points, int count, bool draw = true);
+    // A curve that is no line of the mesh, unless it turns out to be its family's last.
+    void HoldBack(const TProjectedPoint* points, int count);
+    void DrawHeldBack();
     void LineSegment(const TProjectedPoint& a, const TProjectedPoint& b, const TRgb& colour, double width,
                      TCoverage& coverage);
     void FillFaces();
@@ -61,6 +65,8 @@ private:
     std::vector<TProjectedPoint> scratch_;
     TLargeVector<TPoint3D> gridPoints_;
     std::vector<TGridCurve> curves_;
+    int familyCurve_ = 0;  // the index of the next curve in its family
+    std::vector<TProjectedPoint> heldBack_;
     TDepthBuffer depth_;
     bool depthReady_ = false;
     TCoverage coverage_;

@@ -222,11 +222,12 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
     std::vector<double> gridR;
     TCurveSweep gridS;
 
-    // The main thread's side of a sampled curve: the points left out, and how it ended.
-    const auto apply = [&](const TCurveSweep& sweep, double& innerValue) {
+    // The main thread's side of a sampled curve: the points left out, and how it ended. Both
+    // families sample the same grid points, so only the first family counts them.
+    const auto apply = [&](const TCurveSweep& sweep, double& innerValue, bool count) {
         for (const auto& [k, text] : sampled.LeftOut) {
             innerValue = sweep.Values[static_cast<std::size_t>(k)];
-            LeaveOut(plot, text);
+            if (count) LeaveOut(plot, text);
         }
         if (sampled.FailedAt >= 0) {
             innerValue = sweep.Values[static_cast<std::size_t>(sampled.FailedAt)];
@@ -234,7 +235,7 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
             errorText = sampled.Message;
             return false;
         }
-        record.Skipped.Total += sweep.Values.size();
+        if (count) record.Skipped.Total += sweep.Values.size();
         if (sweep.Fault) {
             innerValue = sweep.Values.back();
             throw *sweep.Fault;
@@ -346,7 +347,7 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
                 TFormulaVariables vars = plot.Sweep.Vars;
                 SampleCurve(rule, vars, running, curveSweep, plot.Curve.data(), columns, sampled);
             }
-            if (!apply(curveSweep, innerValue)) return false;
+            if (!apply(curveSweep, innerValue, first)) return false;
             const int k = static_cast<int>(n);
             DrawCurve(plot, composer ? &*composer : nullptr, plot.Curve.data(), k, rule.Skip, ahead);
             if (plot.Generation == generation) {

@@ -29,8 +29,8 @@ struct TSweepState {
 // What a plot that leaves out undefined points left out: the samples at which a formula gave a
 // message or a fault, and the first of them in sweep order.
 struct TSkippedPoints {
-    std::size_t Points = 0;    // samples left out
-    std::size_t Total = 0;     // samples taken
+    std::size_t Points = 0;    // grid points left out
+    std::size_t Total = 0;     // grid points sampled
     std::size_t Segments = 0;  // segments handed to the raster
     double R = 0, S = 0;       // the first one left out
     std::string Message;       // its message, or the fault's text

@@ -56,7 +56,7 @@ std::string_view ExplainMessage(std::string_view message) {
 
 TSkippedNote SkippedPointsNote(const TSkippedPoints& skipped) {
     TSkippedNote note;
-    note.Line = std::to_string(skipped.Points) + " of " + std::to_string(skipped.Total) + " points left out";
+    note.Line = std::to_string(skipped.Points) + " of " + std::to_string(skipped.Total) + " grid points left out";
     if (skipped.Points == 0) return note;
     // A fault may come as the exception's text, without the full stop its box shows.
     std::string message = skipped.Message;

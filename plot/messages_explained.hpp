@@ -23,7 +23,7 @@ std::string MessageText(const TMessageExplanation& explanation);
 std::string_view ExplainMessage(std::string_view message);
 
 // What a plot that leaves out undefined points says after it: how many of the samples it left
-// out and the first of them, with its message ("312 of 5202 points left out; first at r = 3.15,
+// out and the first of them, with its message ("312 of 2601 grid points left out; first at r = 3.15,
 // s = 0: Nepřípustný argument logaritmu"), and under it the message's English line.
 struct TSkippedNote {
     std::string Line, Meaning;

@@ -62,6 +62,22 @@ bool SetSteps(int& steps, std::string_view text, std::string& error) {
     return true;
 }
 
+bool SetMesh(int& mesh, std::string_view text, std::string& error) {
+    if (EqualNoCase(text, "auto")) {
+        mesh = 0;
+        return true;
+    }
+    int value = 0;
+    if (!ParseWhole(text, value) || value < MinSteps || value > MaxSteps) {
+        error = "needs auto or a whole number of intervals from 1 to 2000, not '" + std::string(text) + "'";
+        return false;
+    }
+    mesh = value;
+    return true;
+}
+
+std::string MeshText(int mesh) { return mesh > 0 ? std::to_string(mesh) : std::string("auto"); }
+
 bool SetSwitch(bool& flag, std::string_view text, std::string& error) {
     if (text == "on" || text == "true" || text == "1") {
         flag = true;
@@ -90,7 +106,7 @@ std::string GetFlag(const TPictureStyle& style) {
 constexpr double MinLineWidth = 0.5, MaxLineWidth = 20;
 
 // The rows: density first, then what is drawn, then how.
-const std::array<TStyleOption, 14> Rows = {{
+const std::array<TStyleOption, 17> Rows = {{
     {"steps", "N", "", "", "", "steps of both parameters over their ranges, 1 to 2000", nullptr, false,
      [](TPictureStyle& s, std::string_view text, std::string& error) {
          if (!SetSteps(s.RSteps, text, error)) return false;
@@ -104,6 +120,20 @@ const std::array<TStyleOption, 14> Rows = {{
     {"s-steps", "N", "", "s steps", "", "steps of s over its range, 1 to 2000", nullptr, true,
      [](TPictureStyle& s, std::string_view text, std::string& error) { return SetSteps(s.SSteps, text, error); },
      [](const TPictureStyle& s) { return std::to_string(s.SSteps); }},
+    {"mesh", "N", "", "", "", "intervals of the drawn mesh each way, 1 to 2000, over faces of any density", nullptr,
+     false,
+     [](TPictureStyle& s, std::string_view text, std::string& error) {
+         if (!SetMesh(s.RMesh, text, error)) return false;
+         s.SMesh = s.RMesh;
+         return true;
+     },
+     [](const TPictureStyle& s) { return MeshText(s.RMesh); }},
+    {"r-mesh", "N", "", "", "", "the mesh's curves of constant r: N intervals over r; auto: 50 over faces, else all",
+     nullptr, true, [](TPictureStyle& s, std::string_view text, std::string& error) { return SetMesh(s.RMesh, text, error); },
+     [](const TPictureStyle& s) { return MeshText(s.RMesh); }, 2},
+    {"s-mesh", "N", "", "", "", "the mesh's curves of constant s: N intervals over s; auto: 50 over faces, else all",
+     nullptr, true, [](TPictureStyle& s, std::string_view text, std::string& error) { return SetMesh(s.SMesh, text, error); },
+     [](const TPictureStyle& s) { return MeshText(s.SMesh); }, 2},
     {"hidden", "", "hidden", "&Hidden lines", "H", "leave out the line pixels that the surface hides",
      &TPictureStyle::Hidden, true, SetFlag<&TPictureStyle::Hidden>, GetFlag<&TPictureStyle::Hidden>},
     {"shade", "", "shade", "&Shaded surface", "L", "fill the faces from the colour map of z, lit from the camera",

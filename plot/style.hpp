@@ -2,6 +2,7 @@
 // The picture style: everything about a picture that is chosen on top of the fourteen fields.
 // Its defaults draw exactly the picture of the fields alone.
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,9 +12,13 @@
 
 inline constexpr int DefaultSteps = 50;
 inline constexpr int MinSteps = 1, MaxSteps = 2000;
+// The most intervals of the wireframe over shaded faces when no mesh is asked for: dense faces
+// stay smooth under a readable mesh.
+inline constexpr int MeshOverFaces = 50;
 
 struct TPictureStyle {
     int RSteps = DefaultSteps, SSteps = DefaultSteps;  // steps of each parameter over its range
+    int RMesh = 0, SMesh = 0;                          // intervals of the drawn mesh each way; 0: automatic
     bool Hidden = false;                               // line pixels behind the surface left out
     bool Shade = false;                                // faces filled from the colour map, lit from the camera
     bool Lines = true;                                 // the wireframe; off leaves a shaded surface bare
@@ -32,7 +37,14 @@ struct TPictureStyle {
     TRgb WireColour() const;
     // Whether the picture needs more than the plain raster of the curves: faces, a depth buffer,
     // smooth lines or decorations. Density and colours alone keep the plain path.
-    bool Composed() const { return Hidden || Shade || Axes || Smooth || !Title.empty(); }
+    bool Composed() const { return Hidden || Shade || Axes || Smooth || !Title.empty() || RMesh || SMesh; }
+    // Every how many curves of the family of constant r (or s) a line of the wireframe is drawn:
+    // the mesh's intervals as given, or over faces at most MeshOverFaces each way, else every curve.
+    int MeshStride(bool constantR) const {
+        const int steps = constantR ? RSteps : SSteps, mesh = constantR ? RMesh : SMesh;
+        const int intervals = mesh > 0 ? mesh : Shade ? std::min(steps, MeshOverFaces) : steps;
+        return (steps + intervals - 1) / intervals;
+    }
     // Whether the grid samples each upper limit. Only the fields' own picture (colours aside)
     // keeps the open sweep, whose sums may stop short of the limit and leave a slit in a face.
     bool ClosedGrid() const { return Composed() || RSteps != DefaultSteps || SSteps != DefaultSteps; }

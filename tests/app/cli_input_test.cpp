@@ -296,9 +296,9 @@ TEST(SkippedPlotStatus, ZeroWhenASegmentWasDrawnOneWhenNone) {
 
 // Whether the plot driver leaves out undefined points yet; the end-to-end checks of
 // --skip-undefined wait for it.
-// The samples of a plot of the default limits in the order a plot takes them: the curves of
-// constant r, then those of constant s, each parameter stepping by addition while it stays within
-// its upper limit.
+// The grid points of a plot of the default limits in the order a plot takes them: the curves of
+// constant r, each parameter stepping by addition while it stays within its upper limit (the
+// curves of constant s meet the same points again).
 std::vector<std::pair<double, double>> DefaultSamples() {
     const TPanelTexts texts;
     const double r1 = ReadNumber(texts.EditR1), r2 = ReadNumber(texts.EditR2);
@@ -308,8 +308,6 @@ std::vector<std::pair<double, double>> DefaultSamples() {
     std::vector<std::pair<double, double>> samples;
     for (double r = r1; !(r > r2); r = next(r, rStep))
         for (double s = s1; !(s > s2); s = next(s, sStep)) samples.emplace_back(r, s);
-    for (double s = s1; !(s > s2); s = next(s, sStep))
-        for (double r = r1; !(r > r2); r = next(r, rStep)) samples.emplace_back(r, s);
     return samples;
 }
 
@@ -328,10 +326,10 @@ TEST_F(CommandInput, SkipUndefinedNotesWhatItLeftOutAndExitsByWhatItDrew) {
         {{}, 0, ""},
         {{"--x", "ln(r-3)"}, 0,
          std::to_string(undefined) + " of " + total +
-             " points left out; first at r = 0, s = 3.15: Nepřípustný argument logaritmu\n"
+             " grid points left out; first at r = 0, s = 3.15: Nepřípustný argument logaritmu\n"
              "ln of a number not above 10^-15.\n"},
         {{"--x", "ln(0-r-1)"}, 1,
-         total + " of " + total + " points left out; first at r = 0, s = 3.15: Nepřípustný argument logaritmu\n"},
+         total + " of " + total + " grid points left out; first at r = 0, s = 3.15: Nepřípustný argument logaritmu\n"},
         {{"--x", "ln(r-3)", "--alpha", "0"}, 1, "Floating point division by zero.\n"},
     };
     for (const Case& c : cases) {

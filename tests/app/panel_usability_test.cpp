@@ -582,7 +582,7 @@ TEST_F(AppTest, TheStatusLineSaysWhatWasLeftOut) {
     EXPECT_GT(skipped.Points, 0u);
     EXPECT_EQ(View().StatusText().toStdString(),
               std::to_string(skipped.Points) + " of " + std::to_string(skipped.Total) +
-                  " points left out; first at r = 0, s = 3.15: Nepřípustný argument logaritmu\n"
+                  " grid points left out; first at r = 0, s = 3.15: Nepřípustný argument logaritmu\n"
                   "ln of a number not above 10^-15.");
     // A turn draws the record again and keeps the note.
     View().Turn(10, 0);

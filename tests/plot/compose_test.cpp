@@ -401,3 +401,79 @@ TEST(StyledPlot, ColoursDoNotDependOnTheParametrisationsOrientation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Mesh, TheStrideTakesEveryKthCurveOfTheDensity) {
+    struct Case {
+        const char* name;
+        int steps, mesh;
+        bool shade;
+        int stride;
+    };
+    for (const Case c : {Case{"no mesh: every curve", 200, 0, false, 1}, Case{"over faces: at most 50", 200, 0, true, 4},
+                         Case{"over faces at 50: every curve", 50, 0, true, 1},
+                         Case{"over faces at 120: rounded up", 120, 0, true, 3}, Case{"as given", 12, 4, false, 3},
+                         Case{"as given, rounded up", 10, 3, true, 4}, Case{"finer than the density", 10, 40, false, 1}}) {
+        SCOPED_TRACE(c.name);
+        TPictureStyle style;
+        style.RSteps = c.steps;
+        style.SMesh = c.mesh;
+        style.SSteps = c.steps;
+        style.RMesh = c.mesh;
+        style.Shade = c.shade;
+        EXPECT_EQ(style.MeshStride(true), c.stride);
+        EXPECT_EQ(style.MeshStride(false), c.stride);
+    }
+}
+
+// A flat grid x = r, y = s: the lines drawn are the mesh's, the last curve of each family included.
+TEST(Mesh, OnlyTheMeshsCurvesAreDrawnAndTheLastOfEachFamily) {
+    struct Case {
+        const char* name;
+        int steps, mesh;
+        bool shade;
+        std::vector<int> drawn;  // the grid lines drawn, in steps from the lower limit
+    };
+    for (const Case& c : {Case{"12 steps, 4 intervals", 12, 4, false, {0, 3, 6, 9, 12}},
+                          Case{"10 steps, 3 intervals: the last too", 10, 3, true, {0, 4, 8, 10}},
+                          Case{"shaded, no mesh given: all of 12", 12, 0, true, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}}) {
+        SCOPED_TRACE(c.name);
+        TPanelTexts texts;
+        texts.EditRovX = "r";
+        texts.EditRovY = "s";
+        texts.EditRovZ = "0";
+        const std::string top = std::to_string(c.steps);
+        texts.EditR1 = texts.EditS1 = "0";
+        texts.EditR2 = texts.EditS2 = top;
+        texts.EditX1 = "-20", texts.EditX2 = "20", texts.EditY1 = "-15", texts.EditY2 = "12";
+        texts.EditD = "40", texts.EditAlfa = "30", texts.EditBeta = "60";
+        TPlotState plot;
+        SetImageSize(plot.View.Canvas, W, H);
+        plot.Style.RSteps = plot.Style.SSteps = c.steps;
+        plot.Style.RMesh = plot.Style.SMesh = c.mesh;
+        plot.Style.Shade = c.shade;
+        plot.Style.LineColour = TRgb{255, 0, 0};
+        ASSERT_EQ(RunPlot(plot, texts), TPlotEnd::Finished);
+        const auto redNear = [&](const TPoint3D& p) {
+            const TPoint2D at = PixelOf(plot.View, p);
+            EXPECT_TRUE(at.x > 2 && at.x < W - 3 && at.y > 2 && at.y < H - 3) << at.x << ", " << at.y;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int x = static_cast<int>(std::lround(at.x)) + dx, y = static_cast<int>(std::lround(at.y)) + dy;
+                    const unsigned char* px = plot.View.Canvas.Bitmap.Row(y) + 3 * x;
+                    if (px[2] == 255 && px[1] == 0 && px[0] == 0) return true;
+                }
+            return false;
+        };
+        for (int line = 0; line <= c.steps; ++line) {
+            const bool expected = std::find(c.drawn.begin(), c.drawn.end(), line) != c.drawn.end();
+            // Halfway between two lines of the other family, so that only this line can be there.
+            const double across = c.drawn[0] + 0.5 * (c.drawn[1] - c.drawn[0]);
+            EXPECT_EQ(redNear({static_cast<double>(line), across, 0}), expected) << "r = " << line;
+            EXPECT_EQ(redNear({across, static_cast<double>(line), 0}), expected) << "s = " << line;
+        }
+    }
+}
+
+}  // namespace

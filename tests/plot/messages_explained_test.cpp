@@ -107,20 +107,20 @@ TEST(MessagesExplained, TheNoteOfLeftOutPointsCountsThemAndNamesTheFirst) {
         return p;
     };
     const Case cases[] = {
-        {"a formula's message", points(312, 5202, 3.15, 0, "Nepřípustný argument logaritmu"),
-         "312 of 5202 points left out; first at r = 3.15, s = 0: Nepřípustný argument logaritmu",
+        {"a formula's message", points(312, 2601, 3.15, 0, "Nepřípustný argument logaritmu"),
+         "312 of 2601 grid points left out; first at r = 3.15, s = 0: Nepřípustný argument logaritmu",
          "ln of a number not above 10^-15."},
         {"the shortest texts of the parameters", points(1, 2601, 0.1 + 0.2, -1.0 / 3, "Dělení nulou"),
-         "1 of 2601 points left out; first at r = 0.30000000000000004, s = -0.3333333333333333: Dělení nulou",
+         "1 of 2601 grid points left out; first at r = 0.30000000000000004, s = -0.3333333333333333: Dělení nulou",
          "Division by a number whose size is below 10^-15."},
         {"a fault as the exception gives it, without its full stop",
-         points(7, 5202, 2, 3.5, "Floating point overflow"),
-         "7 of 5202 points left out; first at r = 2, s = 3.5: Floating point overflow.",
+         points(7, 2601, 2, 3.5, "Floating point overflow"),
+         "7 of 2601 grid points left out; first at r = 2, s = 3.5: Floating point overflow.",
          "A result too large for a double, such as exp(710) or a field of 1e400."},
-        {"a fault as its box shows it", points(7, 5202, 2, 3.5, "Invalid floating point operation."),
-         "7 of 5202 points left out; first at r = 2, s = 3.5: Invalid floating point operation.",
+        {"a fault as its box shows it", points(7, 2601, 2, 3.5, "Invalid floating point operation."),
+         "7 of 2601 grid points left out; first at r = 2, s = 3.5: Invalid floating point operation.",
          std::string(ExplainMessage("Invalid floating point operation."))},
-        {"nothing left out", points(0, 5202, 0, 0, ""), "0 of 5202 points left out", ""},
+        {"nothing left out", points(0, 2601, 0, 0, ""), "0 of 2601 grid points left out", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

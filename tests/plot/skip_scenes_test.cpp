@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -74,12 +76,19 @@ TEST(SkipScenes, LeavesOutTheUndefinedSamplesAndTheSegmentsAtThem) {
         texts.EditD = "200";
         std::size_t total = 0, left = 0, segments = 0;
         std::pair<double, double> first{};
-        for (const auto& curve : Curves(ReadNumber(texts.EditR1), ReadNumber(texts.EditR2), ReadNumber(texts.EditS1),
-                                        ReadNumber(texts.EditS2))) {
+        const auto curves = Curves(ReadNumber(texts.EditR1), ReadNumber(texts.EditR2), ReadNumber(texts.EditS1),
+                                   ReadNumber(texts.EditS2));
+        // The grid points are counted once, in the first family (the curves of constant r).
+        const std::size_t firstFamily = static_cast<std::size_t>(std::count_if(
+            curves.begin(), curves.end(), [](const auto& curve) { return curve.front().first == curve.back().first; }));
+        for (std::size_t c = 0; c < curves.size(); ++c) {
+            const auto& curve = curves[c];
             for (std::size_t k = 0; k < curve.size(); ++k) {
-                ++total;
                 const bool defined = scene.defined(curve[k].first, curve[k].second);
-                if (!defined && left++ == 0) first = curve[k];
+                if (c < firstFamily) {
+                    ++total;
+                    if (!defined && left++ == 0) first = curve[k];
+                }
                 segments += k > 0 && defined && scene.defined(curve[k - 1].first, curve[k - 1].second);
             }
         }

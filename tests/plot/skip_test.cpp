@@ -84,10 +84,11 @@ TEST(SkipUndefined, LeavesOutTheUndefinedPointsAndTheirSegmentsOnly) {
         std::size_t undefined = 0, total = 0, segments = 0;
         Sample first;
         bool seen = false;
-        const auto curve = [&](const std::vector<Sample>& samples) {
+        // Both families meet the same grid points; the first counts them.
+        const auto curve = [&](const std::vector<Sample>& samples, bool counted) {
             for (std::size_t k = 0; k < samples.size(); ++k) {
-                ++total;
-                if (!samples[k].Defined) {
+                total += counted;
+                if (!samples[k].Defined && counted) {
                     if (!seen) first = samples[k], seen = true;
                     ++undefined;
                 }
@@ -104,12 +105,12 @@ TEST(SkipUndefined, LeavesOutTheUndefinedPointsAndTheirSegmentsOnly) {
                 samples.push_back(Evaluate(texts, r, s));
                 if (!samples.back().Defined && firstAt.empty()) firstAt.emplace_back(r, s);
             }
-            curve(samples);
+            curve(samples, true);
         }
         for (const double s : ss) {
             std::vector<Sample> samples;
             for (const double r : rs) samples.push_back(Evaluate(texts, r, s));
-            curve(samples);
+            curve(samples, false);
         }
         const TSkippedPoints& skipped = plot.Record.Skipped;
         EXPECT_EQ(skipped.Points, undefined);
