@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "view/geometry.hpp"
@@ -44,8 +45,8 @@ std::int64_t PictureMemory(const TCommandLine& cl, const TOutputFormat& format) 
                  samples * static_cast<std::int64_t>(sizeof(TPoint3D) + sizeof(TProjectedPoint));
     if (style.Smooth) bytes += pixels * static_cast<std::int64_t>(sizeof(float)) * (style.Axes ? 2 : 1);
     if (format.Vector) bytes += 2 * samples * VectorBytesPerSample;
-    // libwebp's own picture of four bytes a pixel and its work.
-    if (format.Format == TPictureFormat::Webp) bytes += 2 * pixels * 4;
+    bytes += static_cast<std::int64_t>(std::ceil(format.EncoderBytesPerPixel * static_cast<double>(pixels))) +
+             format.EncoderBytes;
     return bytes + FileBuffer;
 }
 

@@ -137,16 +137,23 @@ bool WriteSvg(const TPictureData& picture, TByteSink& out, std::string&) {
     return out.Write(SvgText(picture.Drawing, picture.Bitmap.Width, picture.Bitmap.Height));
 }
 
-// The formats in the order the save dialog offers them: the exact pixels first.
+// The formats in the order the save dialog offers them: the exact pixels first. The encoders'
+// own memory as measured at 4000 x 4000 and 8000 x 8000 (a shaded torus and the plain wireframe).
 const TOutputFormat Formats[] = {
-    {".png", TPictureFormat::Png, "PNG image", false, WritePng, nullptr, nullptr},
-    {".svg", TPictureFormat::Svg, "SVG drawing", true, WriteSvg, nullptr, nullptr},
-    {".pdf", TPictureFormat::Pdf, "PDF document", true, EncodePdf, nullptr, PrepareVectorPages},
-    {".eps", TPictureFormat::Eps, "EPS drawing", true, EncodeEps, nullptr, PrepareVectorPages},
-    {".gif", TPictureFormat::Gif, "GIF image or animation", false, EncodeGifPicture, NewGifEncoder, nullptr},
-    {".webp", TPictureFormat::Webp, "WebP image or animation", false, EncodeWebpPicture, NewWebpEncoder, nullptr},
-    {".bmp", TPictureFormat::Bmp, "BMP image", false, WriteBmp, nullptr, nullptr},
-    {".ppm", TPictureFormat::Ppm, "PPM image", false, WritePpm, nullptr, nullptr},
+    // spng and zlib: a few rows and deflate's window.
+    {".png", TPictureFormat::Png, "PNG image", false, WritePng, nullptr, nullptr, 0, 0, 2 << 20},
+    {".svg", TPictureFormat::Svg, "SVG drawing", true, WriteSvg, nullptr, nullptr, 0, 0, 1 << 20},
+    // cairo's surface and fonts.
+    {".pdf", TPictureFormat::Pdf, "PDF document", true, EncodePdf, nullptr, PrepareVectorPages, 0, 0, 8 << 20},
+    {".eps", TPictureFormat::Eps, "EPS drawing", true, EncodeEps, nullptr, PrepareVectorPages, 0, 0, 8 << 20},
+    // giflib's LZW table and a row of palette indices.
+    {".gif", TPictureFormat::Gif, "GIF image or animation", false, EncodeGifPicture, NewGifEncoder, nullptr, 0, 0,
+     1 << 20},
+    // libwebp's own picture of four bytes a pixel and the lossless encoder's work.
+    {".webp", TPictureFormat::Webp, "WebP image or animation", false, EncodeWebpPicture, NewWebpEncoder, nullptr,
+     WebpMaxSide, 8, 4 << 20},
+    {".bmp", TPictureFormat::Bmp, "BMP image", false, WriteBmp, nullptr, nullptr, 0, 0, 0},
+    {".ppm", TPictureFormat::Ppm, "PPM image", false, WritePpm, nullptr, nullptr, 0, 0, 0},
 };
 
 bool ValidName(std::string_view path, std::string& reason) {
@@ -186,6 +193,13 @@ std::string OutputSuffixes() {
         text += Formats[i].Suffix;
     }
     return text;
+}
+
+bool FormatHoldsSize(const TOutputFormat& format, int width, int height, std::string& reason) {
+    if (format.MaxSide == 0 || (width <= format.MaxSide && height <= format.MaxSide)) return true;
+    reason = std::string(format.Description.substr(0, format.Description.find(' '))) + " holds at most " +
+             std::to_string(format.MaxSide) + " x " + std::to_string(format.MaxSide) + " pixels";
+    return false;
 }
 
 bool PictureFormatOf(std::string_view path, TPictureFormat& format) {

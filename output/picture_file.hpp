@@ -2,6 +2,7 @@
 // Pictures written to files: the one table of formats, the format by the name's suffix, and a
 // write that replaces the file only once the whole picture is in the folder.
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -59,8 +60,21 @@ struct TOutputFormat {
     TPictureEncoder Encode;        // one picture
     TAnimationMaker Animate;       // a turntable into one file; nullptr: one file a picture
     void (*Prepare)();             // loads the encoder's library ahead, while the picture is drawn; may be nullptr
+    int MaxSide;                   // the most pixels a side that the format holds; 0: no limit of its own
+    // The encoder's own memory for one picture besides the bitmap it is given, the most measured
+    // (peak resident size less that of a PPM of the same picture) and rounded up: bytes a pixel,
+    // and bytes besides. A vector format's drawing is counted by the samples instead.
+    double EncoderBytesPerPixel;
+    std::int64_t EncoderBytes;
     bool Animated() const { return Animate != nullptr; }
 };
+
+// The largest WebP picture: 16383 pixels a side.
+inline constexpr int WebpMaxSide = (1 << 14) - 1;
+
+// Whether the format holds a picture of this size; false with the reason (as its encoder would
+// give it) when not, so that the picture is refused before it is drawn.
+bool FormatHoldsSize(const TOutputFormat& format, int width, int height, std::string& reason);
 
 std::span<const TOutputFormat> OutputFormats();
 // The format that the name's suffix asks for, compared without regard to case; nullptr for any

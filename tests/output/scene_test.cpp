@@ -44,6 +44,8 @@ std::string LineOf(const std::string& text, const std::string& needle) { return 
 
 TEST(SceneText, BadScenesSayWhatAndWhereAndChangeNothing) {
     const std::string good = SceneText(TScene{});
+    const std::string version = "veskorad-scene = " + std::to_string(SceneVersion);
+    const std::string newer = std::to_string(SceneVersion + 1);
     struct Case {
         const char* name;
         std::string text;
@@ -57,9 +59,11 @@ TEST(SceneText, BadScenesSayWhatAndWhereAndChangeNothing) {
         {"a missing field", Replace(good, "alpha = 30\n", ""), "no line for 'alpha'"},
         {"a missing style option", Replace(good, "shade = off\n", ""), "no line for 'shade'"},
         {"a duplicate key", good + "x1 = 3\n", "'x1' is given twice (first on line " + LineNumber(good, "x1 =") + ")"},
-        {"a newer version", Replace(good, "veskorad-scene = 1", "veskorad-scene = 2"), "line 2: the scene's format 2 is newer"},
-        {"a bad version", Replace(good, "veskorad-scene = 1", "veskorad-scene = one"), "line 2: the format's version"},
-        {"no version first", Replace(good, "veskorad-scene = 1\n", "") + "veskorad-scene = 1\n", "line 2: a scene starts with"},
+        {"a newer version", Replace(good, version, "veskorad-scene = " + newer), "line 2: the scene's format " + newer + " is newer"},
+        {"a bad version", Replace(good, version, "veskorad-scene = one"), "line 2: the format's version"},
+        {"no version first", Replace(good, version + "\n", "") + version + "\n", "line 2: a scene starts with"},
+        {"a number that is not one as a whole", Replace(good, "d = 15\n", "d = 15 m\n"), LineOf(good, "d = 15") + " 'd' needs a number as a whole"},
+        {"a control character through an escape", Replace(good, "z = 2*sin(s)", "z = \"2*sin(s)\\x1b\""), LineOf(good, "z = 2*sin(s)") + " 'z' holds a control character"},
         {"no version at all", "# nothing\n", "not a scene"},
         {"a line without =", good + "hidden on\n", "no '='"},
         {"an unclosed quote", good + "title2 = \"open\n", "not closed"},
@@ -88,9 +92,10 @@ TEST(SceneText, CommentsBlankLinesSpacesAndLineEndsAreAllowed) {
     EXPECT_EQ(scene, TScene{});
 }
 
+// A formula comes back as it was typed; a number as the value that Start reads from the field.
 TEST(SceneText, EveryValueComesBackAsItWas) {
-    const char* values[] = {"", " leading", "trailing ", "\"quoted\"", "back\\slash", "tab\there", "# not a comment",
-                            "a = b", "ctrl\x01" "char", "bad \xff utf-8", "Möbius – ř"};
+    const char* values[] = {"", " leading", "trailing ", "\"quoted\"", "back\\slash", "# not a comment",
+                            "a = b", "Möbius – ř", " 2.5 ", "-1e3", "1,5"};
     for (const char* value : values) {
         SCOPED_TRACE(value);
         TScene scene;
@@ -99,7 +104,24 @@ TEST(SceneText, EveryValueComesBackAsItWas) {
         TScene read = Marked();
         std::string error;
         ASSERT_TRUE(ReadSceneText(SceneText(scene), read, error)) << error << "\n" << SceneText(scene);
+        EXPECT_EQ(read.Texts.EditRovX, value);
+        EXPECT_EQ(read.Texts.EditD, StoredNumberText(value));
+        EXPECT_EQ(ReadNumber(read.Texts.EditD), ReadNumber(value));
+        scene.Texts.EditD = StoredNumberText(value);
         EXPECT_EQ(read, scene);
+    }
+    // Control characters and bytes that are no UTF-8 are written escaped, and refused when read.
+    for (const char* value : {"tab\there", "ctrl\x01" "char", "bad \xff utf-8"}) {
+        SCOPED_TRACE(value);
+        TScene scene;
+        scene.Texts.EditRovX = value;
+        const std::string text = SceneText(scene);
+        EXPECT_EQ(std::count_if(text.begin(), text.end(), [](char c) { return c != '\n' && static_cast<unsigned char>(c) < 0x20; }), 0);
+        TScene read = Marked();
+        std::string error;
+        EXPECT_FALSE(ReadSceneText(text, read, error));
+        EXPECT_NE(error.find("'x' holds a control character or bytes that are no UTF-8"), std::string::npos) << error;
+        EXPECT_EQ(read, Marked());
     }
 }
 
