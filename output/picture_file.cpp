@@ -137,23 +137,27 @@ bool WriteSvg(const TPictureData& picture, TByteSink& out, std::string&) {
     return out.Write(SvgText(picture.Drawing, picture.Bitmap.Width, picture.Bitmap.Height));
 }
 
-// The formats in the order the save dialog offers them: the exact pixels first. The encoders'
-// own memory as measured at 4000 x 4000 and 8000 x 8000 (a shaded torus and the plain wireframe).
+// The formats in the order the save dialog offers them: the exact pixels first.
 const TOutputFormat Formats[] = {
     // spng and zlib: a few rows and deflate's window.
-    {".png", TPictureFormat::Png, "PNG image", false, WritePng, nullptr, nullptr, 0, 0, 2 << 20},
-    {".svg", TPictureFormat::Svg, "SVG drawing", true, WriteSvg, nullptr, nullptr, 0, 0, 1 << 20},
-    // cairo's surface and fonts.
-    {".pdf", TPictureFormat::Pdf, "PDF document", true, EncodePdf, nullptr, PrepareVectorPages, 0, 0, 8 << 20},
-    {".eps", TPictureFormat::Eps, "EPS drawing", true, EncodeEps, nullptr, PrepareVectorPages, 0, 0, 8 << 20},
+    {".png", TPictureFormat::Png, "PNG image", false, WritePng, nullptr, nullptr, 0, {0, 0, 0, 2 << 20}},
+    // The drawing and its text: about 200 bytes a sample of lines, 450 shaded.
+    {".svg", TPictureFormat::Svg, "SVG drawing", true, WriteSvg, nullptr, nullptr, 0, {0, 400, 300, 1 << 20}},
+    // cairo keeps every path until the page is finished: about 400 bytes a sample of lines and
+    // 2,400 with the faces of a shaded surface; its fonts and surface a few MB.
+    {".pdf", TPictureFormat::Pdf, "PDF document", true, EncodePdf, nullptr, PrepareVectorPages, 0,
+     {0, 500, 2500, 12 << 20}},
+    {".eps", TPictureFormat::Eps, "EPS drawing", true, EncodeEps, nullptr, PrepareVectorPages, 0,
+     {0, 500, 2500, 12 << 20}},
     // giflib's LZW table and a row of palette indices.
-    {".gif", TPictureFormat::Gif, "GIF image or animation", false, EncodeGifPicture, NewGifEncoder, nullptr, 0, 0,
-     1 << 20},
-    // libwebp's own picture of four bytes a pixel and the lossless encoder's work.
+    {".gif", TPictureFormat::Gif, "GIF image or animation", false, EncodeGifPicture, NewGifEncoder, nullptr, 0,
+     {0, 0, 0, 1 << 20}},
+    // libwebp's own picture of four bytes a pixel and the lossless encoder's work: 17 bytes a
+    // pixel for a wireframe, 31 for a shaded surface.
     {".webp", TPictureFormat::Webp, "WebP image or animation", false, EncodeWebpPicture, NewWebpEncoder, nullptr,
-     WebpMaxSide, 8, 4 << 20},
-    {".bmp", TPictureFormat::Bmp, "BMP image", false, WriteBmp, nullptr, nullptr, 0, 0, 0},
-    {".ppm", TPictureFormat::Ppm, "PPM image", false, WritePpm, nullptr, nullptr, 0, 0, 0},
+     WebpMaxSide, {40, 0, 0, 4 << 20}},
+    {".bmp", TPictureFormat::Bmp, "BMP image", false, WriteBmp, nullptr, nullptr, 0, {}},
+    {".ppm", TPictureFormat::Ppm, "PPM image", false, WritePpm, nullptr, nullptr, 0, {}},
 };
 
 bool ValidName(std::string_view path, std::string& reason) {

@@ -51,6 +51,17 @@ using TPictureEncoder = bool (*)(const TPictureData& picture, TByteSink& out, st
 using TAnimationMaker = std::unique_ptr<TAnimationEncoder> (*)(const TAnimationOptions& options, TByteSink& out,
                                                                std::string& reason);
 
+// What writing one picture takes besides the bitmap, the samples and the plot's own work: the
+// encoder's own buffers and, for a vector format, the drawing and the library's copy of it. Each
+// the most measured (peak resident size less that of a PPM of the same picture, at 1000 to 4000
+// pixels a side and 50 to 600 steps, plain, hidden and shaded), rounded up.
+struct TEncoderMemory {
+    double BytesPerPixel = 0;
+    std::int64_t BytesPerSample = 0;        // a vector format's lines
+    std::int64_t BytesPerShadedSample = 0;  // and its faces, where the surface is shaded
+    std::int64_t Bytes = 0;                 // besides, whatever the size
+};
+
 // One row a format: the command line, --help, the view's save dialog and the README read it.
 struct TOutputFormat {
     std::string_view Suffix;       // lower case, with its dot
@@ -61,11 +72,7 @@ struct TOutputFormat {
     TAnimationMaker Animate;       // a turntable into one file; nullptr: one file a picture
     void (*Prepare)();             // loads the encoder's library ahead, while the picture is drawn; may be nullptr
     int MaxSide;                   // the most pixels a side that the format holds; 0: no limit of its own
-    // The encoder's own memory for one picture besides the bitmap it is given, the most measured
-    // (peak resident size less that of a PPM of the same picture) and rounded up: bytes a pixel,
-    // and bytes besides. A vector format's drawing is counted by the samples instead.
-    double EncoderBytesPerPixel;
-    std::int64_t EncoderBytes;
+    TEncoderMemory Memory;
     bool Animated() const { return Animate != nullptr; }
 };
 

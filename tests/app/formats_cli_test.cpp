@@ -271,7 +271,7 @@ TEST_F(Formats, BmpOfEveryWidthIsReadByIndependentReaders) {
         const TFrames frames = ReadFrames(bmp, bmp + "-frame");
         EXPECT_EQ(frames.Format, "BMP");
         EXPECT_EQ(Pixels(bmp + "-frame-000.png"), reference);
-        const QString converted = bmp + "-magick.png";
+        const QString converted = bmp + "-magick.ppm";
         const RunResult magick = RunTool("convert", {bmp, converted});
         ASSERT_EQ(magick.status, 0) << magick.err;
         EXPECT_EQ(Pixels(converted), reference);

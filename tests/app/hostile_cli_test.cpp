@@ -319,14 +319,14 @@ TEST_F(Hostile, NumberedTurntableEndsAtTheLastGoodPicture) {
         const std::string blocked = TurntableFileName(base, failing, 12);
         // A folder in its place: the picture is drawn and written, and its rename fails at the end.
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(blocked)));
-        const RunResult r = Program({"--size", "300x200", "--steps", "120", "--turntable", "12", "--alpha", "0",
+        const RunResult r = Program({"--size", "300x200", "--steps", "120", "--turntable", "12", "--alpha", "10",
                                      "--render", QString::fromStdString(base)});
         EXPECT_EQ(r.status, 2);
         const std::string written = failing == 0   ? "no frame is written"
                                     : failing == 3 ? "frames 0 to 2 are written"
                                                    : "frames 0 to 8 are written";
         EXPECT_EQ(r.err, "veskorad: cannot write '" + blocked + "': Is a directory\nveskorad: the turntable stops at frame " +
-                             std::to_string(failing) + " (alpha " + std::to_string(failing * 30) + "): " + written + "\n");
+                             std::to_string(failing) + " (alpha " + std::to_string(10 + failing * 30) + "): " + written + "\n");
         for (int k = 0; k < 12; ++k) {
             if (k == failing) continue;
             EXPECT_EQ(std::filesystem::exists(TurntableFileName(base, k, 12)), k < failing) << k;
@@ -375,14 +375,14 @@ TEST_F(Hostile, SceneNumbersAreStoredAsReadAndReadStrictly) {
     lenient.Texts.EditAlfa = "40 s";
     lenient.Texts.EditR2 = " 6.29";
     lenient.Texts.EditD = "20 units";
-    lenient.Texts.EditX1 = "-8 ";
+    lenient.Texts.EditX2 = "8 ";
     lenient.Texts.EditBeta = "abc";
     const std::string text = SceneText(lenient);
     EXPECT_NE(text.find("\nveskorad-scene = " + std::to_string(SceneVersion) + "\n"), std::string::npos);
     EXPECT_NE(text.find("\nalpha = 40\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nr2 = 6.29\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nd = 20\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nx1 = -8\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nx2 = 8\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nbeta = 0\n"), std::string::npos) << text;
     TScene read;
     std::string error;

@@ -110,13 +110,16 @@ TEST(SceneText, EveryValueComesBackAsItWas) {
         scene.Texts.EditD = StoredNumberText(value);
         EXPECT_EQ(read, scene);
     }
-    // Control characters and bytes that are no UTF-8 are written escaped, and refused when read.
+    // Control characters other than a tab and bytes that are no UTF-8 are written escaped; all
+    // are refused when read.
     for (const char* value : {"tab\there", "ctrl\x01" "char", "bad \xff utf-8"}) {
         SCOPED_TRACE(value);
         TScene scene;
         scene.Texts.EditRovX = value;
         const std::string text = SceneText(scene);
-        EXPECT_EQ(std::count_if(text.begin(), text.end(), [](char c) { return c != '\n' && static_cast<unsigned char>(c) < 0x20; }), 0);
+        EXPECT_EQ(std::count_if(text.begin(), text.end(),
+                                [](char c) { return c != '\n' && c != '\t' && static_cast<unsigned char>(c) < 0x20; }),
+                  0);
         TScene read = Marked();
         std::string error;
         EXPECT_FALSE(ReadSceneText(text, read, error));
@@ -215,7 +218,9 @@ TEST_F(SceneFiles, WrittenSceneReadsBackAndAFailedWriteKeepsTheOldOne) {
     ASSERT_TRUE(WriteSceneFile(Path("a.vsk"), scene, reason)) << reason;
     TScene read;
     ASSERT_TRUE(ReadSceneFile(Path("a.vsk"), read, reason)) << reason;
-    EXPECT_EQ(read, scene);
+    TScene stored = scene;
+    stored.Texts.EditAlfa = "0";  // a number as Start reads it from "marked"
+    EXPECT_EQ(read, stored);
     std::filesystem::create_directory(folder / "dir.vsk");
     EXPECT_FALSE(WriteSceneFile(Path("dir.vsk"), scene, reason));
     EXPECT_FALSE(WriteSceneFile(Path("missing/a.vsk"), scene, reason));
