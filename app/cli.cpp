@@ -206,8 +206,9 @@ std::string HelpLine(std::string left, std::string_view help, const std::string&
 void ReportMessage(std::ostream& err, const std::string& prefix, const std::string& message, const std::string& detail,
                    const std::string& pointer) {
     PrintLine(err, prefix + message);
-    if (!detail.empty()) PrintLine(err, detail);
-    if (!pointer.empty()) PrintLine(err, pointer);
+    if (!detail.empty()) PrintLines(err, detail);
+    // The formula on a line of its own and the marks under it: each line shown by the rule.
+    if (!pointer.empty()) PrintLines(err, pointer);
 }
 
 struct TPictureResult {

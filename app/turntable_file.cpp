@@ -180,7 +180,7 @@ int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const s
             int last = k;
             while (last + 1 < done && messages[last + 1].first == message) ++last;
             PrintLine(err, FramesPrefix(angles, static_cast<std::size_t>(k), static_cast<std::size_t>(last)) + message);
-            if (!detail.empty()) PrintLine(err, detail);
+            if (!detail.empty()) PrintLines(err, detail);
         }
         status = 1;
     }

@@ -171,6 +171,9 @@ TEST_F(Hostile, FormulasAndFileNamesReachTheTerminalEscaped) {
         EXPECT_EQ(formula.status, 1) << formula.err;
         EXPECT_TRUE(TerminalSafe(formula.err)) << formula.err;
         EXPECT_NE(formula.err.find("sin(r)" + text.shown), std::string::npos) << formula.err;
+        // The marks under the formula stand under its escapes, not under the raw bytes' count.
+        EXPECT_EQ(PointAtPart("sin(r)" + text.raw, {6, text.raw.size()}),
+                  "  sin(r)" + text.shown + "\n        " + std::string(text.shown.size(), '^'));
         QFile svg(Path("f.svg"));
         ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
         EXPECT_TRUE(IsPrintableText(svg.readAll().replace('\n', ' ').toStdString()));
