@@ -12,13 +12,16 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/cli.hpp"
 #include "app/formula_fault.hpp"
+#include "app/picture_memory.hpp"
 #include "formula/number.hpp"
 #include "formula/plain_text.hpp"
+#include "output/picture_file.hpp"
 #include "output/scene.hpp"
 #include "plot/driver.hpp"
 
@@ -310,6 +313,53 @@ TEST_F(Hostile, WebpSizeLimitIsMetBeforeThePlot) {
                                             "': WebP holds at most 16383 x 16383 pixels");
     const RunResult largest = Program({"--size", "16383x16", "--render", Path("w.webp")});
     EXPECT_EQ(largest.status, 0) << largest.err;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+
+// The peak resident size of a run of the program, in bytes.
+long long PeakBytes(const QStringList& args) {
+    constexpr const char* PeakReader = R"(
+import resource, subprocess, sys
+status = subprocess.run(sys.argv[1:]).returncode
+print(status, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+)";
+    QProcess process;
+    process.setProcessEnvironment(ProgramEnvironment());
+    process.start("/usr/bin/python3", QStringList{"-c", PeakReader, QStringLiteral(VESKORAD_EXE)} + args);
+    EXPECT_TRUE(process.waitForFinished(300000));
+    std::istringstream fields(process.readAllStandardOutput().toStdString());
+    int status = -1;
+    long long kilobytes = 0;
+    fields >> status >> kilobytes;
+    EXPECT_EQ(status, 0) << process.readAllStandardError().toStdString();
+    return kilobytes * 1024;
+}
+
+// The estimate that decides whether a picture fits before it is drawn holds what drawing and
+// writing it takes in every format, the encoder's own memory included: plain and shaded, few
+// and many samples.
+TEST_F(Hostile, MemoryEstimateHoldsEveryFormatsPeak) {
+    if (Sanitized) GTEST_SKIP() << "the sanitizers' own memory is not the program's";
+    const long long program = PeakBytes({"--size", "16x16", "--render", Path("tiny.ppm")});
+    const QStringList styles[] = {{"--size", "2000x1500"}, {"--size", "2000x1500", "--shade", "--hidden", "--steps", "300"}};
+    for (const TOutputFormat& format : OutputFormats()) {
+        for (const QStringList& style : styles) {
+            const QString file = Path("peak" + QString::fromUtf8(format.Suffix.data(), format.Suffix.size()));
+            SCOPED_TRACE(file.toStdString() + " " + style.join(' ').toStdString());
+            TCommandLine commandLine;
+            std::string error;
+            std::vector<std::string> arguments;
+            for (const QString& arg : style + QStringList{"--render", file}) arguments.push_back(arg.toStdString());
+            ASSERT_TRUE(ParseCommandLine(arguments, commandLine, error)) << error;
+            const long long peak = PeakBytes(style + QStringList{"--render", file});
+            EXPECT_LE(peak - program, PictureMemory(commandLine, format));
+        }
+    }
 }
 
 // A numbered turntable that cannot write a picture stops there and says so; the pictures after
