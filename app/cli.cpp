@@ -733,7 +733,9 @@ int PrintCommand(const TCommandLine& commandLine, const std::string& program, st
 int RunWithoutWindows(int argc, char** argv, TCommandLine& commandLine) {
     // A closed pipe or a file-size limit then fails the write, which reports it, instead of killing the program.
     IgnoreWriteSignals();
-    const std::string program = ApplicationTitle(argc > 0 ? argv[0] : "veskorad");
+    // The program's name comes from argv[0], which the caller chooses: shown by the same rule in
+    // the help and the version on standard output too.
+    const std::string program = TerminalText(ApplicationTitle(argc > 0 ? argv[0] : "veskorad"));
     std::string error;
     if (!ParseCommandLine(std::vector<std::string>(argv + (argc > 0), argv + argc), commandLine, error)) {
         PrintLine(std::cerr, program + ": " + error);

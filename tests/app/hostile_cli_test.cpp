@@ -205,6 +205,9 @@ TEST_F(Hostile, FormulasAndFileNamesReachTheTerminalEscaped) {
     EXPECT_EQ(named.status, 2);
     EXPECT_TRUE(TerminalSafe(named.err)) << named.err;
     EXPECT_EQ(FirstLine(named.err), "v\\x1b[2j: unknown option '--no-such-option'");
+    const RunResult version = Bash("exec -a $'/tmp/v\\x1b[2J' \"$0\" --version", {});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("v\\x1b[2j ", 0), 0u) << version.out;
 }
 
 // A scene lets no such byte in through its escapes: in a title or a formula the file is refused,
