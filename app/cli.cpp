@@ -22,6 +22,7 @@
 #include "app/scene_cli.hpp"
 #include "app/turntable_file.hpp"
 #include "formula/number.hpp"
+#include "formula/plain_text.hpp"
 #include "output/picture_file.hpp"
 #include "output/scene.hpp"
 #include "plot/driver.hpp"
@@ -204,9 +205,10 @@ std::string HelpLine(std::string left, std::string_view help, const std::string&
 // failing part marked.
 void ReportMessage(std::ostream& err, const std::string& prefix, const std::string& message, const std::string& detail,
                    const std::string& pointer) {
-    err << prefix << message << '\n';
-    if (!detail.empty()) err << detail << '\n';
-    if (!pointer.empty()) err << pointer << '\n';
+    PrintLine(err, prefix + message);
+    if (!detail.empty()) PrintLines(err, detail);
+    // The formula on a line of its own and the marks under it: each line shown by the rule.
+    if (!pointer.empty()) PrintLines(err, pointer);
 }
 
 struct TPictureResult {
@@ -332,8 +334,27 @@ bool IsQuietWord(const std::string& word) {
     });
 }
 
+// A word with a control character or bytes that are no UTF-8 in the shell's $'...' form, each such
+// byte as \xNN: pasted into a terminal, the command carries no raw escape sequence.
+std::string AnsiCQuoted(const std::string& word) {
+    std::string quoted = "$'";
+    for (std::size_t i = 0; i < word.size();) {
+        const std::size_t length = Utf8Length(word, i);
+        const std::string_view piece = std::string_view(word).substr(i, std::max<std::size_t>(length, 1));
+        if (piece == "'" || piece == "\\")
+            quoted += "\\" + std::string(piece);
+        else if (length == 0 || !IsPrintableText(piece))
+            quoted += TerminalText(piece);
+        else
+            quoted += piece;
+        i += piece.size();
+    }
+    return quoted + "'";
+}
+
 std::string ShellWord(const std::string& word) {
     if (IsQuietWord(word)) return word;
+    if (!IsPrintableText(word)) return AnsiCQuoted(word);
     std::string quoted = "'";
     for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
@@ -349,16 +370,7 @@ std::string FramesPrefix(const std::vector<std::string>& angles, std::size_t fir
            angles[last] + "): ";
 }
 
-bool IsWholeNumber(const std::string& text) {
-    try {
-        std::int32_t errorPos = 0;
-        ParseReal(text, errorPos);
-        return errorPos == 0;
-    } catch (const FloatingPointError&) {
-        FpClear();
-        return true;
-    }
-}
+bool IsWholeNumber(const std::string& text) { return IsNumberText(text); }
 
 bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& commandLine, std::string& error) {
     std::string_view pictureOption;
@@ -557,8 +569,7 @@ std::string CommandText(const TPanelTexts& texts, const TPictureStyle& style, bo
     };
     for (const TPanelField& field : PanelFields) {
         const std::string& text = texts.*field.Field;
-        const bool asRead = field.Role != TFieldRole::Formula && !IsWholeNumber(text);
-        valued(field.Name, asRead ? ShortestFieldText(ReadNumber(text)) : text);
+        valued(field.Name, field.Role == TFieldRole::Formula ? text : StoredNumberText(text));
     }
     valued("size", std::to_string(width) + "x" + std::to_string(height));
     const TPictureStyle defaults;
@@ -577,6 +588,13 @@ int SkippedPlotStatus(const TSkippedPoints& skipped) { return skipped.Segments >
 
 namespace {
 
+// What is left of a numbered turntable that stops at frame `failed`.
+std::string WrittenFramesText(int failed) {
+    if (failed == 0) return "no frame is written";
+    if (failed == 1) return "frame 0 is written";
+    return "frames 0 to " + std::to_string(failed - 1) + " are written";
+}
+
 int RenderPictures(const TCommandLine& commandLine, const TOutputFormat& format, std::int64_t need,
                    std::int64_t available, const std::string& program, std::ostream& err) {
     const std::string& path = commandLine.RenderPath;
@@ -587,7 +605,7 @@ int RenderPictures(const TCommandLine& commandLine, const TOutputFormat& format,
     if (commandLine.Fit) {
         std::string reason;
         if (!FitPictures(commandLine, texts, reason)) {
-            err << program << ": --fit cannot fit the drawing window: " << reason << '\n';
+            PrintLine(err, program + ": --fit cannot fit the drawing window: " + reason);
             return 2;
         }
     }
@@ -604,11 +622,13 @@ int RenderPictures(const TCommandLine& commandLine, const TOutputFormat& format,
     std::vector<std::string> files(pictures, path);
     std::vector<TPictureResult> results(pictures);
     std::atomic<int> next = 0;
-    std::atomic<bool> failed = false;
+    // The first picture that could not be written: the pictures before it are all drawn, and the
+    // set of files ends at the one before it.
+    std::atomic<int> firstFailed = pictures;
     TProgress progress(!commandLine.Quiet, program, pictures > 1 ? "picture" : "curve",
                        pictures > 1 ? pictures : PlotCurves(commandLine.Style));
     const auto work = [&] {
-        for (int k = next++; k < pictures && !failed; k = next++) {
+        for (int k = next++; k < pictures && k < firstFailed; k = next++) {
             TPanelTexts frame = texts;
             frame.EditAlfa = angles[k];
             if (commandLine.Turntable > 0) files[k] = TurntableFileName(path, k, pictures);
@@ -617,7 +637,9 @@ int RenderPictures(const TCommandLine& commandLine, const TOutputFormat& format,
             } catch (const std::bad_alloc&) {
                 results[k].OutOfMemory = true;
             }
-            if (!results[k].Written) failed = true;
+            if (!results[k].Written)
+                for (int seen = firstFailed; k < seen && !firstFailed.compare_exchange_weak(seen, k);) {
+                }
             if (pictures > 1) progress.Add();
         }
     };
@@ -634,31 +656,37 @@ int RenderPictures(const TCommandLine& commandLine, const TOutputFormat& format,
         work();
     }
     progress.Finish();
-    for (const TPictureResult& result : results)
-        if (result.OutOfMemory) throw std::bad_alloc();
+    const int failedAt = firstFailed;
+    // Pictures after the failed one that other threads drew meanwhile would leave a gap in the set.
+    for (int k = failedAt + 1; k < pictures; ++k)
+        if (results[k].Written) ::unlink(files[k].c_str());
+    if (failedAt < pictures && results[failedAt].OutOfMemory) throw std::bad_alloc();
     int status = 0;
-    for (int k = 0; k < pictures; ++k) {
+    const int reported = std::min(failedAt + 1, pictures);
+    for (int k = 0; k < reported; ++k) {
         const TPictureResult& result = results[k];
         // A run of pictures that end alike says it once, naming the frames.
         const bool sameAsBefore = k > 0 && result.Message == results[k - 1].Message &&
                                   result.Note == results[k - 1].Note;
         if (!sameAsBefore && (!result.Message.empty() || !result.Note.empty())) {
             int last = k;
-            while (last + 1 < pictures && results[last + 1].Message == result.Message &&
+            while (last + 1 < reported && results[last + 1].Message == result.Message &&
                    results[last + 1].Note == result.Note)
                 ++last;
             const std::string prefix = FramesPrefix(angles, k, last);
             if (!result.Message.empty())
                 ReportMessage(err, prefix, result.Message, result.Detail, result.Pointer);
             else
-                err << prefix << result.Note << '\n';
+                PrintLines(err, prefix + result.Note);
         }
         status = std::max(status, result.Status);
-        if (!result.Written) {
-            err << program << ": cannot write '" << files[k] << "': "
-                << (result.Reason.empty() ? "an earlier picture could not be written" : result.Reason) << '\n';
-            return 2;
-        }
+    }
+    if (failedAt < pictures) {
+        PrintLine(err, program + ": cannot write '" + files[failedAt] + "': " + results[failedAt].Reason);
+        if (pictures > 1)
+            PrintLine(err, program + ": the turntable stops at frame " + std::to_string(failedAt) + " (alpha " +
+                               angles[failedAt] + "): " + WrittenFramesText(failedAt));
+        return 2;
     }
     return status;
 }
@@ -669,7 +697,12 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
     const std::string& path = commandLine.RenderPath;
     const TOutputFormat* format = OutputFormatOf(path);
     if (!format) {
-        err << program << ": cannot write '" << path << "': the name must end in " << OutputSuffixes() << '\n';
+        PrintLine(err, program + ": cannot write '" + path + "': the name must end in " + OutputSuffixes());
+        return 2;
+    }
+    // A size the format cannot hold is refused before the plot, not after it.
+    if (std::string reason; !FormatHoldsSize(*format, commandLine.Width, commandLine.Height, reason)) {
+        PrintLine(err, program + ": cannot write '" + path + "': " + reason);
         return 2;
     }
     const bool animated = commandLine.Turntable > 0 && format->Animated();
@@ -679,31 +712,34 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
         if (MemoryFits(need, available)) return RenderPictures(commandLine, *format, need, available, program, err);
     } catch (const std::bad_alloc&) {
     }
-    err << program << ": " << NotEnoughMemoryText(commandLine.Width, commandLine.Height, need) << '\n';
+    PrintLine(err, program + ": " + NotEnoughMemoryText(commandLine.Width, commandLine.Height, need));
     return 2;
 }
 
-int PrintCommand(const TCommandLine& commandLine, const std::string& program, std::ostream& out, std::ostream& err) {
+int PrintCommand(const TCommandLine& commandLine, const std::string& program, std::ostream& err) {
     TPanelTexts texts = PictureTexts(commandLine);
     if (commandLine.Fit) {
         std::string reason;
         if (!FitPictures(commandLine, texts, reason)) {
-            err << program << ": --fit cannot fit the drawing window: " << reason << '\n';
+            PrintLine(err, program + ": --fit cannot fit the drawing window: " + reason);
             return 2;
         }
     }
-    out << CommandText(texts, commandLine.Style, commandLine.SkipUndefined, commandLine.Width, commandLine.Height)
-        << '\n';
-    return 0;
+    return WriteStandardOutput(
+        CommandText(texts, commandLine.Style, commandLine.SkipUndefined, commandLine.Width, commandLine.Height) + '\n',
+        program, err);
 }
 
 int RunWithoutWindows(int argc, char** argv, TCommandLine& commandLine) {
     // A closed pipe or a file-size limit then fails the write, which reports it, instead of killing the program.
     IgnoreWriteSignals();
-    const std::string program = ApplicationTitle(argc > 0 ? argv[0] : "veskorad");
+    // The program's name comes from argv[0], which the caller chooses: shown by the same rule in
+    // the help and the version on standard output too.
+    const std::string program = TerminalText(ApplicationTitle(argc > 0 ? argv[0] : "veskorad"));
     std::string error;
     if (!ParseCommandLine(std::vector<std::string>(argv + (argc > 0), argv + argc), commandLine, error)) {
-        std::cerr << program << ": " << error << '\n' << TryHelpText(program) << '\n';
+        PrintLine(std::cerr, program + ": " + error);
+        PrintLine(std::cerr, TryHelpText(program));
         return 2;
     }
     if (commandLine.Help) {
@@ -715,7 +751,7 @@ int RunWithoutWindows(int argc, char** argv, TCommandLine& commandLine) {
     if (commandLine.ListExamples) {
         return WriteStandardOutput(ExamplesText(), program, std::cerr);
     }
-    if (commandLine.PrintCommand) return PrintCommand(commandLine, program, std::cout, std::cerr);
+    if (commandLine.PrintCommand) return PrintCommand(commandLine, program, std::cerr);
     CleanUpOnInterrupt();
     if (!commandLine.SaveScenePath.empty()) {
         if (!SaveCommandLineScene(commandLine, program, std::cerr)) return 2;
@@ -723,7 +759,7 @@ int RunWithoutWindows(int argc, char** argv, TCommandLine& commandLine) {
     }
     if (!commandLine.RenderPath.empty()) return RenderToFile(commandLine, program, std::cerr);
     if (!DisplayNamed()) {
-        std::cerr << NoDisplayText(program) << '\n';
+        PrintLine(std::cerr, NoDisplayText(program));
         return 2;
     }
     return OpenWindows;
@@ -740,7 +776,7 @@ int StartWindows(char** argv) {
         ::execv(candidate.c_str(), argv);
         tried = candidate + ": " + std::strerror(errno);
     }
-    std::cerr << ApplicationTitle(argv[0] ? argv[0] : "veskorad") << ": cannot start the windows: " << tried << '\n';
+    PrintLine(std::cerr, ApplicationTitle(argv[0] ? argv[0] : "veskorad") + ": cannot start the windows: " + tried);
     return 2;
 }
 

@@ -45,8 +45,9 @@ std::string TryHelpText(const std::string& program);
 // One line a name: the example's name and what it shows.
 std::string ExamplesText();
 
-// Whether a numeric field's text is a number as a whole, as the command line requires: all of it
-// converts (a value beyond the doubles counts; the plot reports its overflow).
+// Whether a numeric field's text is a number as a whole, as the command line and scene files
+// require (IsNumberText): all of it converts, with no space before or after it (a value beyond
+// the doubles counts; the plot reports its overflow).
 bool IsWholeNumber(const std::string& text);
 
 // The horizontal angle's text in picture k of an n-picture turntable: the given angle's value
@@ -65,8 +66,9 @@ std::string TurntableFileName(const std::string& path, int k, int n);
 
 // The command that draws these fields in this style at this size: every field, the size, each
 // style option that differs from the default and --skip-undefined when on, each word quoted for
-// a POSIX shell where it needs it. A numeric field's text that is not a number as a whole is
-// written as the number Start reads from it. With --render FILE added, it draws the same pixels.
+// a POSIX shell where it needs it (a word with a control character or bytes that are no UTF-8 as
+// $'...' with \xNN escapes). A numeric field's text that is not a number as a whole is written as
+// the number Start reads from it (StoredNumberText, as a scene stores it). With --render FILE added, it draws the same pixels.
 std::string CommandText(const TPanelTexts& texts, const TPictureStyle& style, bool skipUndefined, int width,
                         int height);
 
@@ -84,8 +86,9 @@ int SkippedPlotStatus(const TSkippedPoints& skipped);
 int RenderToFile(const TCommandLine& commandLine, const std::string& program, std::ostream& err);
 
 // --print-command: the command for the fields after the options, with --fit and --y2 auto
-// worked out for the size. The exit status: 0, or 2 when the window cannot be fitted.
-int PrintCommand(const TCommandLine& commandLine, const std::string& program, std::ostream& out, std::ostream& err);
+// worked out for the size, on standard output. The exit status: 0, or 2 when the window cannot be
+// fitted or the command cannot be written ("cannot write to standard output: REASON").
+int PrintCommand(const TCommandLine& commandLine, const std::string& program, std::ostream& err);
 
 // RunWithoutWindows's answer when the windows are to open.
 inline constexpr int OpenWindows = -1;

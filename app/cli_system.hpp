@@ -5,6 +5,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 // `work` on a thread of its own, or an empty (not joinable) thread when the system refuses one:
@@ -28,3 +29,9 @@ void CleanUpOnInterrupt();
 // Writes the text to standard output: 0, or 2 with the reason in `err` when it cannot (a reader
 // that has gone).
 int WriteStandardOutput(const std::string& text, const std::string& program, std::ostream& err);
+
+// One line of a message on standard error, shown as TerminalText shows it (a title, formula, file
+// name or scene value inside cannot move the cursor, change the terminal's title or clear it).
+void PrintLine(std::ostream& err, std::string_view line);
+// Lines apart at each line end, each as PrintLine shows it.
+void PrintLines(std::ostream& err, std::string_view lines);

@@ -7,6 +7,7 @@
 #include "formula/compile.hpp"
 #include "formula/fpenv.hpp"
 #include "formula/messages.hpp"
+#include "formula/plain_text.hpp"
 #include "plot/driver.hpp"
 #include "plot/field_text.hpp"
 #include "plot/messages_explained.hpp"
@@ -150,13 +151,14 @@ std::string MessageDetail(const std::string& message, const TFormulaFault& fault
 }
 
 std::string PointAtPart(const std::string& formula, const TTextRange& part) {
-    const auto columns = [&](std::size_t from, std::size_t to) {
-        std::size_t count = 0;
-        for (std::size_t i = from; i < to && i < formula.size(); ++i)
-            count += (static_cast<unsigned char>(formula[i]) & 0xC0) != 0x80;
-        return count;
+    // Columns of the formula as a terminal shows it: an escaped byte takes the width of its escape.
+    const auto columns = [](const std::string& shown) {
+        return static_cast<std::size_t>(std::count_if(shown.begin(), shown.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
     };
-    const std::size_t before = columns(0, part.Start);
-    const std::size_t width = std::max<std::size_t>(columns(part.Start, part.Start + part.Length), 1);
-    return "  " + formula + "\n  " + std::string(before, ' ') + std::string(width, '^');
+    const std::size_t start = std::min(part.Start, formula.size());
+    const std::size_t before = columns(TerminalText(formula.substr(0, start)));
+    const std::size_t width = std::max<std::size_t>(columns(TerminalText(formula.substr(start, part.Length))), 1);
+    return "  " + TerminalText(formula) + "\n  " + std::string(before, ' ') + std::string(width, '^');
 }

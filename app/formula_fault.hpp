@@ -44,5 +44,6 @@ const char* FormulaName(int formula);
 std::string MessageDetail(const std::string& message, const TFormulaFault& fault, const TPanelTexts& texts);
 
 // Two lines that show where a rejected formula goes wrong: the formula indented by two spaces,
-// and under it a "^" under each character of the failing part (a UTF-8 sequence is one).
+// and under it a "^" under each character of the failing part (a UTF-8 sequence is one), the
+// formula as a terminal shows it (TerminalText), the marks under its escapes.
 std::string PointAtPart(const std::string& formula, const TTextRange& part);

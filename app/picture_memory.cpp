@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "view/geometry.hpp"
@@ -13,8 +14,6 @@ namespace {
 
 constexpr std::int64_t Reserve = 16 << 20;
 constexpr std::int64_t FileBuffer = 1 << 20;
-// A vector format's drawing and its text (SVG, or cairo's own copy), a sample.
-constexpr std::int64_t VectorBytesPerSample = 200;
 // The curves that the plot and its helpers hold at once, each with its projection.
 constexpr std::int64_t CurvesInFlight = 12;
 
@@ -43,9 +42,9 @@ std::int64_t PictureMemory(const TCommandLine& cl, const TOutputFormat& format) 
         bytes += pixels * static_cast<std::int64_t>(sizeof(float)) +
                  samples * static_cast<std::int64_t>(sizeof(TPoint3D) + sizeof(TProjectedPoint));
     if (style.Smooth) bytes += pixels * static_cast<std::int64_t>(sizeof(float)) * (style.Axes ? 2 : 1);
-    if (format.Vector) bytes += 2 * samples * VectorBytesPerSample;
-    // libwebp's own picture of four bytes a pixel and its work.
-    if (format.Format == TPictureFormat::Webp) bytes += 2 * pixels * 4;
+    const TEncoderMemory& encoder = format.Memory;
+    bytes += samples * (encoder.BytesPerSample + (style.Shade ? encoder.BytesPerShadedSample : 0));
+    bytes += static_cast<std::int64_t>(std::ceil(encoder.BytesPerPixel * static_cast<double>(pixels))) + encoder.Bytes;
     return bytes + FileBuffer;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/cli_system.hpp"
+#include "formula/plain_text.hpp"
 
 namespace {
 
@@ -29,7 +30,7 @@ void WriteError(const std::string& text) {
 int PlotCurves(const TPictureStyle& style) { return style.RSteps + 1 + style.SSteps + 1; }
 
 TProgress::TProgress(bool wanted, std::string program, std::string unit, int total)
-    : on_(wanted && ::isatty(STDERR_FILENO) == 1), program_(std::move(program)), unit_(std::move(unit)),
+    : on_(wanted && ::isatty(STDERR_FILENO) == 1), program_(TerminalText(program)), unit_(std::move(unit)),
       total_(std::max(total, 1)), start_(std::chrono::steady_clock::now()) {
     if (!on_) return;
     ticker_ = TryStartThread([this] { Tick(); });

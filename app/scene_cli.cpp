@@ -1,5 +1,6 @@
 #include "app/scene_cli.hpp"
 
+#include "app/cli_system.hpp"
 #include "app/fault_text.hpp"
 #include "output/scene.hpp"
 #include "plot/driver.hpp"
@@ -29,6 +30,6 @@ bool SaveCommandLineScene(const TCommandLine& cl, const std::string& program, st
         });
     std::string reason;
     if (WriteSceneFile(cl.SaveScenePath, scene, reason)) return true;
-    err << program << ": cannot write the scene '" << cl.SaveScenePath << "': " << reason << '\n';
+    PrintLine(err, program + ": cannot write the scene '" + cl.SaveScenePath + "': " + reason);
     return false;
 }

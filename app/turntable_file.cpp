@@ -86,12 +86,12 @@ int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const s
     // Declared before the encoder, which writes into it until it is gone.
     TFileWrite file;
     if (!OpenPictureFile(path, file, reason)) {
-        err << program << ": cannot write '" << path << "': " << reason << '\n';
+        PrintLine(err, program + ": cannot write '" + path + "': " + reason);
         return 2;
     }
     const std::unique_ptr<TAnimationEncoder> encoder = format.Animate(options, file, reason);
     if (!encoder) {
-        err << program << ": cannot write '" << path << "': " << reason << '\n';
+        PrintLine(err, program + ": cannot write '" + path + "': " + reason);
         return 2;
     }
 
@@ -179,13 +179,13 @@ int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const s
         if (k == 0 || message != messages[k - 1].first) {
             int last = k;
             while (last + 1 < done && messages[last + 1].first == message) ++last;
-            err << FramesPrefix(angles, static_cast<std::size_t>(k), static_cast<std::size_t>(last)) << message << '\n';
-            if (!detail.empty()) err << detail << '\n';
+            PrintLine(err, FramesPrefix(angles, static_cast<std::size_t>(k), static_cast<std::size_t>(last)) + message);
+            if (!detail.empty()) PrintLines(err, detail);
         }
         status = 1;
     }
     if (!encoded || !encoder->Finish(reason) || !file.Commit(reason)) {
-        err << program << ": cannot write '" << path << "': " << (file.Failed() ? file.Reason() : reason) << '\n';
+        PrintLine(err, program + ": cannot write '" + path + "': " + (file.Failed() ? file.Reason() : reason));
         return 2;
     }
     return status;

@@ -104,6 +104,26 @@ Extended ParseReal(std::string_view text, std::int32_t& errorPos) {
     return value;
 }
 
+bool IsNumberText(std::string_view text) {
+    // ParseReal's grammar, without its leading spaces and without computing the value.
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    if (i < n && (text[i] == '-' || text[i] == '+')) ++i;
+    if (i >= n) return false;
+    while (i < n && IsDigit(text[i])) ++i;
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && IsDigit(text[i])) ++i;
+    }
+    if (i < n && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        if (i >= n || !IsDigit(text[i])) return false;
+        while (i < n && IsDigit(text[i])) ++i;
+    }
+    return i == n;
+}
+
 namespace {
 
 // With these bounds every text fits in 255 characters: at most 37 integer digits, a sign

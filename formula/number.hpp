@@ -13,6 +13,11 @@
 // for a value beyond the extended range.
 Extended ParseReal(std::string_view text, std::int32_t& errorPos);
 
+// Whether all of the text reads as a number by ParseReal, with no space before or after it: the
+// one strict rule of the command line and of scene files. A value beyond the range counts (the
+// plot reports the overflow); empty text and a sign alone do not.
+bool IsNumberText(std::string_view text);
+
 // Fixed-point text with `decimals` digits after the point, padded on the left to `width`;
 // from 2^120 on, the scientific form.
 std::string FormatFixed(double number, int width, int decimals);

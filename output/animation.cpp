@@ -197,6 +197,7 @@ public:
         const bool ok = gif_.EGifCloseFile(file_, &error) == GIF_OK;
         file_ = nullptr;
         if (!ok) {
+            if (!out_.Failed()) ThrowIfOutOfMemory(error);
             reason = out_.Failed() ? out_.Reason() : std::string("GIF encoder: ") + gif_.GifErrorString(error);
             return false;
         }
@@ -208,6 +209,7 @@ private:
         int error = 0;
         file_ = gif_.EGifOpen(&out_, Write, &error);
         if (!file_) {
+            ThrowIfOutOfMemory(error);
             reason = std::string("GIF encoder: ") + gif_.GifErrorString(error);
             return false;
         }
@@ -239,11 +241,17 @@ private:
     }
 
     bool Fail(std::string& reason, const char* why) {
+        if (!out_.Failed() && !why && file_) ThrowIfOutOfMemory(file_->Error);
         if (out_.Failed())
             reason = out_.Reason();
         else
             reason = std::string("GIF encoder: ") + (why ? why : gif_.GifErrorString(file_ ? file_->Error : 0));
         return false;
+    }
+
+    // The library's own allocation failure is the program's: "not enough memory", not a GIF error.
+    static void ThrowIfOutOfMemory(int error) {
+        if (error == E_GIF_ERR_NOT_ENOUGH_MEM) throw std::bad_alloc();
     }
 
     static int Write(GifFileType* file, const GifByteType* data, int length) {
@@ -305,6 +313,15 @@ const TWebp* Webp(std::string& reason) {
                        [](void* handle, TWebp& library) { return true WEBP_FUNCTIONS(VESKORAD_LOOKUP); }, reason);
 }
 
+static_assert(WebpMaxSide == WEBP_MAX_DIMENSION);
+
+// Whether the animation encoder's error text reports an allocation that failed: it gives the
+// frame encoder's code as "WebPEncodingError: N." and the assembly's as "memory allocation".
+bool WebpOutOfMemory(std::string_view error) {
+    const std::string code = "WebPEncodingError: " + std::to_string(VP8_ENC_ERROR_OUT_OF_MEMORY) + ".";
+    return error.find(code) != std::string_view::npos || error.find("memory") != std::string_view::npos;
+}
+
 class TWebpEncoder : public TAnimationEncoder {
 public:
     TWebpEncoder(const TWebp& webp, const TAnimationOptions& options, TByteSink& out)
@@ -353,11 +370,15 @@ public:
         picture.width = frame.Width;
         picture.height = frame.Height;
         picture.use_argb = 1;
-        bool ok = webp_.WebPPictureImportBGR(&picture, frame.Row(0), static_cast<int>(frame.Stride));
-        ok = ok && webp_.WebPAnimEncoderAdd(encoder_, &picture, WebpTimestamp(frames_, options_.Fps), &config_);
+        const bool imported = webp_.WebPPictureImportBGR(&picture, frame.Row(0), static_cast<int>(frame.Stride));
+        const bool ok =
+            imported && webp_.WebPAnimEncoderAdd(encoder_, &picture, WebpTimestamp(frames_, options_.Fps), &config_);
+        const WebPEncodingError code = picture.error_code;
         webp_.WebPPictureFree(&picture);
         if (!ok) {
-            reason = std::string("WebP encoder: ") + webp_.WebPAnimEncoderGetError(encoder_);
+            const std::string error = imported ? webp_.WebPAnimEncoderGetError(encoder_) : "cannot import the frame";
+            if (code == VP8_ENC_ERROR_OUT_OF_MEMORY || WebpOutOfMemory(error)) throw std::bad_alloc();
+            reason = "WebP encoder: " + error;
             return false;
         }
         ++frames_;
@@ -369,6 +390,7 @@ public:
         WebPData data{};
         if (frames_ == 0 || !webp_.WebPAnimEncoderAdd(encoder_, nullptr, WebpTimestamp(frames_, options_.Fps), nullptr) ||
             !webp_.WebPAnimEncoderAssemble(encoder_, &data)) {
+            if (frames_ && WebpOutOfMemory(webp_.WebPAnimEncoderGetError(encoder_))) throw std::bad_alloc();
             reason = std::string("WebP encoder: ") + (frames_ ? webp_.WebPAnimEncoderGetError(encoder_) : "no frames");
             return false;
         }

@@ -139,14 +139,25 @@ bool WriteSvg(const TPictureData& picture, TByteSink& out, std::string&) {
 
 // The formats in the order the save dialog offers them: the exact pixels first.
 const TOutputFormat Formats[] = {
-    {".png", TPictureFormat::Png, "PNG image", false, WritePng, nullptr, nullptr},
-    {".svg", TPictureFormat::Svg, "SVG drawing", true, WriteSvg, nullptr, nullptr},
-    {".pdf", TPictureFormat::Pdf, "PDF document", true, EncodePdf, nullptr, PrepareVectorPages},
-    {".eps", TPictureFormat::Eps, "EPS drawing", true, EncodeEps, nullptr, PrepareVectorPages},
-    {".gif", TPictureFormat::Gif, "GIF image or animation", false, EncodeGifPicture, NewGifEncoder, nullptr},
-    {".webp", TPictureFormat::Webp, "WebP image or animation", false, EncodeWebpPicture, NewWebpEncoder, nullptr},
-    {".bmp", TPictureFormat::Bmp, "BMP image", false, WriteBmp, nullptr, nullptr},
-    {".ppm", TPictureFormat::Ppm, "PPM image", false, WritePpm, nullptr, nullptr},
+    // spng and zlib: a few rows and deflate's window.
+    {".png", TPictureFormat::Png, "PNG image", false, WritePng, nullptr, nullptr, 0, {0, 0, 0, 2 << 20}},
+    // The drawing and its text: about 200 bytes a sample of lines, 450 shaded.
+    {".svg", TPictureFormat::Svg, "SVG drawing", true, WriteSvg, nullptr, nullptr, 0, {0, 400, 300, 1 << 20}},
+    // cairo keeps every path until the page is finished: about 400 bytes a sample of lines and
+    // 2,400 with the faces of a shaded surface; its fonts and surface a few MB.
+    {".pdf", TPictureFormat::Pdf, "PDF document", true, EncodePdf, nullptr, PrepareVectorPages, 0,
+     {0, 500, 2500, 12 << 20}},
+    {".eps", TPictureFormat::Eps, "EPS drawing", true, EncodeEps, nullptr, PrepareVectorPages, 0,
+     {0, 500, 2500, 12 << 20}},
+    // giflib's LZW table and a row of palette indices.
+    {".gif", TPictureFormat::Gif, "GIF image or animation", false, EncodeGifPicture, NewGifEncoder, nullptr, 0,
+     {0, 0, 0, 1 << 20}},
+    // libwebp's own picture of four bytes a pixel and the lossless encoder's work: 17 bytes a
+    // pixel for a wireframe, 31 for a shaded surface.
+    {".webp", TPictureFormat::Webp, "WebP image or animation", false, EncodeWebpPicture, NewWebpEncoder, nullptr,
+     WebpMaxSide, {40, 0, 0, 4 << 20}},
+    {".bmp", TPictureFormat::Bmp, "BMP image", false, WriteBmp, nullptr, nullptr, 0, {}},
+    {".ppm", TPictureFormat::Ppm, "PPM image", false, WritePpm, nullptr, nullptr, 0, {}},
 };
 
 bool ValidName(std::string_view path, std::string& reason) {
@@ -186,6 +197,13 @@ std::string OutputSuffixes() {
         text += Formats[i].Suffix;
     }
     return text;
+}
+
+bool FormatHoldsSize(const TOutputFormat& format, int width, int height, std::string& reason) {
+    if (format.MaxSide == 0 || (width <= format.MaxSide && height <= format.MaxSide)) return true;
+    reason = std::string(format.Description.substr(0, format.Description.find(' '))) + " holds at most " +
+             std::to_string(format.MaxSide) + " x " + std::to_string(format.MaxSide) + " pixels";
+    return false;
 }
 
 bool PictureFormatOf(std::string_view path, TPictureFormat& format) {

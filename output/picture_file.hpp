@@ -2,6 +2,7 @@
 // Pictures written to files: the one table of formats, the format by the name's suffix, and a
 // write that replaces the file only once the whole picture is in the folder.
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -50,6 +51,17 @@ using TPictureEncoder = bool (*)(const TPictureData& picture, TByteSink& out, st
 using TAnimationMaker = std::unique_ptr<TAnimationEncoder> (*)(const TAnimationOptions& options, TByteSink& out,
                                                                std::string& reason);
 
+// What writing one picture takes besides the bitmap, the samples and the plot's own work: the
+// encoder's own buffers and, for a vector format, the drawing and the library's copy of it. Each
+// the most measured (peak resident size less that of a PPM of the same picture, at 1000 to 4000
+// pixels a side and 50 to 600 steps, plain, hidden and shaded), rounded up.
+struct TEncoderMemory {
+    double BytesPerPixel = 0;
+    std::int64_t BytesPerSample = 0;        // a vector format's lines
+    std::int64_t BytesPerShadedSample = 0;  // and its faces, where the surface is shaded
+    std::int64_t Bytes = 0;                 // besides, whatever the size
+};
+
 // One row a format: the command line, --help, the view's save dialog and the README read it.
 struct TOutputFormat {
     std::string_view Suffix;       // lower case, with its dot
@@ -59,8 +71,17 @@ struct TOutputFormat {
     TPictureEncoder Encode;        // one picture
     TAnimationMaker Animate;       // a turntable into one file; nullptr: one file a picture
     void (*Prepare)();             // loads the encoder's library ahead, while the picture is drawn; may be nullptr
+    int MaxSide;                   // the most pixels a side that the format holds; 0: no limit of its own
+    TEncoderMemory Memory;
     bool Animated() const { return Animate != nullptr; }
 };
+
+// The largest WebP picture: 16383 pixels a side.
+inline constexpr int WebpMaxSide = (1 << 14) - 1;
+
+// Whether the format holds a picture of this size; false with the reason (as its encoder would
+// give it) when not, so that the picture is refused before it is drawn.
+bool FormatHoldsSize(const TOutputFormat& format, int width, int height, std::string& reason);
 
 std::span<const TOutputFormat> OutputFormats();
 // The format that the name's suffix asks for, compared without regard to case; nullptr for any

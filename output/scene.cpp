@@ -11,39 +11,20 @@
 #include <system_error>
 #include <vector>
 
+#include "formula/number.hpp"
+#include "formula/plain_text.hpp"
 #include "output/file_write.hpp"
+#include "plot/driver.hpp"
+#include "plot/field_text.hpp"
 
 namespace {
 
 constexpr std::string_view VersionKey = "veskorad-scene";
+// From this version on, a numeric field holds a number as a whole, as the command line takes it;
+// files of earlier versions keep the panel's lenient reading ("30 s" reads 30).
+constexpr int StrictNumbersFrom = 2;
 
 bool IsControl(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
-
-// The length of the well-formed UTF-8 sequence at `at`, or 0.
-std::size_t Utf8Length(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char c = byte(at);
-    if (c < 0x80) return 1;
-    std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    if (length == 0 || at + length > text.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i)
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    const unsigned char second = byte(at + 1);
-    // Overlong forms, surrogates and code points beyond U+10FFFF.
-    if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90) ||
-        (c == 0xF4 && second > 0x8F))
-        return 0;
-    return length;
-}
-
-bool IsUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = Utf8Length(text, i);
-        if (length == 0) return false;
-        i += length;
-    }
-    return true;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -119,8 +100,11 @@ std::string LineText(std::size_t line) { return "line " + std::to_string(line) +
 std::string SceneText(const TScene& scene) {
     std::string text = "# Veskorad scene: the fourteen fields and the picture style. Open it with veskorad FILE.vsk.\n";
     text += std::string(VersionKey) + " = " + std::to_string(SceneVersion) + "\n";
-    for (const TPanelField& field : PanelFields)
-        text += std::string(field.Name) + " = " + ValueText(scene.Texts.*field.Field) + "\n";
+    for (const TPanelField& field : PanelFields) {
+        const std::string& value = scene.Texts.*field.Field;
+        text += std::string(field.Name) + " = " +
+                ValueText(field.Role == TFieldRole::Formula ? value : StoredNumberText(value)) + "\n";
+    }
     for (const TStyleOption& option : StyleOptions())
         if (option.Remembered) text += std::string(option.Name) + " = " + ValueText(option.Get(scene.Style)) + "\n";
     return text;
@@ -144,7 +128,7 @@ bool ReadSceneText(std::string_view text, TScene& scene, std::string& error) {
     TScene read;
     std::map<std::string, std::size_t, std::less<>> seen;  // key, line
     bool versionRead = false;
-    int sceneVersion = SceneVersion;
+    int version = 0;
     lineNumber = 0;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
@@ -179,7 +163,6 @@ bool ReadSceneText(std::string_view text, TScene& scene, std::string& error) {
         }
         seen.emplace(std::string(key), lineNumber);
         if (key == VersionKey) {
-            int version = 0;
             const auto [at, ec] = std::from_chars(value.data(), value.data() + value.size(), version);
             if (ec != std::errc() || at != value.data() + value.size() || version < 1) {
                 error = LineText(lineNumber) + "the format's version is a whole number from 1, not '" + value + "'";
@@ -191,12 +174,22 @@ bool ReadSceneText(std::string_view text, TScene& scene, std::string& error) {
                 return false;
             }
             versionRead = true;
-            sceneVersion = version;
             continue;
         }
         const auto field = std::find_if(PanelFields.begin(), PanelFields.end(),
                                         [&](const TPanelField& f) { return f.Name == key; });
         if (field != PanelFields.end()) {
+            // Raw control bytes are refused above; these came from escapes.
+            if (!IsPrintableText(value)) {
+                error = LineText(lineNumber) + "'" + std::string(key) +
+                        "' holds a control character or bytes that are no UTF-8";
+                return false;
+            }
+            if (field->Role != TFieldRole::Formula && version >= StrictNumbersFrom && !IsNumberText(value)) {
+                error = LineText(lineNumber) + "'" + std::string(key) + "' needs a number as a whole (a decimal " +
+                        "point, no spaces, no unit), not '" + value + "'";
+                return false;
+            }
             read.Texts.*field->Field = value;
             continue;
         }
@@ -221,12 +214,23 @@ bool ReadSceneText(std::string_view text, TScene& scene, std::string& error) {
             return false;
         }
     for (const TStyleOption& option : StyleOptions())
-        if (option.Remembered && option.Since <= sceneVersion && !seen.contains(option.Name)) {
+        if (option.Remembered && option.Since <= version && !seen.contains(option.Name)) {
             error = "the scene has no line for '" + std::string(option.Name) + "'";
             return false;
         }
     scene = read;
     return true;
+}
+
+std::string StoredNumberText(const std::string& text) {
+    if (IsNumberText(text)) return text;
+    try {
+        return ShortestFieldText(ReadNumber(text));
+    } catch (const FloatingPointError&) {
+        FpClear();
+        // Start meets the same overflow in any text that overflows.
+        return "1e9999";
+    }
 }
 
 bool ReadSceneFile(const std::string& path, TScene& scene, std::string& error) {
@@ -268,6 +272,16 @@ bool ReadSceneFile(const std::string& path, TScene& scene, std::string& error) {
 bool WriteSceneFile(const std::string& path, const TScene& scene, std::string& reason) {
     if (path.empty() || path.find('\0') != std::string::npos) {
         reason = "no such file name";
+        return false;
+    }
+    // Such a scene would be refused when it is opened: the save says so instead.
+    for (const TPanelField& field : PanelFields)
+        if (field.Role == TFieldRole::Formula && !IsPrintableText(scene.Texts.*field.Field)) {
+            reason = "'" + std::string(field.Name) + "' holds a control character or bytes that are no UTF-8";
+            return false;
+        }
+    if (!IsPrintableText(scene.Style.Title)) {
+        reason = "'title' holds a control character or bytes that are no UTF-8";
         return false;
     }
     return WriteFileBytes(path, SceneText(scene), reason);

@@ -3,14 +3,17 @@
 // a surface, send it and open it again.
 //
 //   # comments and blank lines are skipped
-//   veskorad-scene = 1          the format's version, the first key of the file
-//   x1 = -8                     each field by its short name (PanelFields), as typed
+//   veskorad-scene = 2          the format's version, the first key of the file
+//   x1 = -8                     each field by its short name (PanelFields): a formula as typed,
+//                               a number as the value Start reads from the field
 //   hidden = off                each remembered style option by its name (StyleOptions)
 //
 // A value runs to the end of its line, without the spaces around it. A value that begins or ends
 // with a space, begins with a double quote or holds a control character or bytes that are no
 // UTF-8 is written in double quotes, with \\, \", \t and \xNN inside. Reading is strict: every
-// key once, no other key, every value valid; otherwise nothing is taken.
+// key once, no other key, every value valid; otherwise nothing is taken. A field's value (from an
+// escape too) holds no control character and no byte that is no UTF-8; from version 2 on a numeric
+// field holds a number as a whole (IsNumberText), while version 1 keeps the panel's lenient reading.
 
 #include <string>
 #include <string_view>
@@ -33,8 +36,14 @@ std::string SceneText(const TScene& scene);
 // one) and `scene` unchanged when the text is not a valid scene.
 bool ReadSceneText(std::string_view text, TScene& scene, std::string& error);
 
+// A numeric field's text as a scene (and a command) stores it: the text when it is a number as a
+// whole (IsNumberText), else the shortest text of the value that Start reads from it ("30 s" as
+// "30", "abc" as "0"), and "1e9999" for a text whose reading overflows, which Start reports alike.
+std::string StoredNumberText(const std::string& text);
+
 // The same for files: a directory, a device, a file larger than MaxSceneBytes or one with binary
-// bytes is refused. Written through WriteFileBytes, so a failed write keeps the previous file.
+// bytes is refused; a formula or title with a control character or bytes that are no UTF-8 is
+// not written, as it would not be read. Written through WriteFileBytes, so a failed write keeps the previous file.
 bool ReadSceneFile(const std::string& path, TScene& scene, std::string& error);
 bool WriteSceneFile(const std::string& path, const TScene& scene, std::string& reason);
 // Whether the name ends in .vsk, in any case.

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "formula/fpenv.hpp"
+#include "formula/plain_text.hpp"
 #include "plot/field_text.hpp"
 
 TRgb TPictureStyle::WireColour() const {
@@ -205,8 +206,13 @@ const std::array<TStyleOption, 17> Rows = {{
      2},
     {"title", "TEXT", "", "", "", "a caption at the top of the picture", nullptr, true,
      [](TPictureStyle& s, std::string_view text, std::string& error) {
-         if (text.size() > 200 || text.find_first_of("\n\r") != std::string_view::npos) {
+         if (text.size() > 200) {
              error = "needs one line of at most 200 bytes";
+             return false;
+         }
+         // A control byte or a stray byte would make the SVG unreadable and reach a terminal.
+         if (!IsPrintableText(text)) {
+             error = std::string(TitleNotPrintable) + ", not '" + std::string(text) + "'";
              return false;
          }
          s.Title = text;

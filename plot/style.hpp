@@ -78,6 +78,8 @@ struct TStyleOption {
 
 std::span<const TStyleOption> StyleOptions();
 const TStyleOption* FindStyleOption(std::string_view name);
+// Why a title is refused that holds a control character or bytes that are no UTF-8.
+inline constexpr std::string_view TitleNotPrintable = "needs printable UTF-8 text, without control characters";
 
 // A colour as a user types it: #rrggbb, #rgb, or a name such as "black" or "navy".
 bool ParseColour(std::string_view text, TRgb& colour);

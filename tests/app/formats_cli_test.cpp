@@ -6,8 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -199,6 +201,81 @@ TEST_F(Formats, VectorPagesShowTheStyleAndKeepTextSearchable) {
     const RunResult info = RunTool("pdfinfo", {Path("half.pdf")});
     EXPECT_NE(info.out.find(" 300 x 200 pts"), std::string::npos) << info.out;
     EXPECT_EQ(Veskorad({"--dpi", "0", "--render", Path("zero.pdf")}).status, 2);
+}
+
+// The bounding box of the reddish pixels: left, top, right, bottom.
+QRect RedBox(const QImage& image) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (Reddish(image.pixel(x, y))) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// A page at D pixels an inch is 72/D points a pixel: its size, and the drawing on it rasterised
+// at D pixels an inch, lie where the pixels lie, at every resolution.
+TEST_F(Formats, VectorPagesKeepTheirScaleAtEveryResolution) {
+    ASSERT_EQ(Veskorad({"--render", Path("reference.png")}).status, 0);
+    const QImage reference = Pixels(Path("reference.png"));
+    const QRect expected = RedBox(reference);
+    ASSERT_FALSE(expected.isEmpty());
+    for (const int dpi : {72, 144, 96}) {
+        for (const char* suffix : {".pdf", ".eps"}) {
+            const QString name = QString("page-%1%2").arg(dpi).arg(suffix);
+            SCOPED_TRACE(name.toStdString());
+            const RunResult r = Veskorad({"--dpi", QString::number(dpi), "--render", Path(name)});
+            ASSERT_EQ(r.status, 0) << r.err;
+            const QString width = QString::number(600 * 72.0 / dpi), height = QString::number(400 * 72.0 / dpi);
+            if (name.endsWith(".pdf")) {
+                const RunResult info = RunTool("pdfinfo", {Path(name)});
+                EXPECT_NE(info.out.find((" " + width + " x " + height + " pts").toStdString()), std::string::npos)
+                    << info.out;
+            } else {
+                QFile eps(Path(name));
+                ASSERT_TRUE(eps.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(eps.readAll().contains(("%%BoundingBox: 0 0 " + width + " " + height + "\n").toUtf8()));
+            }
+            const QString out = Path(name + ".png");
+            const QString resolution = QString::number(dpi);
+            const RunResult raster =
+                name.endsWith(".pdf")
+                    ? RunTool("pdftoppm", {"-r", resolution, "-png", "-singlefile", Path(name), out.chopped(4)})
+                    : RunTool("gs", {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-dEPSCrop",
+                                     "-r" + resolution, "-sOutputFile=" + out, Path(name)});
+            ASSERT_EQ(raster.status, 0) << raster.err;
+            const QImage page = Pixels(out);
+            ASSERT_EQ(page.size(), reference.size());
+            // The surface's extreme points, where the pixels have them.
+            const QRect box = RedBox(page);
+            EXPECT_LE(std::abs(box.left() - expected.left()), 1);
+            EXPECT_LE(std::abs(box.top() - expected.top()), 1);
+            EXPECT_LE(std::abs(box.right() - expected.right()), 1);
+            EXPECT_LE(std::abs(box.bottom() - expected.bottom()), 1);
+            EXPECT_GT(RedOverlap(page, reference), 0.99);
+            EXPECT_GT(RedOverlap(reference, page), 0.99);
+        }
+    }
+}
+
+// BMP rows are padded to four bytes: widths that need one, two and three bytes of it, read back
+// by Python's imaging library and ImageMagick, hold the pixels of the PNG.
+TEST_F(Formats, BmpOfEveryWidthIsReadByIndependentReaders) {
+    for (const int width : {601, 602, 603, 604}) {
+        SCOPED_TRACE(width);
+        const QString size = QString("%1x101").arg(width);
+        const QString bmp = Path(QString("odd-%1.bmp").arg(width)), png = Path(QString("odd-%1.png").arg(width));
+        ASSERT_EQ(Veskorad({"--size", size, "--shade", "--render", bmp}).status, 0);
+        ASSERT_EQ(Veskorad({"--size", size, "--shade", "--render", png}).status, 0);
+        const QImage reference = Pixels(png);
+        EXPECT_EQ(QFileInfo(bmp).size(), 54 + ((3 * width + 3) / 4 * 4) * 101);
+        const TFrames frames = ReadFrames(bmp, bmp + "-frame");
+        EXPECT_EQ(frames.Format, "BMP");
+        EXPECT_EQ(Pixels(bmp + "-frame-000.png"), reference);
+        const QString converted = bmp + "-magick.ppm";
+        const RunResult magick = RunTool("convert", {bmp, converted});
+        ASSERT_EQ(magick.status, 0) << magick.err;
+        EXPECT_EQ(Pixels(converted), reference);
+    }
 }
 
 // A plain picture maps no library that only other formats need.

@@ -63,6 +63,8 @@ TEST(SceneText, BadScenesSayWhatAndWhereAndChangeNothing) {
         {"a bad version", Replace(good, version, "veskorad-scene = one"), "line 2: the format's version"},
         {"no version first", Replace(good, version + "\n", "") + version + "\n", "line 2: a scene starts with"},
         {"a key of its version missing", Replace(good, "back-color = none\n", ""), "no line for 'back-color'"},
+        {"a number that is not one as a whole", Replace(good, "d = 15\n", "d = 15 m\n"), LineOf(good, "d = 15") + " 'd' needs a number as a whole"},
+        {"a control character through an escape", Replace(good, "z = 2*sin(s)", "z = \"2*sin(s)\\x1b\""), LineOf(good, "z = 2*sin(s)") + " 'z' holds a control character"},
         {"no version at all", "# nothing\n", "not a scene"},
         {"a line without =", good + "hidden on\n", "no '='"},
         {"an unclosed quote", good + "title2 = \"open\n", "not closed"},
@@ -102,9 +104,10 @@ TEST(SceneText, AFirstVersionSceneOpensWithTheLaterKeysAtTheirDefaults) {
     EXPECT_EQ(scene, TScene{});
 }
 
+// A formula comes back as it was typed; a number as the value that Start reads from the field.
 TEST(SceneText, EveryValueComesBackAsItWas) {
-    const char* values[] = {"", " leading", "trailing ", "\"quoted\"", "back\\slash", "tab\there", "# not a comment",
-                            "a = b", "ctrl\x01" "char", "bad \xff utf-8", "Möbius – ř"};
+    const char* values[] = {"", " leading", "trailing ", "\"quoted\"", "back\\slash", "# not a comment",
+                            "a = b", "Möbius – ř", " 2.5 ", "-1e3", "1,5"};
     for (const char* value : values) {
         SCOPED_TRACE(value);
         TScene scene;
@@ -113,7 +116,27 @@ TEST(SceneText, EveryValueComesBackAsItWas) {
         TScene read = Marked();
         std::string error;
         ASSERT_TRUE(ReadSceneText(SceneText(scene), read, error)) << error << "\n" << SceneText(scene);
+        EXPECT_EQ(read.Texts.EditRovX, value);
+        EXPECT_EQ(read.Texts.EditD, StoredNumberText(value));
+        EXPECT_EQ(ReadNumber(read.Texts.EditD), ReadNumber(value));
+        scene.Texts.EditD = StoredNumberText(value);
         EXPECT_EQ(read, scene);
+    }
+    // Control characters other than a tab and bytes that are no UTF-8 are written escaped; all
+    // are refused when read.
+    for (const char* value : {"tab\there", "ctrl\x01" "char", "bad \xff utf-8"}) {
+        SCOPED_TRACE(value);
+        TScene scene;
+        scene.Texts.EditRovX = value;
+        const std::string text = SceneText(scene);
+        EXPECT_EQ(std::count_if(text.begin(), text.end(),
+                                [](char c) { return c != '\n' && c != '\t' && static_cast<unsigned char>(c) < 0x20; }),
+                  0);
+        TScene read = Marked();
+        std::string error;
+        EXPECT_FALSE(ReadSceneText(text, read, error));
+        EXPECT_NE(error.find("'x' holds a control character or bytes that are no UTF-8"), std::string::npos) << error;
+        EXPECT_EQ(read, Marked());
     }
 }
 
@@ -207,7 +230,9 @@ TEST_F(SceneFiles, WrittenSceneReadsBackAndAFailedWriteKeepsTheOldOne) {
     ASSERT_TRUE(WriteSceneFile(Path("a.vsk"), scene, reason)) << reason;
     TScene read;
     ASSERT_TRUE(ReadSceneFile(Path("a.vsk"), read, reason)) << reason;
-    EXPECT_EQ(read, scene);
+    TScene stored = scene;
+    stored.Texts.EditAlfa = "0";  // a number as Start reads it from "marked"
+    EXPECT_EQ(read, stored);
     std::filesystem::create_directory(folder / "dir.vsk");
     EXPECT_FALSE(WriteSceneFile(Path("dir.vsk"), scene, reason));
     EXPECT_FALSE(WriteSceneFile(Path("missing/a.vsk"), scene, reason));
