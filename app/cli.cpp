@@ -36,7 +36,6 @@
 
 namespace {
 
-constexpr int MinPictureSide = 16, MaxPictureSide = 16384;
 constexpr int MinTurntable = 2, MaxTurntable = 3600;
 constexpr int TurntableThreads = 4;
 const std::string WindowsProgram = "veskorad-windows";

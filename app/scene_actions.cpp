@@ -79,6 +79,8 @@ bool OpenSceneFrom(TControl_Panel& panel, const QString& path, std::string& erro
     TScene scene;
     if (!ReadSceneFile(Bytes(path), scene, error)) return false;
     panel.SetTexts(scene.Texts);
+    panel.SetSkipUndefined(scene.SkipUndefined);
+    panel.View().SetPictureSize(scene.Width, scene.Height);
     panel.View().SetStyle(scene.Style);
     RememberStyle(scene.Style);
     panel.PlotFromFields();
@@ -86,5 +88,8 @@ bool OpenSceneFrom(TControl_Panel& panel, const QString& path, std::string& erro
 }
 
 bool SaveSceneTo(const TControl_Panel& panel, const QString& path, std::string& reason) {
-    return WriteSceneFile(Bytes(path), TScene{panel.Texts(), panel.View().Style()}, reason);
+    const QSize size = panel.View().PictureSize();
+    return WriteSceneFile(Bytes(path),
+                          TScene{panel.Texts(), panel.View().Style(), size.width(), size.height(), panel.SkipUndefined()},
+                          reason);
 }

@@ -16,13 +16,17 @@ bool SetScene(TCommandLine& cl, const std::string& path, std::string& error) {
     cl.Given.fill(true);
     cl.AutoY2 = false;
     cl.Style = scene.Style;
+    cl.Width = scene.Width;
+    cl.Height = scene.Height;
+    cl.SizeGiven = true;
+    cl.SkipUndefined = scene.SkipUndefined;
     for (const TStyleOption& option : StyleOptions())
         if (option.Remembered) cl.StyleGiven.emplace_back(option.Name);
     return true;
 }
 
 bool SaveCommandLineScene(const TCommandLine& cl, const std::string& program, std::ostream& err) {
-    TScene scene{cl.Texts, cl.Style};
+    TScene scene{cl.Texts, cl.Style, cl.Width, cl.Height, cl.SkipUndefined};
     if (cl.AutoY2)
         CatchFpFault([&] {
             TWindowMapping mapping;

@@ -20,6 +20,14 @@
 namespace {
 
 constexpr std::string_view VersionKey = "veskorad-scene";
+// The picture's size and the skipping of undefined points, kept from version 2 on.
+constexpr std::string_view SizeKey = "size", SkipKey = "skip-undefined";
+constexpr int PictureFrom = 2;
+
+bool ReadSide(std::string_view text, int& side) {
+    const auto [at, ec] = std::from_chars(text.data(), text.data() + text.size(), side);
+    return ec == std::errc() && at == text.data() + text.size() && side >= MinPictureSide && side <= MaxPictureSide;
+}
 // From this version on, a numeric field holds a number as a whole, as the command line takes it;
 // files of earlier versions keep the panel's lenient reading ("30 s" reads 30).
 constexpr int StrictNumbersFrom = 2;
@@ -107,6 +115,8 @@ std::string SceneText(const TScene& scene) {
     }
     for (const TStyleOption& option : StyleOptions())
         if (option.Remembered) text += std::string(option.Name) + " = " + ValueText(option.Get(scene.Style)) + "\n";
+    text += std::string(SizeKey) + " = " + std::to_string(scene.Width) + "x" + std::to_string(scene.Height) + "\n";
+    text += std::string(SkipKey) + " = " + (scene.SkipUndefined ? "on" : "off") + "\n";
     return text;
 }
 
@@ -193,6 +203,23 @@ bool ReadSceneText(std::string_view text, TScene& scene, std::string& error) {
             read.Texts.*field->Field = value;
             continue;
         }
+        if (key == SizeKey) {
+            const std::size_t x = value.find('x');
+            if (x == std::string::npos || !ReadSide(std::string_view(value).substr(0, x), read.Width) ||
+                !ReadSide(std::string_view(value).substr(x + 1), read.Height)) {
+                error = LineText(lineNumber) + "'size' needs WIDTHxHEIGHT, each from 16 to 16384, not '" + value + "'";
+                return false;
+            }
+            continue;
+        }
+        if (key == SkipKey) {
+            if (value != "on" && value != "off") {
+                error = LineText(lineNumber) + "'" + std::string(key) + "' needs on or off, not '" + value + "'";
+                return false;
+            }
+            read.SkipUndefined = value == "on";
+            continue;
+        }
         const TStyleOption* option = FindStyleOption(key);
         if (!option || !option->Remembered) {
             error = LineText(lineNumber) + "unknown key '" + std::string(key) + "'";
@@ -216,6 +243,11 @@ bool ReadSceneText(std::string_view text, TScene& scene, std::string& error) {
     for (const TStyleOption& option : StyleOptions())
         if (option.Remembered && option.Since <= version && !seen.contains(option.Name)) {
             error = "the scene has no line for '" + std::string(option.Name) + "'";
+            return false;
+        }
+    for (const std::string_view key : {SizeKey, SkipKey})
+        if (version >= PictureFrom && !seen.contains(key)) {
+            error = "the scene has no line for '" + std::string(key) + "'";
             return false;
         }
     scene = read;

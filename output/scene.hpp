@@ -24,10 +24,13 @@
 inline constexpr int SceneVersion = 2;
 inline constexpr std::string_view SceneSuffix = ".vsk";
 inline constexpr std::size_t MaxSceneBytes = 1 << 20;
+inline constexpr int MinPictureSide = 16, MaxPictureSide = 16384;
 
 struct TScene {
     TPanelTexts Texts;
     TPictureStyle Style;
+    int Width = 600, Height = 400;  // the picture's size in pixels (from version 2)
+    bool SkipUndefined = false;     // undefined points left out (from version 2)
     bool operator==(const TScene&) const = default;
 };
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 
 #include "formula/fpenv.hpp"
 #include "output/scene.hpp"
@@ -97,7 +98,9 @@ TEST(SceneText, CommentsBlankLinesSpacesAndLineEndsAreAllowed) {
 TEST(SceneText, AFirstVersionSceneOpensWithTheLaterKeysAtTheirDefaults) {
     std::string text = SceneText(TScene{});
     text = Replace(text, "veskorad-scene = " + std::to_string(SceneVersion), "veskorad-scene = 1");
-    text = Replace(text, "back-color = none\n", "");
+    for (const char* later : {"back-color = none\n", "r-mesh = auto\n", "s-mesh = auto\n", "size = 600x400\n",
+                              "skip-undefined = off\n"})
+        text = Replace(text, later, "");
     TScene scene = Marked();
     std::string error;
     ASSERT_TRUE(ReadSceneText(text, scene, error)) << error;
@@ -239,6 +242,52 @@ TEST_F(SceneFiles, WrittenSceneReadsBackAndAFailedWriteKeepsTheOldOne) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2) << "no temporary file is left";
     EXPECT_TRUE(IsSceneName("x.VSK"));
     EXPECT_FALSE(IsSceneName("x.vsk.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// Every remembered style option, the picture's size and the skipping of undefined points come
+// back from a scene as they were; a new option needs its row here.
+TEST(SceneText, EveryOptionTheSizeAndTheSkippingRoundTrip) {
+    const std::pair<std::string_view, std::string_view> changed[] = {
+        {"r-steps", "37"},          {"s-steps", "41"},        {"r-mesh", "7"},          {"s-mesh", "9"},
+        {"hidden", "on"},           {"shade", "on"},          {"lines", "off"},         {"axes", "on"},
+        {"smooth", "on"},           {"line-width", "2.5"},    {"colormap", "magma"},    {"line-color", "#123456"},
+        {"background", "#abcdef"},  {"back-color", "#e1c8aa"}, {"title", "Möbius = \"band\""},
+    };
+    TScene scene;
+    for (const TStyleOption& option : StyleOptions()) {
+        if (!option.Remembered) continue;
+        SCOPED_TRACE(option.Name);
+        const auto row = std::find_if(std::begin(changed), std::end(changed), [&](const auto& c) { return c.first == option.Name; });
+        ASSERT_NE(row, std::end(changed)) << "a remembered option without its row in this test";
+        const std::string before = option.Get(scene.Style);
+        std::string error;
+        ASSERT_TRUE(option.Set(scene.Style, row->second, error)) << error;
+        EXPECT_NE(option.Get(scene.Style), before) << "the row's value is the default";
+    }
+    scene.Width = 1234;
+    scene.Height = 16;
+    scene.SkipUndefined = true;
+    TScene read = Marked();
+    std::string error;
+    ASSERT_TRUE(ReadSceneText(SceneText(scene), read, error)) << error;
+    EXPECT_EQ(read, scene);
+
+    const std::string good = SceneText(TScene{});
+    for (const auto& [from, to, message] :
+         {std::tuple{"size = 600x400", "size = 15x400", "'size' needs WIDTHxHEIGHT"},
+          std::tuple{"size = 600x400", "size = 600", "'size' needs WIDTHxHEIGHT"},
+          std::tuple{"skip-undefined = off", "skip-undefined = yes", "'skip-undefined' needs on or off"},
+          std::tuple{"size = 600x400\n", "", "no line for 'size'"}}) {
+        SCOPED_TRACE(to);
+        TScene bad = Marked();
+        EXPECT_FALSE(ReadSceneText(Replace(good, from, to), bad, error));
+        EXPECT_NE(error.find(message), std::string::npos) << error;
+        EXPECT_EQ(bad, Marked());
+    }
 }
 
 }  // namespace
