@@ -19,6 +19,7 @@
 #include "app/formula_fault.hpp"
 #include "app/help_window.hpp"
 #include "app/scene_actions.hpp"
+#include "output/file_write.hpp"
 #include "formula/fpenv.hpp"
 #include "formula/number.hpp"
 #include "plot/field_text.hpp"
@@ -411,6 +412,9 @@ void TControl_Panel::Remember(const TPanelTexts& texts) {
 void TControl_Panel::Exit() {
     Remember(Texts());
     view_->hide();
+    // The fields reach the disk unless it hangs; a save under way leaves no temporary file.
+    FlushRememberedSettings();
+    RemoveTemporaryFiles();
     std::fflush(nullptr);
     std::_Exit(0);
 }

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include "app/background_save.hpp"
 #include "app/control_panel.hpp"
 #include "app/field_memory.hpp"
 #include "output/picture_file.hpp"
@@ -43,11 +44,19 @@ void AskToSave(TControl_Panel& panel) {
         }
         path += QStringLiteral(".vsk");
     }
-    std::string reason;
-    if (!SaveSceneTo(panel, path, reason))
-        QMessageBox::warning(&panel, QStringLiteral("Save scene"),
-                             QStringLiteral("The scene could not be saved as %1: %2.")
-                                 .arg(QDir::toNativeSeparators(path), QString::fromStdString(reason)));
+    // Written on a thread of its own, from the scene as it reads now.
+    const TScene scene{panel.Texts(), panel.View().Style()};
+    TBackgroundSave::Start(
+        &panel, QFileInfo(path).fileName(),
+        [name = Bytes(path), scene](TWriteControl& control, std::string& reason) {
+            return WriteSceneFile(name, scene, reason, &control);
+        },
+        [&panel, path](bool written, const std::string& reason) {
+            if (!written)
+                QMessageBox::warning(&panel, QStringLiteral("Save scene"),
+                                     QStringLiteral("The scene could not be saved as %1: %2.")
+                                         .arg(QDir::toNativeSeparators(path), QString::fromStdString(reason)));
+        });
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "plot/style.hpp"
 #include "plot/texts.hpp"
 
+class TWriteControl;
+
 inline constexpr int SceneVersion = 1;
 inline constexpr std::string_view SceneSuffix = ".vsk";
 inline constexpr std::size_t MaxSceneBytes = 1 << 20;
@@ -36,6 +38,7 @@ bool ReadSceneText(std::string_view text, TScene& scene, std::string& error);
 // The same for files: a directory, a device, a file larger than MaxSceneBytes or one with binary
 // bytes is refused. Written through WriteFileBytes, so a failed write keeps the previous file.
 bool ReadSceneFile(const std::string& path, TScene& scene, std::string& error);
-bool WriteSceneFile(const std::string& path, const TScene& scene, std::string& reason);
+bool WriteSceneFile(const std::string& path, const TScene& scene, std::string& reason,
+                    TWriteControl* control = nullptr);
 // Whether the name ends in .vsk, in any case.
 bool IsSceneName(std::string_view path);
