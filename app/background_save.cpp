@@ -1,7 +1,6 @@
 #include "app/background_save.hpp"
 
 #include <QLocale>
-#include <QPointer>
 #include <QProgressDialog>
 
 #include "app/cli_system.hpp"
@@ -15,7 +14,6 @@ constexpr int TickMilliseconds = 100;
 
 TBackgroundSave* TBackgroundSave::Start(QWidget* parent, const QString& name, TWork work, TDone done) {
     auto* save = new TBackgroundSave(parent, name, std::move(done));
-    const QPointer<TBackgroundSave> self(save);
     const auto run = [save, work = std::move(work)] {
         std::string reason;
         bool written = false;

@@ -192,7 +192,10 @@ TControl_Panel::TControl_Panel(const TPanelTexts& texts) : QWidget(nullptr) {
     FitLabels();
     CreateView();
     BuildMenus();
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Remember(Texts()); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        Remember(Texts());
+        FlushRememberedSettings();
+    });
     AddSceneActions(*this, menu_);
     // Once a run, and after the handler that wrote: a Start goes on to its plot first.
     OnRememberFailed([this](const std::string& reason) {

@@ -33,6 +33,9 @@ std::string WriteOut(QSettings& settings) {
 
 using TValues = std::vector<std::pair<QString, QVariant>>;
 
+class TSettingsWriter;
+TSettingsWriter& Writer();
+
 // The settings go to the disk on a thread of their own, so that a slow, full or hung folder
 // never holds up the windows: the GUI thread hands over copies of the values and goes on. The
 // settings file is touched by this thread alone while it runs; reads wait for the writes handed
@@ -56,6 +59,9 @@ public:
                 started_ = true;
                 thread_ = TryStartThread([this] { Run(); });
                 threaded_ = thread_.joinable();
+                // The toolkit's settings cache ends with the application: the writes go before.
+                if (threaded_ && QCoreApplication::instance())
+                    qAddPostRoutine([] { Writer().Flush(std::chrono::seconds(2)); });
             }
         }
         if (!threaded_) return Write();
@@ -69,11 +75,13 @@ public:
     }
 
 private:
+    // At the process's end the toolkit's own statics may be gone: what is left then stays
+    // unwritten. The program's ends flush first (FlushRememberedSettings).
     void Run() {
         std::unique_lock lock(mutex_);
         while (true) {
             wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-            if (queue_.empty()) return;
+            if (stop_) return;
             lock.unlock();
             Write();
             lock.lock();
