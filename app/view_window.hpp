@@ -102,7 +102,8 @@ public:
     // Start: one plot of the texts, with the box for a message, fitted first while Keep fitted is
     // on. A plot started while MaxPlotDepth plots are under way is ignored. The plot computes on
     // a thread of its own while the windows go on; a press during a plot runs at its next
-    // curve's end and returns once done, and the interrupted plot then goes on.
+    // curve's end and returns once done, and the interrupted plot then goes on. Where that plot
+    // ends before a curve's end comes, the press returns at once and runs after it.
     void Plot(const TPanelTexts& texts);
     int PlotDepth() const;  // plots under way and presses waiting for a curve's end
     // Ends the plots under way within moments, also inside one long evaluation, keeping the
