@@ -19,6 +19,7 @@
 #include "app/formula_fault.hpp"
 #include "app/help_window.hpp"
 #include "app/scene_actions.hpp"
+#include "output/file_write.hpp"
 #include "formula/fpenv.hpp"
 #include "formula/number.hpp"
 #include "plot/field_text.hpp"
@@ -191,7 +192,10 @@ TControl_Panel::TControl_Panel(const TPanelTexts& texts) : QWidget(nullptr) {
     FitLabels();
     CreateView();
     BuildMenus();
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Remember(Texts()); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        Remember(Texts());
+        FlushRememberedSettings();
+    });
     AddSceneActions(*this, menu_);
     // Once a run, and after the handler that wrote: a Start goes on to its plot first.
     OnRememberFailed([this](const std::string& reason) {
@@ -411,6 +415,9 @@ void TControl_Panel::Remember(const TPanelTexts& texts) {
 void TControl_Panel::Exit() {
     Remember(Texts());
     view_->hide();
+    // The fields reach the disk unless it hangs; a save under way leaves no temporary file.
+    FlushRememberedSettings();
+    RemoveTemporaryFiles();
     std::fflush(nullptr);
     std::_Exit(0);
 }

@@ -1,28 +1,135 @@
 #include "app/field_memory.hpp"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QSettings>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
+
+#include "app/cli_system.hpp"
 
 namespace {
 
 std::function<void(const std::string&)> RememberFailed = [](const std::string&) {};
 
-// Writes the settings out now; where that fails, the hook hears why.
-void WriteOut(QSettings& settings) {
+QSettings Settings() { return QSettings(QStringLiteral("veskorad"), QStringLiteral("veskorad")); }
+
+// Writes the settings out now; where that fails, the reason.
+std::string WriteOut(QSettings& settings) {
     settings.sync();
-    if (settings.status() == QSettings::NoError) return;
+    if (settings.status() == QSettings::NoError) return {};
     const QString file = QDir::toNativeSeparators(settings.fileName());
     const QFileInfo folder(QFileInfo(settings.fileName()).absolutePath());
-    std::string reason;
-    if (settings.status() == QSettings::FormatError)
-        reason = file.toStdString() + " is not a settings file";
-    else if (folder.exists() && !folder.isDir())
-        reason = QDir::toNativeSeparators(folder.filePath()).toStdString() + " is a file, not a folder";
-    else
-        reason = file.toStdString() + " cannot be written";
-    RememberFailed(reason);
+    if (settings.status() == QSettings::FormatError) return file.toStdString() + " is not a settings file";
+    if (folder.exists() && !folder.isDir())
+        return QDir::toNativeSeparators(folder.filePath()).toStdString() + " is a file, not a folder";
+    return file.toStdString() + " cannot be written";
+}
+
+using TValues = std::vector<std::pair<QString, QVariant>>;
+
+class TSettingsWriter;
+TSettingsWriter& Writer();
+
+// The settings go to the disk on a thread of their own, so that a slow, full or hung folder
+// never holds up the windows: the GUI thread hands over copies of the values and goes on. The
+// settings file is touched by this thread alone while it runs; reads wait for the writes handed
+// over before them, so that they see what was remembered.
+class TSettingsWriter {
+public:
+    ~TSettingsWriter() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void Put(TValues values) {
+        {
+            const std::lock_guard lock(mutex_);
+            for (auto& value : values) queue_.push_back(std::move(value));
+            if (!started_) {
+                started_ = true;
+                thread_ = TryStartThread([this] { Run(); });
+                threaded_ = thread_.joinable();
+                // The toolkit's settings cache ends with the application: the writes go before.
+                if (threaded_ && QCoreApplication::instance())
+                    qAddPostRoutine([] { Writer().Flush(std::chrono::seconds(2)); });
+            }
+        }
+        if (!threaded_) return Write();
+        wake_.notify_all();
+    }
+
+    // Waits until every value handed over is written, at most `limit`; false when some are not.
+    bool Flush(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        return idle_.wait_for(lock, limit, [this] { return queue_.empty() && !writing_; });
+    }
+
+private:
+    // At the process's end the toolkit's own statics may be gone: what is left then stays
+    // unwritten. The program's ends flush first (FlushRememberedSettings).
+    void Run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (stop_) return;
+            lock.unlock();
+            Write();
+            lock.lock();
+        }
+    }
+
+    // Writes what waits, in the order handed over; a later value of a key wins.
+    void Write() {
+        TValues values;
+        {
+            const std::lock_guard lock(mutex_);
+            values.swap(queue_);
+            writing_ = true;
+        }
+        QSettings settings = Settings();
+        for (const auto& [key, value] : values) settings.setValue(key, value);
+        const std::string reason = WriteOut(settings);
+        if (!reason.empty()) {
+            // The hook is the GUI thread's: it hears the reason there, once the event loop runs.
+            if (QCoreApplication* app = QCoreApplication::instance(); app && threaded_)
+                QMetaObject::invokeMethod(app, [reason] { RememberFailed(reason); }, Qt::QueuedConnection);
+            else
+                RememberFailed(reason);
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            writing_ = false;
+        }
+        idle_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    TValues queue_;
+    bool writing_ = false, stop_ = false, started_ = false;
+    bool threaded_ = false;  // set once, under the lock, before any write
+    std::jthread thread_;
+};
+
+TSettingsWriter& Writer() {
+    static TSettingsWriter writer;
+    return writer;
+}
+
+// Settings as they were last handed over.
+QSettings SettingsRead() {
+    Writer().Flush(std::chrono::hours(1));
+    return Settings();
 }
 
 QString Key(const TPanelField& field) {
@@ -36,7 +143,7 @@ QString StyleKey(const TStyleOption& option) {
 }  // namespace
 
 TPanelTexts RememberedFields() {
-    QSettings settings(QStringLiteral("veskorad"), QStringLiteral("veskorad"));
+    QSettings settings = SettingsRead();
     TPanelTexts texts;
     for (const TPanelField& field : PanelFields) {
         const QVariant value = settings.value(Key(field));
@@ -46,9 +153,9 @@ TPanelTexts RememberedFields() {
 }
 
 void RememberFields(const TPanelTexts& texts) {
-    QSettings settings(QStringLiteral("veskorad"), QStringLiteral("veskorad"));
-    for (const TPanelField& field : PanelFields) settings.setValue(Key(field), QString::fromStdString(texts.*field.Field));
-    WriteOut(settings);
+    TValues values;
+    for (const TPanelField& field : PanelFields) values.emplace_back(Key(field), QString::fromStdString(texts.*field.Field));
+    Writer().Put(std::move(values));
 }
 
 TPanelTexts FieldsAtStart(const TCommandLine& commandLine) {
@@ -59,7 +166,7 @@ TPanelTexts FieldsAtStart(const TCommandLine& commandLine) {
 }
 
 TPictureStyle RememberedStyle() {
-    QSettings settings(QStringLiteral("veskorad"), QStringLiteral("veskorad"));
+    QSettings settings = SettingsRead();
     TPictureStyle style;
     for (const TStyleOption& option : StyleOptions()) {
         if (!option.Remembered) continue;
@@ -72,10 +179,10 @@ TPictureStyle RememberedStyle() {
 }
 
 void RememberStyle(const TPictureStyle& style) {
-    QSettings settings(QStringLiteral("veskorad"), QStringLiteral("veskorad"));
+    TValues values;
     for (const TStyleOption& option : StyleOptions())
-        if (option.Remembered) settings.setValue(StyleKey(option), QString::fromStdString(option.Get(style)));
-    WriteOut(settings);
+        if (option.Remembered) values.emplace_back(StyleKey(option), QString::fromStdString(option.Get(style)));
+    Writer().Put(std::move(values));
 }
 
 TPictureStyle StyleAtStart(const TCommandLine& commandLine) {
@@ -91,15 +198,9 @@ TPictureStyle StyleAtStart(const TCommandLine& commandLine) {
 
 namespace {
 
-bool RememberedSwitch(const QString& key) {
-    return QSettings(QStringLiteral("veskorad"), QStringLiteral("veskorad")).value(key).toBool();
-}
+bool RememberedSwitch(const QString& key) { return SettingsRead().value(key).toBool(); }
 
-void RememberSwitch(const QString& key, bool on) {
-    QSettings settings(QStringLiteral("veskorad"), QStringLiteral("veskorad"));
-    settings.setValue(key, on);
-    WriteOut(settings);
-}
+void RememberSwitch(const QString& key, bool on) { Writer().Put({{key, on}}); }
 
 }  // namespace
 
@@ -109,6 +210,8 @@ bool RememberedKeepFitted() { return RememberedSwitch(QStringLiteral("view/keep-
 void RememberKeepFitted(bool on) { RememberSwitch(QStringLiteral("view/keep-fitted"), on); }
 bool RememberedSkipUndefined() { return RememberedSwitch(QStringLiteral("plot/skip-undefined")); }
 void RememberSkipUndefined(bool on) { RememberSwitch(QStringLiteral("plot/skip-undefined"), on); }
+
+bool FlushRememberedSettings(std::chrono::milliseconds limit) { return Writer().Flush(limit); }
 
 void OnRememberFailed(std::function<void(const std::string& reason)> failed) {
     RememberFailed = failed ? std::move(failed) : [](const std::string&) {};

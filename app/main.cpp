@@ -23,5 +23,7 @@ int main(int argc, char** argv) {
     if (commandLine.SizeGiven) view.SetPictureSize(commandLine.Width, commandLine.Height);
     panel.show();
     if (commandLine.AutoY2) app.RunHandler([&] { panel.SetY2(); });
-    return app.exec();
+    const int status = app.exec();
+    FlushRememberedSettings();
+    return status;
 }

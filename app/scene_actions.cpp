@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include "app/background_save.hpp"
 #include "app/control_panel.hpp"
 #include "app/field_memory.hpp"
 #include "output/picture_file.hpp"
@@ -18,6 +19,12 @@ namespace {
 const QString Filter = QStringLiteral("Veskorad scene (*.vsk)");
 
 std::string Bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// The scene that the windows show: the fields, the style, the picture's size and the skipping.
+TScene SceneOf(const TControl_Panel& panel) {
+    const QSize size = panel.View().PictureSize();
+    return {panel.Texts(), panel.View().Style(), size.width(), size.height(), panel.SkipUndefined()};
+}
 
 void AskToOpen(TControl_Panel& panel) {
     const QString path = QFileDialog::getOpenFileName(&panel, QStringLiteral("Open scene"), QDir::currentPath(), Filter);
@@ -43,11 +50,19 @@ void AskToSave(TControl_Panel& panel) {
         }
         path += QStringLiteral(".vsk");
     }
-    std::string reason;
-    if (!SaveSceneTo(panel, path, reason))
-        QMessageBox::warning(&panel, QStringLiteral("Save scene"),
-                             QStringLiteral("The scene could not be saved as %1: %2.")
-                                 .arg(QDir::toNativeSeparators(path), QString::fromStdString(reason)));
+    // Written on a thread of its own, from the scene as it reads now.
+    const TScene scene = SceneOf(panel);
+    TBackgroundSave::Start(
+        &panel, QFileInfo(path).fileName(),
+        [name = Bytes(path), scene](TWriteControl& control, std::string& reason) {
+            return WriteSceneFile(name, scene, reason, &control);
+        },
+        [&panel, path](bool written, const std::string& reason) {
+            if (!written)
+                QMessageBox::warning(&panel, QStringLiteral("Save scene"),
+                                     QStringLiteral("The scene could not be saved as %1: %2.")
+                                         .arg(QDir::toNativeSeparators(path), QString::fromStdString(reason)));
+        });
 }
 
 }  // namespace
@@ -88,8 +103,5 @@ bool OpenSceneFrom(TControl_Panel& panel, const QString& path, std::string& erro
 }
 
 bool SaveSceneTo(const TControl_Panel& panel, const QString& path, std::string& reason) {
-    const QSize size = panel.View().PictureSize();
-    return WriteSceneFile(Bytes(path),
-                          TScene{panel.Texts(), panel.View().Style(), size.width(), size.height(), panel.SkipUndefined()},
-                          reason);
+    return WriteSceneFile(Bytes(path), SceneOf(panel), reason);
 }

@@ -1,12 +1,15 @@
 // The view's Save picture: the formats of output/'s table, drawn from what the view shows.
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
+#include <memory>
 
 #include "app/application.hpp"
+#include "app/background_save.hpp"
 #include "app/picture_file.hpp"
 #include "app/view_window.hpp"
 
@@ -16,24 +19,46 @@ constexpr int SaveRetryMilliseconds = 50;
 
 // The samples of the last plot drawn again as a drawing at the bitmap's size: the curves the view
 // shows, also when the fields have changed since, and the part before a message or a fault.
-TVectorPicture ShownDrawing(const TPlotState& state, int width, int height) {
+TVectorPicture ShownDrawing(const TPlotRecord& record, double scale, int width, int height) {
     TVectorPicture drawing;
     TPlotState scratch;
-    scratch.Style = state.Record.Style;
-    scratch.SkipUndefined = state.Record.SkipUndefined;
-    scratch.Record = state.Record;
+    scratch.Style = record.Style;
+    scratch.SkipUndefined = record.SkipUndefined;
+    scratch.Record = record;
     // The record holds the curves that were drawn, whole plot or not.
     scratch.Record.Complete = true;
     SetImageSize(scratch.View.Canvas, width, height);
-    scratch.View.Scale = state.View.Scale;
+    scratch.View.Scale = scale;
     TVectorRecorder recorder(scratch.View);
     if (scratch.Style.Composed())
         scratch.Vector = &drawing;
     else
         scratch.View.Sink = &recorder;
-    CatchFpFault([&] { Redraw(scratch, state.Record.Texts); });
+    CatchFpFault([&] { Redraw(scratch, record.Texts); });
     if (!scratch.Style.Composed()) drawing = recorder.Picture(scratch.Style.Background);
     return drawing;
+}
+
+// What a save writes, copied from the state while it is free: the save's thread reads the copy
+// while the windows go on plotting.
+struct TShownPicture {
+    TBitmap Bitmap;
+    TPlotRecord Record;
+    double Scale = 1;
+};
+
+bool WriteShown(const QString& path, const TShownPicture& shown, std::string& reason, TWriteControl* control) {
+    const TOutputFormat* format = OutputFormatOf(path);
+    if (!format) {
+        reason = "the name must end in " + OutputSuffixes();
+        return false;
+    }
+    TVectorPicture drawing;
+    if (format->Vector) drawing = ShownDrawing(shown.Record, shown.Scale, shown.Bitmap.Width, shown.Bitmap.Height);
+    // A page drawn at device pixels keeps the size of the picture on the screen.
+    const QByteArray name = QFile::encodeName(path);
+    return WritePicture(std::string_view(name.constData(), static_cast<std::size_t>(name.size())),
+                        TPictureData{shown.Bitmap, drawing, 72 * shown.Scale}, reason, control);
 }
 
 QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
@@ -41,15 +66,7 @@ QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), 
 }  // namespace
 
 bool TDraw3D::SavePictureTo(const QString& path, std::string& reason) const {
-    const TOutputFormat* format = OutputFormatOf(path);
-    if (!format) {
-        reason = "the name must end in " + OutputSuffixes();
-        return false;
-    }
-    TVectorPicture drawing;
-    if (format->Vector) drawing = ShownDrawing(state_, Bitmap().Width, Bitmap().Height);
-    // A page drawn at device pixels keeps the size of the picture on the screen.
-    return WritePicture(path, TPictureData{Bitmap(), drawing, 72 * state_.View.Scale}, reason);
+    return WriteShown(path, TShownPicture{Bitmap(), state_.Record, state_.View.Scale}, reason, nullptr);
 }
 
 void TDraw3D::SavePicture() {
@@ -72,20 +89,26 @@ void TDraw3D::SavePicture() {
             return;
         }
     }
-    SaveWhenIdle(path);
+    SavePictureAs(path);
 }
 
-// A save asked for during a plot waits for its end, so that it writes the whole picture.
-void TDraw3D::SaveWhenIdle(const QString& path) {
+// A save asked for during a plot waits for its end, so that it writes the whole picture; it then
+// writes a copy on a thread of its own.
+void TDraw3D::SavePictureAs(const QString& path) {
     if (PlotDepth() > 0) {
-        QTimer::singleShot(SaveRetryMilliseconds, this, [this, path] { SaveWhenIdle(path); });
+        QTimer::singleShot(SaveRetryMilliseconds, this, [this, path] { SavePictureAs(path); });
         return;
     }
-    std::string reason;
-    if (!SavePictureTo(path, reason))
-        QMessageBox::warning(this, QStringLiteral("Save picture"),
-                             QStringLiteral("The picture could not be saved as %1: %2.")
-                                 .arg(QDir::toNativeSeparators(path), QString::fromStdString(reason)));
+    auto shown = std::make_shared<const TShownPicture>(TShownPicture{Bitmap(), state_.Record, state_.View.Scale});
+    TBackgroundSave::Start(
+        this, QFileInfo(path).fileName(),
+        [path, shown](TWriteControl& control, std::string& reason) { return WriteShown(path, *shown, reason, &control); },
+        [this, path](bool written, const std::string& reason) {
+            if (!written)
+                QMessageBox::warning(this, QStringLiteral("Save picture"),
+                                     QStringLiteral("The picture could not be saved as %1: %2.")
+                                         .arg(QDir::toNativeSeparators(path), QString::fromStdString(reason)));
+        });
 }
 
 void TDraw3D::AddSharedAction(QAction* action) { sceneActions_.push_back(action); }

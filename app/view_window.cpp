@@ -357,7 +357,9 @@ void TDraw3D::ChangeFields(F&& change) {
 
 std::string TDraw3D::UpperEdgeText(const std::string& x1, const std::string& x2, const std::string& y1) {
     // A plot under way takes the new edges at its next curve's end, as it did from the pump.
-    TWindowMapping mapping = state_.View.Mapping;
+    // The edges are worked out apart from the state, which a plot's thread may be writing:
+    // only the four edges go over, once it is free.
+    TWindowMapping mapping;
     const std::string text = ComputeY2(mapping, x1, x2, y1, PictureSize().width(), PictureSize().height());
     WhenStateFree([this, mapping] {
         TWindowMapping& shown = state_.View.Mapping;
@@ -640,17 +642,21 @@ void TDraw3D::Replot() {
 void TDraw3D::Plot(const TPanelTexts& texts) {
     if (PlotDepth() >= MaxPlotDepth) return;
     // A press while a plot computes runs at that plot's next curve's end, on the same state, and
-    // returns once it has run, as a press in the pump between two curves did.
-    if (computing_) {
-        bool done = false;
+    // returns once it has run, as a press in the pump between two curves did. Where that plot
+    // ends first (stopped, faulted, or quiet, with no curve's end to hand over at), the press
+    // returns at once and runs after that plot, as a click queued behind it would; a Stop drops it.
+    if (computing_ && !runs_.empty()) {
+        // A quiet plot only previews a drag: the press supersedes it, and need not wait for its end.
+        if (runs_.back().Quiet) RequestStop();
+        auto press = std::make_shared<TWaitingPress>(TWaitingPress{texts, StopMark(), runs_.back().Run});
         ++waitingPlots_;
-        const unsigned stops = StopMark();
-        deferred_.push_back([this, texts, stops, &done] {
-            --waitingPlots_;
-            if (StopMark() == stops) Plot(texts);
-            done = true;
-        });
-        while (!done) WaitForEvents();
+        deferred_.push_back({[this, press] {
+                                 --waitingPlots_;
+                                 press->Over = true;
+                                 if (StopMark() == press->Stops) Plot(press->Texts);
+                             },
+                             press});
+        while (!press->Over && !press->During->Finished()) WaitForEvents();
         return;
     }
     PlotTexts(texts, false, keepFitted_);
@@ -660,21 +666,34 @@ int TDraw3D::PlotDepth() const { return plots_.Depth() + waitingPlots_; }
 
 void TDraw3D::WhenStateFree(std::function<void()> change) {
     if (computing_)
-        deferred_.push_back(std::move(change));
+        deferred_.push_back({std::move(change), nullptr});
     else
         change();
 }
 
 void TDraw3D::RunDeferred() {
     while (!computing_ && !deferred_.empty()) {
-        std::function<void()> next = std::move(deferred_.front());
+        TDeferred next = std::move(deferred_.front());
         deferred_.pop_front();
-        next();
+        next.Change();
+    }
+}
+
+void TDraw3D::DropWaitingPresses() {
+    for (auto it = deferred_.begin(); it != deferred_.end();) {
+        if (!it->Press) {
+            ++it;
+            continue;
+        }
+        it->Press->Over = true;
+        --waitingPlots_;
+        it = deferred_.erase(it);
     }
 }
 
 void TDraw3D::Stop() {
     RequestStop();
+    DropWaitingPresses();
     // Input merged while the plots ran would start the next one; the fields keep it.
     pendingDraw_ = pendingFit_ = pendingCamera_ = pendingPlot_ = false;
 }
@@ -734,6 +753,11 @@ void TDraw3D::PlotTexts(const TPanelTexts texts, bool quiet, bool fit) {
         TPlotRun run([this](std::function<void()> call) {
             QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
         });
+        struct TListed {
+            std::vector<TUnderWay>& runs;
+            TListed(std::vector<TUnderWay>& r, TUnderWay run) : runs(r) { runs.push_back(run); }
+            ~TListed() { runs.pop_back(); }
+        } listed(runs_, {&run, quiet});
         // What the plot hands to the windows runs here while its thread waits: the state is then free.
         const auto onGui = [this, &run](const std::function<void()>& call) {
             run.OnGui([&] {

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,6 +30,7 @@ class QFrame;
 class QLabel;
 class QSpinBox;
 class QToolBar;
+class TPlotRun;
 
 // Paints a bitmap at its top-left corner, pixel for pixel. While `busy` is set a plot's thread
 // draws into the bitmap: a paint then shows the picture as last copied.
@@ -100,7 +102,8 @@ public:
     // Start: one plot of the texts, with the box for a message, fitted first while Keep fitted is
     // on. A plot started while MaxPlotDepth plots are under way is ignored. The plot computes on
     // a thread of its own while the windows go on; a press during a plot runs at its next
-    // curve's end and returns once done, and the interrupted plot then goes on.
+    // curve's end and returns once done, and the interrupted plot then goes on. Where that plot
+    // ends before a curve's end comes, the press returns at once and runs after it.
     void Plot(const TPanelTexts& texts);
     int PlotDepth() const;  // plots under way and presses waiting for a curve's end
     // Ends the plots under way within moments, also inside one long evaluation, keeping the
@@ -135,6 +138,10 @@ public:
     // Writes the picture shown in the format of the name's suffix; SVG holds the same curves as
     // vector polylines. False, with the reason in one line, when it cannot.
     bool SavePictureTo(const QString& path, std::string& reason) const;
+    // What Save picture does with the name chosen: once no plot runs, writes a copy of the
+    // picture shown on a thread of its own, with a progress and a Cancel where it takes long,
+    // and says why where it could not.
+    void SavePictureAs(const QString& path);
 
     // The menu's actions by name: "fit", "keep-fitted", "save", "copy", "copy-command",
     // "zoom-in", "zoom-out", "closer", "farther", "turn-left", "turn-right", "turn-up",
@@ -173,6 +180,8 @@ private:
     void ApplyPending();
     // A copy: input during the plot writes the fields. `fit`: the drawing window fitted first.
     void PlotTexts(TPanelTexts texts, bool quiet, bool fit = false);
+    // Drops the presses that wait for the state: they were stopped before their turn.
+    void DropWaitingPresses();
     // Runs `change` now, or while a plot computes at its next curve's end, when the state is free.
     void WhenStateFree(std::function<void()> change);
     void RunDeferred();
@@ -193,15 +202,31 @@ private:
     void RepaintTouched();
     void RepaintAll();
     void SavePicture();  // asks for the name
-    void SaveWhenIdle(const QString& path);  // once no plot runs
     int BarsHeight() const;
 
     TPlotState state_;
     // Set while a plot's thread computes: the state is its own, and what the windows would do to
     // it waits in `deferred_` for the next curve's end.
     bool computing_ = false;
-    std::deque<std::function<void()>> deferred_;
+    // A press of Start during a plot: it waits for the next curve's end of the plot it came
+    // during, or for that plot's end where no curve ends first (a Stop, a fault, a quiet plot).
+    struct TWaitingPress {
+        TPanelTexts Texts;
+        unsigned Stops;           // the stop mark at the press: a Stop since drops it
+        const TPlotRun* During;   // lives below the press's wait on the stack
+        bool Over = false;        // run, or dropped
+    };
+    struct TDeferred {
+        std::function<void()> Change;
+        std::shared_ptr<TWaitingPress> Press;  // set for a press
+    };
+    std::deque<TDeferred> deferred_;
     int waitingPlots_ = 0;
+    struct TUnderWay {
+        const TPlotRun* Run;
+        bool Quiet;
+    };
+    std::vector<TUnderWay> runs_;  // the plots under way, the innermost last
     bool plotted_ = false;  // a plot has drawn on the state
     // Curves done and about in all of each plot under way, the innermost last; the title shows
     // them once a plot has run for a while.

@@ -3,11 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -23,16 +25,29 @@ constexpr std::size_t NameKept = 200;  // of the target's name in the temporary'
 // Safe on the turntable's threads, unlike strerror.
 std::string SystemReason(int error) { return std::generic_category().message(error); }
 
-bool WriteAll(int fd, const char* data, std::size_t size, std::string& reason) {
+constexpr const char* CancelledReason = "cancelled";
+
+// With a control, `fd` may be non-blocking: a full pipe or a busy device then waits in a poll
+// that a Cancel ends.
+bool WriteAll(int fd, const char* data, std::size_t size, std::string& reason, TWriteControl* control = nullptr) {
     std::size_t done = 0;
     while (done < size) {
+        if (control && control->Cancelled()) {
+            reason = CancelledReason;
+            return false;
+        }
         const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && control && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            control->Wait(fd, true, -1);
+            continue;
+        }
         if (n <= 0) {
             reason = SystemReason(n < 0 ? errno : ENOSPC);
             return false;
         }
         done += static_cast<std::size_t>(n);
+        if (control) control->Count(static_cast<std::size_t>(n));
     }
     return true;
 }
@@ -117,6 +132,31 @@ void RemoveDeadTemporaries(const std::string& folder, const std::string& prefix)
 
 }  // namespace
 
+TWriteControl::TWriteControl() {
+    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+}
+
+TWriteControl::~TWriteControl() {
+    for (const int fd : wake_)
+        if (fd >= 0) ::close(fd);
+}
+
+void TWriteControl::Cancel() noexcept {
+    if (cancelled_.exchange(true, std::memory_order_acq_rel)) return;
+    if (wake_[1] >= 0) (void)!::write(wake_[1], "x", 1);
+}
+
+bool TWriteControl::Wait(int fd, bool out, int milliseconds) const {
+    if (Cancelled()) return false;
+    pollfd waits[2] = {{fd, static_cast<short>(out ? POLLOUT : POLLIN), 0}, {wake_[0], POLLIN, 0}};
+    // Without its pipe a Cancel is seen within a tenth of a second.
+    const int limit = wake_[0] >= 0 ? milliseconds : (milliseconds < 0 ? 100 : std::min(milliseconds, 100));
+    pollfd* const first = fd >= 0 ? waits : waits + 1;
+    while (::poll(first, fd >= 0 ? 2 : 1, limit) < 0 && errno == EINTR) {
+    }
+    return !Cancelled();
+}
+
 bool TByteSink::Write(const void* data, std::size_t size) {
     if (failed_) return false;
     if (size == 0) return true;
@@ -199,10 +239,23 @@ bool TFileWrite::Open(const std::string& path, std::string& reason) {
     return true;
 }
 
-// Devices and pipes cannot be replaced by a rename: they take the bytes as they come.
+// Devices and pipes cannot be replaced by a rename: they take the bytes as they come. Under a
+// control the open does not wait for a pipe's reader, and the writes do not wait for room,
+// inside a call that a Cancel could not end: each waits in a poll instead.
 bool TFileWrite::OpenStraight(const std::string& path, std::string& reason) {
     straight_ = true;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (!control_) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    } else {
+        // A pipe that no program reads refuses a non-blocking open (ENXIO) until one does.
+        constexpr int ReaderPollMilliseconds = 50;
+        while ((fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK)) < 0 &&
+               (errno == ENXIO || errno == EINTR))
+            if (!control_->Wait(-1, true, ReaderPollMilliseconds)) {
+                reason = CancelledReason;
+                return false;
+            }
+    }
     if (fd_ < 0) {
         reason = SystemReason(errno);
         return false;
@@ -221,13 +274,13 @@ bool TFileWrite::Put(const char* data, std::size_t size, std::string& reason) {
         used_ += size;
         return true;
     }
-    return Flush(reason) && WriteAll(fd_, data, size, reason);
+    return Flush(reason) && WriteAll(fd_, data, size, reason, control_);
 }
 
 bool TFileWrite::Flush(std::string& reason) {
     const std::size_t used = used_;
     used_ = 0;
-    return WriteAll(fd_, buffer_.get(), used, reason);
+    return WriteAll(fd_, buffer_.get(), used, reason, control_);
 }
 
 bool TFileWrite::CopyInPlace(std::string& reason) {
@@ -281,6 +334,11 @@ bool TFileWrite::Commit(std::string& reason) {
         return false;
     }
     bool ok = Flush(reason);
+    // The last moment a Cancel keeps the file as it was.
+    if (ok && control_ && control_->Cancelled()) {
+        reason = CancelledReason;
+        ok = false;
+    }
     if (straight_) {
         if (::close(fd_) != 0 && ok) {
             reason = SystemReason(errno);
@@ -320,8 +378,9 @@ bool TFileWrite::Commit(std::string& reason) {
     return ok;
 }
 
-bool WriteFileBytes(const std::string& path, const std::string& bytes, std::string& reason) {
+bool WriteFileBytes(const std::string& path, const std::string& bytes, std::string& reason, TWriteControl* control) {
     TFileWrite file;
+    file.SetControl(control);
     if (!file.Open(path, reason)) return false;
     file.Write(bytes);
     return file.Commit(reason);

@@ -2,6 +2,7 @@
 // Files replaced whole: a write that fails or is cut short leaves the previous file as it was,
 // and the encoders stream their bytes into the file instead of holding the whole file first.
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <memory>
@@ -35,6 +36,32 @@ protected:
     bool Put(const char* data, std::size_t size, std::string& reason) override;
 };
 
+// Lets another thread end a write under way, also one that waits: on a pipe that no program
+// reads yet or whose reader takes nothing, on a device, or between the chunks of a slow file.
+// The write then fails with the reason "cancelled", and a file it would have replaced stays as
+// it was. It also counts the bytes written, for a progress that another thread shows.
+class TWriteControl {
+public:
+    TWriteControl();
+    ~TWriteControl();
+    TWriteControl(const TWriteControl&) = delete;
+    TWriteControl& operator=(const TWriteControl&) = delete;
+
+    void Cancel() noexcept;  // on any thread
+    bool Cancelled() const noexcept { return cancelled_.load(std::memory_order_acquire); }
+    long long Written() const noexcept { return written_.load(std::memory_order_relaxed); }
+
+    // For the write: sleeps until `fd` takes bytes (or gives them, `out` false), `milliseconds`
+    // pass (-1: no limit) or Cancel is called; false once cancelled.
+    bool Wait(int fd, bool out, int milliseconds) const;
+    void Count(std::size_t bytes) noexcept { written_.fetch_add(static_cast<long long>(bytes), std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> cancelled_{false};
+    std::atomic<long long> written_{0};
+    int wake_[2] = {-1, -1};  // a pipe whose reading end turns readable at Cancel
+};
+
 // One file written the safe way. A regular file (new, or replaced) is written to a hidden
 // temporary file in the target's folder, named ".NAME.PID.XXXXXX.part" and locked (flock) while
 // it is written, so that a later write can tell a dead writer's leftover from a live one; Open
@@ -52,6 +79,9 @@ public:
     TFileWrite(const TFileWrite&) = delete;
     TFileWrite& operator=(const TFileWrite&) = delete;
 
+    // Before Open: the write ends when `control` is cancelled. A pipe or device is then opened
+    // and written without blocking, so that a Cancel ends a wait for a reader or for room.
+    void SetControl(TWriteControl* control) { control_ = control; }
     // False, with the reason in one line, when the file cannot be written.
     bool Open(const std::string& path, std::string& reason);
     // False, with the reason, on any failure; the previous file is then as it was (but for a
@@ -77,10 +107,12 @@ private:
     int registered_ = -1;      // the temporary file's slot in the list an interrupt removes
     std::unique_ptr<char[]> buffer_;  // bytes not yet written, used_ of them
     std::size_t used_ = 0;
+    TWriteControl* control_ = nullptr;
 };
 
 // Writes the bytes as one TFileWrite; false, with the reason, on any failure.
-bool WriteFileBytes(const std::string& path, const std::string& bytes, std::string& reason);
+bool WriteFileBytes(const std::string& path, const std::string& bytes, std::string& reason,
+                    TWriteControl* control = nullptr);
 
 // Removes the temporary files of the writes under way in this process. Safe in a signal
 // handler: an interrupted program leaves none behind.

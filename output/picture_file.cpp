@@ -216,13 +216,14 @@ bool OpenPictureFile(std::string_view path, TFileWrite& file, std::string& reaso
     return ValidName(path, reason) && file.Open(std::string(path), reason);
 }
 
-bool WritePicture(std::string_view path, const TPictureData& picture, std::string& reason) {
+bool WritePicture(std::string_view path, const TPictureData& picture, std::string& reason, TWriteControl* control) {
     const TOutputFormat* format = OutputFormatOf(path);
     if (!format) {
         reason = "the name must end in " + OutputSuffixes();
         return false;
     }
     TFileWrite file;
+    file.SetControl(control);
     if (!OpenPictureFile(path, file, reason)) return false;
     if (!format->Encode(picture, file, reason)) {
         if (file.Failed()) reason = file.Reason();

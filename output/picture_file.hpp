@@ -98,8 +98,10 @@ bool PictureFormatOf(std::string_view path, TPictureFormat& format);
 // pixels exactly, a single GIF or WebP frame its pixels within the format's colours; SVG, PDF
 // and EPS hold the drawing at the bitmap's size. The bytes stream into a TFileWrite: false,
 // with the reason in one line and the previous file untouched, on any failure. `path` is used as
-// the bytes given. Throws std::bad_alloc when an encoder's memory runs out.
-bool WritePicture(std::string_view path, const TPictureData& picture, std::string& reason);
+// the bytes given. Throws std::bad_alloc when an encoder's memory runs out. A `control` lets
+// another thread cancel the write (TFileWrite::SetControl).
+bool WritePicture(std::string_view path, const TPictureData& picture, std::string& reason,
+                  TWriteControl* control = nullptr);
 bool WritePicture(std::string_view path, const TBitmap& bitmap, const TVectorPicture& drawing, std::string& reason);
 // Starts the write of a file whose bytes an encoder streams in, with the same checks of the name.
 bool OpenPictureFile(std::string_view path, TFileWrite& file, std::string& reason);

@@ -301,7 +301,7 @@ bool ReadSceneFile(const std::string& path, TScene& scene, std::string& error) {
     return ReadSceneText(text, scene, error);
 }
 
-bool WriteSceneFile(const std::string& path, const TScene& scene, std::string& reason) {
+bool WriteSceneFile(const std::string& path, const TScene& scene, std::string& reason, TWriteControl* control) {
     if (path.empty() || path.find('\0') != std::string::npos) {
         reason = "no such file name";
         return false;
@@ -316,7 +316,7 @@ bool WriteSceneFile(const std::string& path, const TScene& scene, std::string& r
         reason = "'title' holds a control character or bytes that are no UTF-8";
         return false;
     }
-    return WriteFileBytes(path, SceneText(scene), reason);
+    return WriteFileBytes(path, SceneText(scene), reason, control);
 }
 
 bool IsSceneName(std::string_view path) {

@@ -21,6 +21,8 @@
 #include "plot/style.hpp"
 #include "plot/texts.hpp"
 
+class TWriteControl;
+
 inline constexpr int SceneVersion = 2;
 inline constexpr std::string_view SceneSuffix = ".vsk";
 inline constexpr std::size_t MaxSceneBytes = 1 << 20;
@@ -48,6 +50,7 @@ std::string StoredNumberText(const std::string& text);
 // bytes is refused; a formula or title with a control character or bytes that are no UTF-8 is
 // not written, as it would not be read. Written through WriteFileBytes, so a failed write keeps the previous file.
 bool ReadSceneFile(const std::string& path, TScene& scene, std::string& error);
-bool WriteSceneFile(const std::string& path, const TScene& scene, std::string& reason);
+bool WriteSceneFile(const std::string& path, const TScene& scene, std::string& reason,
+                    TWriteControl* control = nullptr);
 // Whether the name ends in .vsk, in any case.
 bool IsSceneName(std::string_view path);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/application.hpp"
+#include "app/field_memory.hpp"
 
 namespace {
 
@@ -47,6 +48,8 @@ void AppTest::ClickLater(QPushButton* button) {
 }
 
 void AppTest::ClearProfile() {
+    // What an earlier test remembered is written first, so that it cannot land after the clear.
+    FlushRememberedSettings(std::chrono::seconds(10));
     QSettings settings(QStringLiteral("veskorad"), QStringLiteral("veskorad"));
     settings.clear();
     settings.sync();

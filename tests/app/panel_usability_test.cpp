@@ -607,6 +607,9 @@ TEST_F(AppTest, SettingsThatCannotBeWrittenAreReportedOnce) {
         Panel->PlotFromFields();
         QApplication::processEvents();
     }
+    // The settings are written off the GUI thread: the reason arrives once they are.
+    ASSERT_TRUE(FlushRememberedSettings());
+    QTest::qWait(50);
     QFile::remove(folder);
     QDir().rename(aside, folder);
     ASSERT_EQ(Boxes.Warnings.size(), 1u);

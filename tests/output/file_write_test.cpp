@@ -12,10 +12,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "output/file_write.hpp"
@@ -193,6 +197,69 @@ TEST_F(FileWrite, AWriteThatEndsEarlyLeavesNothingBehind) {
     EXPECT_EQ(reason, "Broken pipe");
     ::signal(SIGPIPE, previous);
     ::close(ends[1]);
+}
+
+// A write under a control ends at Cancel, from another thread, whatever it waits for: a pipe
+// that no program reads, a reader that takes nothing, or nothing at all; a file it would have
+// replaced keeps its bytes and no temporary file stays.
+TEST_F(FileWrite, ACancelEndsTheWriteWhateverItWaitsForAndKeepsTheOldFile) {
+    const fs::path fifo = folder / "pipe.png", kept = folder / "kept.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Put(kept, "old picture");
+    struct TCase {
+        const char* name;
+        fs::path target;
+        bool reader;  // a reader that holds the pipe open and never reads
+        bool opens;   // Open succeeds before the Cancel
+    } cases[] = {
+        {"a pipe that no program reads", fifo, false, false},
+        {"a pipe whose reader takes nothing", fifo, true, true},
+        {"a file that would be replaced", kept, false, true},
+    };
+    // A Cancel that ends nothing fails the run instead of hanging it.
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(30));
+        std::fputs("a cancelled write did not end\n", stderr);
+        std::_Exit(4);
+    }).detach();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int reader = c.reader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        TWriteControl control;
+        TFileWrite file;
+        file.SetControl(&control);
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            control.Cancel();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        std::string reason;
+        bool written = file.Open(c.target.string(), reason);
+        EXPECT_EQ(written, c.opens) << reason;
+        if (written) {
+            // More than a pipe holds; a file's bytes all go before the Cancel.
+            file.Write(std::string(4 << 20, 'x'));
+            if (!c.reader) std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            written = file.Commit(reason);
+        }
+        canceller.join();
+        EXPECT_FALSE(written);
+        EXPECT_EQ(reason, "cancelled");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        if (reader >= 0) ::close(reader);
+        EXPECT_EQ(Read(kept), "old picture");
+        EXPECT_EQ(Names(folder), (std::vector<std::string>{"kept.png", "pipe.png"}));
+    }
+    // Uncancelled, the same write goes through, and counts its bytes.
+    TWriteControl control;
+    TFileWrite file;
+    file.SetControl(&control);
+    std::string reason;
+    ASSERT_TRUE(file.Open(kept.string(), reason)) << reason;
+    file.Write(std::string(4 << 20, 'y'));
+    EXPECT_TRUE(file.Commit(reason)) << reason;
+    EXPECT_EQ(control.Written(), 4 << 20);
+    EXPECT_EQ(Read(kept), std::string(4 << 20, 'y'));
 }
 
 }  // namespace
