@@ -417,14 +417,7 @@ void TDraw3D::SetSkipUndefined(bool on) {
 void TDraw3D::ApplySkipUndefined(bool on) {
     if (state_.SkipUndefined == on) return;
     state_.SkipUndefined = on;
-    const QSize picture = PictureSize();
-    // Two lines: the note and its English line.
-    status_->setFixedHeight(2 * status_->fontMetrics().lineSpacing() + status_->contentsMargins().top() +
-                            status_->contentsMargins().bottom());
-    status_->setVisible(on);
-    status_->clear();
-    resize(width(), std::max(picture.height() + BarsHeight(), MinimumSide));
-    PlaceBars();
+    SetStatus(QString());
     if (!plotted_) return;
     pendingPlot_ = true;
     ApplyPending();
@@ -441,6 +434,19 @@ void TDraw3D::SetKeepFitted(bool on) {
 }
 
 QString TDraw3D::StatusText() const { return status_->text(); }
+
+void TDraw3D::SetStatus(const QString& text) {
+    const bool shown = state_.SkipUndefined || !text.isEmpty();
+    status_->setText(text);
+    if (status_->isVisible() == shown) return;
+    const QSize picture = PictureSize();
+    // Two lines: the skip note and its English line.
+    status_->setFixedHeight(2 * status_->fontMetrics().lineSpacing() + status_->contentsMargins().top() +
+                            status_->contentsMargins().bottom());
+    status_->setVisible(shown);
+    resize(width(), std::max(picture.height() + BarsHeight(), MinimumSide));
+    PlaceBars();
+}
 
 void TDraw3D::ShowSkipped() {
     if (!state_.SkipUndefined) return;
@@ -743,8 +749,8 @@ void TDraw3D::PlotTexts(const TPanelTexts texts, bool quiet, bool fit) {
     {
         TNesting::TLevel level(plots_);
         plotted_ = true;
-        if (state_.SkipUndefined) status_->clear();
         const bool outermost = plots_.Depth() == 1;
+        if (!quiet || state_.SkipUndefined) SetStatus(QString());
         if (outermost) {
             plotTitle_ = windowTitle();
             progressTimer_.start();
@@ -767,6 +773,9 @@ void TDraw3D::PlotTexts(const TPanelTexts texts, bool quiet, bool fit) {
                     ~TFree() { computing = true; }
                 } free(computing_);
                 call();
+                // What waited for the state may open a dialog: the title should not say that a
+                // plot runs while it is open.
+                if (!deferred_.empty() && progressShown_) setWindowTitle(plotTitle_);
                 RunDeferred();
             });
         };
@@ -808,6 +817,10 @@ void TDraw3D::PlotTexts(const TPanelTexts texts, bool quiet, bool fit) {
             outOfMemory = true;
         }
         computing_ = false;
+        if (stopped && !quiet)
+            SetStatus(QStringLiteral("Stopped at curve %1 of %2: the picture is incomplete.")
+                          .arg(std::min(progress_.back().first + 1, std::max(progress_.back().second, 1)))
+                          .arg(std::max(progress_.back().second, progress_.back().first + 1)));
         progress_.pop_back();
         if (outermost) {
             progressTimer_.stop();

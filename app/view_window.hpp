@@ -196,6 +196,9 @@ private:
     void ShowStyle();   // the actions and boxes as the style reads
     void StyleEdited(); // the actions and boxes into the style
     void ShowSkipped();
+    // The status line with `text`, shown for it where only the skipping showed it; an empty text
+    // hides it again unless undefined points are left out.
+    void SetStatus(const QString& text);
     void PlaceBars();
     void PrepareImage(int width, int height);  // logical pixels
     double WantedScale() const;

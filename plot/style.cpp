@@ -121,7 +121,7 @@ const std::array<TStyleOption, 17> Rows = {{
     {"s-steps", "N", "", "s steps", "", "steps of s over its range, 1 to 2000", nullptr, true,
      [](TPictureStyle& s, std::string_view text, std::string& error) { return SetSteps(s.SSteps, text, error); },
      [](const TPictureStyle& s) { return std::to_string(s.SSteps); }},
-    {"mesh", "N", "", "", "", "intervals of the drawn mesh each way, 1 to 2000, over faces of any density", nullptr,
+    {"mesh", "N", "", "", "", "the wireframe as a mesh of N intervals each way, 1 to 2000", nullptr,
      false,
      [](TPictureStyle& s, std::string_view text, std::string& error) {
          if (!SetMesh(s.RMesh, text, error)) return false;
@@ -129,10 +129,10 @@ const std::array<TStyleOption, 17> Rows = {{
          return true;
      },
      [](const TPictureStyle& s) { return MeshText(s.RMesh); }},
-    {"r-mesh", "N", "", "", "", "the mesh's curves of constant r: N intervals over r; auto: 50 over faces, else all",
+    {"r-mesh", "N", "", "", "", "mesh intervals over r; auto: at most 50 over faces",
      nullptr, true, [](TPictureStyle& s, std::string_view text, std::string& error) { return SetMesh(s.RMesh, text, error); },
      [](const TPictureStyle& s) { return MeshText(s.RMesh); }, 2},
-    {"s-mesh", "N", "", "", "", "the mesh's curves of constant s: N intervals over s; auto: 50 over faces, else all",
+    {"s-mesh", "N", "", "", "", "mesh intervals over s; auto: at most 50 over faces",
      nullptr, true, [](TPictureStyle& s, std::string_view text, std::string& error) { return SetMesh(s.SMesh, text, error); },
      [](const TPictureStyle& s) { return MeshText(s.SMesh); }, 2},
     {"hidden", "", "hidden", "&Hidden lines", "H", "leave out the line pixels that the surface hides",
@@ -188,7 +188,7 @@ const std::array<TStyleOption, 17> Rows = {{
      },
      [](const TPictureStyle& s) { return ColourText(s.Background); }},
     {"back-color", "COLOUR", "", "", "",
-     "a tone mixed into the back of the faces: #rrggbb or a name; none: both sides alike", nullptr, true,
+     "a tone mixed into the faces' backs: #rrggbb, a name or none", nullptr, true,
      [](TPictureStyle& s, std::string_view text, std::string& error) {
          TRgb colour;
          if (EqualNoCase(text, "none")) {

@@ -257,7 +257,7 @@ TEST_F(CommandLine, HelpListsEveryStyleOptionWithinHundredColumns) {
 }
 
 TEST_F(CommandLine, StyledPicturesInEveryFormat) {
-    // The plain raster's red pixels are a superset of the hidden picture's, which differs from it.
+    // The red pixels of the closed grid's lines are a superset of the hidden picture's.
     const QStringList styles[] = {{"--hidden"}, {"--shade", "--axes", "--title", "Torus"}, {"--smooth", "--line-width", "2"}};
     ASSERT_EQ(RunProgram({"--render", Png("plain.png")}).status, 0);
     const QImage plain = QImage(Png("plain.png")).convertToFormat(QImage::Format_RGB888);
@@ -279,12 +279,16 @@ TEST_F(CommandLine, StyledPicturesInEveryFormat) {
             EXPECT_TRUE(text.contains("<polygon"));
             EXPECT_TRUE(text.contains(">Torus</text>"));
         }
-        if (style.front() == "--hidden")
-            for (int y = 0; y < plain.height(); ++y)
-                for (int x = 0; x < plain.width(); ++x)
+        if (style.front() == "--hidden") {
+            // The same closed grid without hiding: a mesh of every curve.
+            ASSERT_EQ(RunProgram({"--mesh", "50", "--render", Png("closed.png")}).status, 0);
+            const QImage closed = QImage(Png("closed.png")).convertToFormat(QImage::Format_RGB888);
+            for (int y = 0; y < closed.height(); ++y)
+                for (int x = 0; x < closed.width(); ++x)
                     if (styled.pixel(x, y) != qRgb(255, 255, 255)) {
-                        ASSERT_EQ(plain.pixel(x, y), qRgb(255, 0, 0));
+                        ASSERT_EQ(closed.pixel(x, y), qRgb(255, 0, 0));
                     }
+        }
     }
 }
 

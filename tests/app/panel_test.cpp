@@ -263,6 +263,11 @@ TEST_F(AppTest, StopEndsTheRunningPlotsAndKeepsTheCurvesDrawn) {
     EXPECT_EQ(View().windowTitle(), title);
     EXPECT_TRUE(Boxes.PlotErrors.empty());
     EXPECT_TRUE(Boxes.FpErrors.empty());
+    // The status line says that the picture is incomplete, and where the stop came.
+    EXPECT_TRUE(View().StatusText().startsWith(QStringLiteral("Stopped at curve "))) << View().StatusText().toStdString();
+    EXPECT_TRUE(View().StatusText().endsWith(QStringLiteral(" of 102: the picture is incomplete.")))
+        << View().StatusText().toStdString();
+    const QSize stoppedPicture = View().PictureSize();
     // The curves drawn stay: red pixels on the white picture.
     const TBitmap& bitmap = View().Bitmap();
     bool red = false;
@@ -288,6 +293,9 @@ TEST_F(AppTest, StopEndsTheRunningPlotsAndKeepsTheCurvesDrawn) {
     SetImageSize(fresh.View.Canvas, 600, 400);
     RunPlot(fresh, TPanelTexts{});
     EXPECT_TRUE(SamePixels(View().Bitmap(), fresh.View.Canvas.Bitmap));
+    // A plot that runs to its end takes the note away; the picture kept its size throughout.
+    EXPECT_TRUE(View().StatusText().isEmpty());
+    EXPECT_EQ(View().PictureSize(), stoppedPicture);
 }
 
 // While a plot computes, the windows answer: events run at once, not only between curves; with

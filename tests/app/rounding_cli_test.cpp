@@ -81,10 +81,18 @@ double StepByDivision(double low, double high, int steps) {
 }
 
 // The values of a parameter as the sweep's additions give them, from `low` while not past `high`.
+// A density other than 50 samples a closed grid: the upper limit ends the sums (a last sum within
+// a thousandth of a step below it becomes it).
 std::vector<double> Sweep(double low, double high, double step) {
     std::vector<double> values;
     for (double v = low; v <= high && values.size() < 100000; v = StoreDouble(static_cast<Extended>(v) + step))
         values.push_back(v);
+    if (high > low && values.back() < high) {
+        if (static_cast<Extended>(high) - values.back() < static_cast<Extended>(step) * 0.001L)
+            values.back() = high;
+        else
+            values.push_back(high);
+    }
     return values;
 }
 

@@ -481,12 +481,16 @@ TEST_F(ViewTest, CopyPutsTheBitmapOnTheClipboard) {
 TEST_F(ViewTest, StyleItemsRedrawTheRecordedSamplesAndAreRemembered) {
     const unsigned plots = View().PlotState().Generation;
     Key(Qt::Key_H);
+    Settle();
+    // Beyond the fields' own picture the grid is closed: its samples are new.
+    const unsigned closed = View().PlotState().Generation;
+    EXPECT_EQ(closed, plots + 1) << "hidden lines sample the closed grid";
     Key(Qt::Key_L);
     Settle();
     TPictureStyle style;
     style.Hidden = style.Shade = true;
     EXPECT_EQ(View().Style(), style);
-    EXPECT_EQ(View().PlotState().Generation, plots) << "a style of the same samples draws the record again";
+    EXPECT_EQ(View().PlotState().Generation, closed) << "a style of the same samples draws the record again";
     EXPECT_TRUE(SamePixels(Bitmap(), PlotOf(Panel->Texts(), Bitmap().Width, Bitmap().Height, style)));
     EXPECT_EQ(RememberedStyle(), style);
     ExpectTheCopiedCommandDrawsThePicture();
