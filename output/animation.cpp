@@ -108,9 +108,9 @@ private:
 };
 
 // A palette for pictures of more than 256 colours, made by libimagequant from a histogram of the
-// pixels and then kept fixed (a palette made from a histogram is not refined while remapping), so
-// that frames remapped onto it later keep the colours of the indices already written. Remapping
-// dithers, so that shading stays smooth instead of falling into bands.
+// pixels, and the pixels remapped onto it with dithering, so that shading stays smooth instead of
+// falling into bands. The palette stays as made until the next is asked for, so that the frames
+// that share it keep the colours of the indices already written.
 class TQuantiser {
 public:
     TQuantiser(const TLiq& liq, const std::vector<TRgb>& pinned) : liq_(liq), pinned_(pinned) {
