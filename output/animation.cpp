@@ -1,6 +1,7 @@
 #include "output/animation.hpp"
 
 #include <gif_lib.h>
+#include <libimagequant.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
@@ -28,8 +29,16 @@ namespace {
     X(WebPAnimEncoderAssemble) X(WebPAnimEncoderGetError) X(WebPAnimEncoderDelete) X(WebPConfigInitInternal)   \
     X(WebPPictureInitInternal) X(WebPPictureImportBGR) X(WebPPictureFree) X(WebPFree)
 
+#define LIQ_FUNCTIONS(X)                                                                                        \
+    X(liq_attr_create) X(liq_attr_destroy) X(liq_histogram_create) X(liq_histogram_add_image)     \
+    X(liq_histogram_add_fixed_color) X(liq_histogram_quantize) X(liq_histogram_destroy) X(liq_image_create_custom) \
+    X(liq_image_destroy) X(liq_get_palette) X(liq_result_destroy)
+
 struct TGif {
     GIF_FUNCTIONS(VESKORAD_MEMBER)
+};
+struct TLiq {
+    LIQ_FUNCTIONS(VESKORAD_MEMBER)
 };
 struct TWebp {
     WEBP_FUNCTIONS(VESKORAD_MEMBER)
@@ -55,6 +64,11 @@ const TLibrary* Load(const char* soname, TLookUp lookUp, std::string& reason) {
 const TGif* Gif(std::string& reason) {
     return Load<TGif>("libgif.so.7", [](void* handle, TGif& library) { return true GIF_FUNCTIONS(VESKORAD_LOOKUP); },
                       reason);
+}
+
+const TLiq* Liq(std::string& reason) {
+    return Load<TLiq>("libimagequant.so.0",
+                      [](void* handle, TLiq& library) { return true LIQ_FUNCTIONS(VESKORAD_LOOKUP); }, reason);
 }
 
 std::uint32_t Key(const unsigned char* bgr) { return bgr[0] | (bgr[1] << 8) | (static_cast<std::uint32_t>(bgr[2]) << 16); }
@@ -93,9 +107,188 @@ private:
     std::vector<std::uint32_t> colours_;
 };
 
-constexpr int CubeRed = 6, CubeGreen = 7, CubeBlue = 6;
+// A palette for pictures of more than 256 colours, made by libimagequant from a histogram of the
+// pixels, and the pixels remapped onto it with dithering, so that shading stays smooth instead of
+// falling into bands. The palette stays as made until the next is asked for, so that the frames
+// that share it keep the colours of the indices already written.
+class TQuantiser {
+public:
+    TQuantiser(const TLiq& liq, const std::vector<TRgb>& pinned) : liq_(liq), pinned_(pinned) {
+        attr_ = liq_.liq_attr_create();
+        if (!attr_) throw std::bad_alloc();
+    }
+    ~TQuantiser() {
+        if (result_) liq_.liq_result_destroy(result_);
+        liq_.liq_attr_destroy(attr_);
+    }
+    TQuantiser(const TQuantiser&) = delete;
+    TQuantiser& operator=(const TQuantiser&) = delete;
 
-int Level(int value, int levels) { return (value * (levels - 1) + 127) / 255; }
+    // A new palette from the colours of the rectangle, the pinned colours held exactly.
+    bool MakePalette(const TBitmap& frame, const TPixelRect& rect, std::string& reason) {
+        TImage image(*this, frame, rect);
+        liq_histogram* histogram = liq_.liq_histogram_create(attr_);
+        if (!histogram) throw std::bad_alloc();
+        liq_error error = image.Get() ? liq_.liq_histogram_add_image(histogram, attr_, image.Get()) : LIQ_OUT_OF_MEMORY;
+        for (std::size_t i = 0; i < pinned_.size() && error == LIQ_OK; ++i)
+            error = liq_.liq_histogram_add_fixed_color(histogram, {pinned_[i].R, pinned_[i].G, pinned_[i].B, 255}, 0);
+        liq_result* result = nullptr;
+        if (error == LIQ_OK) error = liq_.liq_histogram_quantize(histogram, attr_, &result);
+        liq_.liq_histogram_destroy(histogram);
+        if (error != LIQ_OK) return Fail(error, reason);
+        if (result_) liq_.liq_result_destroy(result_);
+        result_ = result;
+        const liq_palette* palette = liq_.liq_get_palette(result_);
+        colours_.clear();
+        for (unsigned i = 0; i < palette->count; ++i)
+            colours_.push_back((static_cast<std::uint32_t>(palette->entries[i].r) << 16) |
+                               (static_cast<std::uint32_t>(palette->entries[i].g) << 8) | palette->entries[i].b);
+        std::fill(cachedKeys_.begin(), cachedKeys_.end(), 0xFFFFFFFF);
+        pinnedIndex_.clear();
+        for (const TRgb& c : pinned_) {
+            const std::uint32_t key = (static_cast<std::uint32_t>(c.R) << 16) | (c.G << 8) | c.B;
+            const auto found = std::find(colours_.begin(), colours_.end(), key);
+            pinnedIndex_.push_back(found == colours_.end() ? -1 : static_cast<int>(found - colours_.begin()));
+        }
+        return true;
+    }
+
+    // The rectangle's palette indices, row after row, into `indices`, dithered by error diffusion
+    // (Floyd-Steinberg, every other row right to left so that the error leaves no drift), and
+    // the mean square of the error a channel. A pixel of a pinned colour keeps it exactly and
+    // passes no error on: the background and the lines stay clean of the dithering's noise.
+    // libimagequant's own remapping dithers as well, but at about 0.3 microseconds a pixel it
+    // would take longer than drawing the frames; the nearest colours are cached here instead.
+    void Remap(const TBitmap& frame, const TPixelRect& rect, std::vector<GifPixelType>& indices, double& meanSquare) {
+        const int width = rect.Right - rect.Left + 1, height = rect.Bottom - rect.Top + 1;
+        indices.resize(static_cast<std::size_t>(width) * height);
+        // The error that reaches each pixel of this row and of the next, in sixteenths, with a
+        // pixel to spare at either end.
+        std::vector<int> here(3 * static_cast<std::size_t>(width + 2)), next(here.size());
+        double sum = 0;
+        for (int y = 0; y < height; ++y) {
+            const unsigned char* row = frame.Row(rect.Top + y) + 3 * rect.Left;
+            GifPixelType* out = indices.data() + static_cast<std::size_t>(y) * width;
+            std::fill(next.begin(), next.end(), 0);
+            const bool leftward = y % 2 == 1;
+            const int step = leftward ? -1 : 1;
+            for (int i = 0; i < width; ++i) {
+                const int x = leftward ? width - 1 - i : i;
+                const unsigned char* p = row + 3 * x;
+                const int r = p[2], g = p[1], b = p[0];
+                int pinned = -1;
+                for (std::size_t k = 0; k < pinned_.size() && pinned < 0; ++k)
+                    if (pinnedIndex_[k] >= 0 && r == pinned_[k].R && g == pinned_[k].G && b == pinned_[k].B)
+                        pinned = pinnedIndex_[k];
+                int* error = &here[3 * static_cast<std::size_t>(x + 1)];
+                int index = pinned;
+                int want[3] = {r, g, b};
+                if (index < 0) {
+                    for (int c = 0; c < 3; ++c)
+                        want[c] = std::clamp(want[c] + std::clamp(error[c], -MostError, MostError) / 16, 0, 255);
+                    index = Nearest((static_cast<std::uint32_t>(want[0]) << 16) | (want[1] << 8) | want[2]);
+                }
+                out[x] = static_cast<GifPixelType>(index);
+                const std::uint32_t colour = colours_[static_cast<std::size_t>(index)];
+                const int got[3] = {static_cast<int>(colour >> 16), static_cast<int>((colour >> 8) & 255),
+                                    static_cast<int>(colour & 255)};
+                sum += (got[0] - r) * (got[0] - r) + (got[1] - g) * (got[1] - g) + (got[2] - b) * (got[2] - b);
+                if (pinned >= 0) continue;
+                int* ahead = error + 3 * step;
+                int* below = &next[3 * static_cast<std::size_t>(x + 1)];
+                for (int c = 0; c < 3; ++c) {
+                    const int e = (want[c] - got[c]) * Diffused / 16;
+                    ahead[c] += 7 * e;
+                    below[c - 3 * step] += 3 * e;
+                    below[c] += 5 * e;
+                    below[c + 3 * step] += e;
+                }
+            }
+            here.swap(next);
+        }
+        meanSquare = sum / (3.0 * width * height);
+    }
+
+    bool Ready() const { return result_ != nullptr; }
+    const std::vector<std::uint32_t>& Colours() const { return colours_; }
+
+private:
+    // The rectangle of the frame as the library reads it, a row at a time: no copy of the picture.
+    class TImage {
+    public:
+        TImage(const TQuantiser& owner, const TBitmap& frame, const TPixelRect& rect)
+            : liq_(owner.liq_), frame_(frame), rect_(rect) {
+            image_ = liq_.liq_image_create_custom(owner.attr_, Row, this, rect.Right - rect.Left + 1,
+                                                  rect.Bottom - rect.Top + 1, 0);
+        }
+        ~TImage() {
+            if (image_) liq_.liq_image_destroy(image_);
+        }
+        TImage(const TImage&) = delete;
+        TImage& operator=(const TImage&) = delete;
+        liq_image* Get() const { return image_; }
+
+    private:
+        static void Row(liq_color out[], int row, int width, void* user) {
+            const TImage& self = *static_cast<const TImage*>(user);
+            const unsigned char* p = self.frame_.Row(self.rect_.Top + row) + 3 * self.rect_.Left;
+            for (int x = 0; x < width; ++x, p += 3) out[x] = {p[2], p[1], p[0], 255};
+        }
+        const TLiq& liq_;
+        const TBitmap& frame_;
+        TPixelRect rect_;
+        liq_image* image_ = nullptr;
+    };
+
+    static bool Fail(liq_error error, std::string& reason) {
+        if (error == LIQ_OUT_OF_MEMORY) throw std::bad_alloc();
+        reason = "GIF encoder: the colours cannot be reduced (libimagequant error " + std::to_string(error) + ")";
+        return false;
+    }
+
+    // The palette's colour nearest to 0xRRGGBB, from the cache or found and kept there.
+    int Nearest(std::uint32_t key) {
+        const std::size_t slot = (key * 2654435761u) >> (32 - CacheBits);
+        if (cachedKeys_[slot] == key) return cachedIndices_[slot];
+        const int r = static_cast<int>(key >> 16), g = static_cast<int>((key >> 8) & 255), b = static_cast<int>(key & 255);
+        int best = 0, bestDistance = 1 << 30;
+        for (std::size_t i = 0; i < colours_.size(); ++i) {
+            const std::uint32_t c = colours_[i];
+            const int dr = static_cast<int>(c >> 16) - r, dg = static_cast<int>((c >> 8) & 255) - g,
+                      db = static_cast<int>(c & 255) - b;
+            const int distance = dr * dr + dg * dg + db * db;
+            if (distance < bestDistance) bestDistance = distance, best = static_cast<int>(i);
+        }
+        cachedKeys_[slot] = key;
+        cachedIndices_[slot] = static_cast<unsigned char>(best);
+        return best;
+    }
+
+    static constexpr int CacheBits = 16;
+    // The most error, in sixteenths, that a pixel takes from its neighbours: enough to dither
+    // between neighbouring colours of the palette, not so much that an error runs on as a streak.
+    static constexpr int MostError = 16 * 48;
+    // The share of a pixel's error passed on, in sixteenths. All of it makes the finest shading
+    // and the most noise; a shaded surface of a few thousand colours on a palette of 256 shows
+    // no bands at 10, and the noise that it spares is a seventh of the file.
+    static constexpr int Diffused = 10;
+
+    const TLiq& liq_;
+    std::vector<TRgb> pinned_;
+    std::vector<int> pinnedIndex_;  // each pinned colour's place in the palette; -1: not in it
+    liq_attr* attr_ = nullptr;
+    liq_result* result_ = nullptr;
+    std::vector<std::uint32_t> colours_;
+    std::vector<std::uint32_t> cachedKeys_ = std::vector<std::uint32_t>(std::size_t{1} << CacheBits, 0xFFFFFFFF);
+    std::vector<unsigned char> cachedIndices_ = std::vector<unsigned char>(std::size_t{1} << CacheBits);
+};
+
+// A frame remapped onto the palette of the frames before it keeps that palette while its colours
+// stay this close to the frame's own (peak signal to noise, dB); below, the frame gets a palette
+// of its own, which the frames after it then share.
+constexpr double SharedPaletteBound = 37;
+
+double Psnr(double meanSquare) { return meanSquare > 0 ? 10 * std::log10(255.0 * 255.0 / meanSquare) : 99; }
 
 class TGifEncoder : public TAnimationEncoder {
 public:
@@ -113,42 +306,35 @@ public:
         const int w = frame.Width, h = frame.Height;
         const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
         // The rectangle that changed since the last frame; all of the first.
-        int left = 0, top = 0, right = w - 1, bottom = h - 1;
+        TPixelRect rect{0, 0, w - 1, h - 1};
         if (frames_ > 0) {
-            top = h;
-            bottom = -1;
-            left = w;
-            right = -1;
+            rect = {w, h, -1, -1};
             for (int y = 0; y < h; ++y) {
                 const unsigned char* now = frame.Row(y);
                 const unsigned char* before = previous_.data() + y * rowBytes;
                 if (std::memcmp(now, before, rowBytes) == 0) continue;
-                top = std::min(top, y);
-                bottom = y;
+                rect.Top = std::min(rect.Top, y);
+                rect.Bottom = y;
                 int x = 0;
                 while (std::memcmp(now + 3 * x, before + 3 * x, 3) == 0) ++x;
-                left = std::min(left, x);
+                rect.Left = std::min(rect.Left, x);
                 x = w - 1;
                 while (std::memcmp(now + 3 * x, before + 3 * x, 3) == 0) --x;
-                right = std::max(right, x);
+                rect.Right = std::max(rect.Right, x);
             }
-            if (bottom < 0) left = top = right = bottom = 0;
-        }
-        if (!options_.Single) {
-            previous_.resize(static_cast<std::size_t>(h) * rowBytes);
-            for (int y = 0; y < h; ++y) std::memcpy(previous_.data() + y * rowBytes, frame.Row(y), rowBytes);
+            if (rect.Empty()) rect = {0, 0, 0, 0};
         }
         if (frames_ == 0 && !Start(frame, reason)) return false;
 
         // The palette of the rectangle: the global one where it holds every colour, else the
-        // rectangle's own colours, else the fixed palette.
-        const int width = right - left + 1, height = bottom - top + 1;
+        // rectangle's own colours, else one reduced by the quantiser.
+        const int width = rect.Right - rect.Left + 1, height = rect.Bottom - rect.Top + 1;
         local_.Clear();
         bool exact = true;
         bool inGlobal = globalExact_;
         std::uint32_t last = 0xFFFFFFFF;
-        for (int y = top; y <= bottom && (exact || inGlobal); ++y) {
-            const unsigned char* p = frame.Row(y) + 3 * left;
+        for (int y = rect.Top; y <= rect.Bottom && (exact || inGlobal); ++y) {
+            const unsigned char* p = frame.Row(y) + 3 * rect.Left;
             for (int x = 0; x < width; ++x, p += 3) {
                 const std::uint32_t key = Key(p);
                 if (key == last) continue;
@@ -158,14 +344,19 @@ public:
             }
         }
         ColorMapObject* map = nullptr;
-        const TColourSet* palette = nullptr;  // none: the fixed palette's indices
+        const TColourSet* palette = nullptr;  // none: the quantiser's indices
         if (inGlobal) {
             palette = &global_;
         } else if (exact) {
             map = MakeMap(local_.Colours());
             palette = &local_;
-        } else if (globalExact_) {
-            map = MakeMap(FixedColours());
+        } else {
+            if (!Quantise(frame, rect, reason)) return false;
+            if (!sharedGlobal_) map = MakeMap(quantiser_->Colours());
+        }
+        if (!options_.Single) {
+            previous_.resize(static_cast<std::size_t>(h) * rowBytes);
+            for (int y = 0; y < h; ++y) std::memcpy(previous_.data() + y * rowBytes, frame.Row(y), rowBytes);
         }
 
         GraphicsControlBlock control{};
@@ -175,13 +366,18 @@ public:
         GifByteType extension[4];
         const std::size_t length = gif_.EGifGCBToExtension(&control, extension);
         bool ok = gif_.EGifPutExtension(file_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK &&
-                  gif_.EGifPutImageDesc(file_, left, top, width, height, false, map) == GIF_OK;
+                  gif_.EGifPutImageDesc(file_, rect.Left, rect.Top, width, height, false, map) == GIF_OK;
         if (map) gif_.GifFreeMapObject(map);
         line_.resize(static_cast<std::size_t>(width));
-        for (int y = top; ok && y <= bottom; ++y) {
-            const unsigned char* p = frame.Row(y) + 3 * left;
-            for (int x = 0; x < width; ++x, p += 3) line_[x] = palette ? palette->Index(Key(p)) : FixedIndex(p);
-            ok = gif_.EGifPutLine(file_, line_.data(), width) == GIF_OK;
+        for (int y = rect.Top; ok && y <= rect.Bottom; ++y) {
+            GifPixelType* line = line_.data();
+            if (palette) {
+                const unsigned char* p = frame.Row(y) + 3 * rect.Left;
+                for (int x = 0; x < width; ++x, p += 3) line_[x] = palette->Index(Key(p));
+            } else {
+                line = indices_.data() + static_cast<std::size_t>(y - rect.Top) * width;
+            }
+            ok = gif_.EGifPutLine(file_, line, width) == GIF_OK;
         }
         if (!ok) return Fail(reason, nullptr);
         ++frames_;
@@ -228,7 +424,13 @@ private:
                     }
                 }
         }
-        ColorMapObject* map = MakeMap(globalExact_ ? global_.Colours() : FixedColours());
+        // A first frame of many colours: its reduced palette is the global one, which the frames
+        // after it share while it serves them.
+        if (!globalExact_) {
+            if (!NewPalette(frame, {0, 0, frame.Width - 1, frame.Height - 1}, reason)) return false;
+            sharedGlobal_ = true;
+        }
+        ColorMapObject* map = MakeMap(globalExact_ ? global_.Colours() : quantiser_->Colours());
         const bool ok = gif_.EGifPutScreenDesc(file_, frame.Width, frame.Height, 8, 0, map) == GIF_OK;
         gif_.GifFreeMapObject(map);
         // The application extension that makes viewers loop forever.
@@ -237,6 +439,33 @@ private:
             gif_.EGifPutExtensionBlock(file_, 11, "NETSCAPE2.0") != GIF_OK ||
             gif_.EGifPutExtensionBlock(file_, 3, looping) != GIF_OK || gif_.EGifPutExtensionTrailer(file_) != GIF_OK)
             return Fail(reason, nullptr);
+        return true;
+    }
+
+    // A palette of the rectangle's own; libimagequant is opened the first time a picture needs it.
+    bool NewPalette(const TBitmap& frame, const TPixelRect& rect, std::string& reason) {
+        if (!quantiser_) {
+            const TLiq* liq = Liq(reason);
+            if (!liq) {
+                reason = "GIF encoder: " + reason;
+                return false;
+            }
+            quantiser_ = std::make_unique<TQuantiser>(*liq, options_.Pinned);
+        }
+        sharedGlobal_ = false;
+        return quantiser_->MakePalette(frame, rect, reason);
+    }
+
+    // The rectangle's indices into indices_: on the palette of the frames before, where it keeps
+    // the colours close; else on a palette of its own.
+    bool Quantise(const TBitmap& frame, const TPixelRect& rect, std::string& reason) {
+        const bool fresh = !quantiser_ || !quantiser_->Ready();
+        if (fresh && !NewPalette(frame, rect, reason)) return false;
+        double meanSquare = 0;
+        quantiser_->Remap(frame, rect, indices_, meanSquare);
+        if (fresh || Psnr(meanSquare) >= SharedPaletteBound) return true;
+        if (!NewPalette(frame, rect, reason)) return false;
+        quantiser_->Remap(frame, rect, indices_, meanSquare);
         return true;
     }
 
@@ -270,33 +499,6 @@ private:
         return map;
     }
 
-    // The cube's colours, then the pinned ones.
-    std::vector<std::uint32_t> FixedColours() const {
-        std::vector<std::uint32_t> colours;
-        for (int r = 0; r < CubeRed; ++r)
-            for (int g = 0; g < CubeGreen; ++g)
-                for (int b = 0; b < CubeBlue; ++b)
-                    colours.push_back((static_cast<std::uint32_t>(r * 255 / (CubeRed - 1)) << 16) |
-                                      (static_cast<std::uint32_t>(g * 255 / (CubeGreen - 1)) << 8) |
-                                      static_cast<std::uint32_t>(b * 255 / (CubeBlue - 1)));
-        for (std::size_t i = 0; i < options_.Pinned.size() && colours.size() < 256; ++i) {
-            const TRgb& c = options_.Pinned[i];
-            colours.push_back((static_cast<std::uint32_t>(c.R) << 16) | (c.G << 8) | c.B);
-        }
-        return colours;
-    }
-
-    unsigned char FixedIndex(const unsigned char* bgr) const {
-        const std::size_t pinned = std::min<std::size_t>(options_.Pinned.size(), 256 - CubeRed * CubeGreen * CubeBlue);
-        for (std::size_t i = 0; i < pinned; ++i) {
-            const TRgb& c = options_.Pinned[i];
-            if (bgr[2] == c.R && bgr[1] == c.G && bgr[0] == c.B)
-                return static_cast<unsigned char>(CubeRed * CubeGreen * CubeBlue + i);
-        }
-        return static_cast<unsigned char>((Level(bgr[2], CubeRed) * CubeGreen + Level(bgr[1], CubeGreen)) * CubeBlue +
-                                          Level(bgr[0], CubeBlue));
-    }
-
     const TGif& gif_;
     TAnimationOptions options_;
     TByteSink& out_;
@@ -305,6 +507,9 @@ private:
     std::vector<GifPixelType> line_;
     TColourSet global_, local_;
     bool globalExact_ = true;
+    std::unique_ptr<TQuantiser> quantiser_;
+    bool sharedGlobal_ = false;           // the quantiser's palette is the global one
+    std::vector<GifPixelType> indices_;   // the quantised rectangle
     int frames_ = 0;
 };
 

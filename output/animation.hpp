@@ -1,12 +1,14 @@
 #pragma once
-// Animated pictures: GIF through giflib and WebP through libwebp's animation encoder, both
-// opened with dlopen at first use.
+// Animated pictures: GIF through giflib (its colours reduced by libimagequant where a frame has
+// too many) and WebP through libwebp's animation encoder, each opened with dlopen at first use.
 //
-// GIF frames keep their exact colours where a frame has at most 256 (a wireframe has a few); a
-// frame with more maps each pixel to the nearest colour of a fixed palette (6 x 7 x 6 levels and
-// the pinned colours), without dithering. Each frame after the first holds only the rectangle
-// that changed, left in place over the last. WebP frames are lossless, so every frame holds its
-// pixels exactly.
+// GIF frames keep their exact colours where a frame has at most 256 (a wireframe has a few). A
+// frame with more is dithered onto a palette that libimagequant makes from the first such frame
+// and the frames after it share, keeping the pinned colours exact; a frame that the shared palette
+// would serve badly gets one of its own, which the frames after it share in turn. Each frame after
+// the first holds only the rectangle that changed, left in place over the last.
+//
+// WebP frames are lossless, so every frame holds its pixels exactly.
 
 #include <memory>
 #include <string>

@@ -149,9 +149,11 @@ const TOutputFormat Formats[] = {
      {0, 500, 2500, 12 << 20}},
     {".eps", TPictureFormat::Eps, "EPS drawing", true, EncodeEps, nullptr, PrepareVectorPages, 0,
      {0, 500, 2500, 12 << 20}},
-    // giflib's LZW table and a row of palette indices.
+    // giflib's LZW table and, for a picture of many colours, the palette indices and
+    // libimagequant's copy of the picture: 16 bytes a pixel up to 4 million pixels (64 MB), its
+    // rows as it needs them beyond; 19 bytes a pixel measured at 2000 x 1500, 3 at 4000 x 4000.
     {".gif", TPictureFormat::Gif, "GIF image or animation", false, EncodeGifPicture, NewGifEncoder, nullptr, 0,
-     {0, 0, 0, 1 << 20}},
+     {6, 0, 0, 66 << 20}},
     // libwebp's own picture of four bytes a pixel and the lossless encoder's work: 17 bytes a
     // pixel for a wireframe, 31 for a shaded surface.
     {".webp", TPictureFormat::Webp, "WebP image or animation", false, EncodeWebpPicture, NewWebpEncoder, nullptr,

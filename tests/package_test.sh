@@ -6,16 +6,18 @@ deb="$(realpath "$1")"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-for dependency in libqt6widgets6 libcairo2 libgif7 libwebpmux3; do
+for dependency in libqt6widgets6 libcairo2 libgif7 libimagequant0 libwebpmux3; do
     dpkg-deb --field "$deb" Depends | grep -q "$dependency" || { echo "no $dependency dependency in the package" >&2; exit 1; }
 done
 dpkg -x "$deb" "$work/root"
 usr="$work/root/usr"
 for f in bin/veskorad share/applications/veskorad.desktop share/mime/packages/veskorad.xml share/icons/hicolor/scalable/apps/veskorad.svg \
-         share/icons/hicolor/256x256/apps/veskorad.png share/man/man1/veskorad.1.gz share/doc/veskorad/README.md; do
+         share/icons/hicolor/256x256/apps/veskorad.png share/man/man1/veskorad.1.gz share/doc/veskorad/README.md \
+         share/doc/veskorad/copyright; do
     [ -s "$usr/$f" ] || { echo "missing from the package: /usr/$f" >&2; exit 1; }
 done
 desktop-file-validate "$usr/share/applications/veskorad.desktop"
+grep -q '^License: GPL-3+$' "$usr/share/doc/veskorad/copyright" || { echo "the copyright file names no licence" >&2; exit 1; }
 # The menu entry opens scene files, and the file type that the package registers names them.
 grep -qx 'MimeType=application/x-veskorad-scene;' "$usr/share/applications/veskorad.desktop"
 grep -q '^Exec=veskorad %f$' "$usr/share/applications/veskorad.desktop"
@@ -38,6 +40,8 @@ compare -metric AE "$work/default.png" "$root/docs/default.png" null: 2>/dev/nul
 pdftotext "$work/torus.pdf" - | grep -q Torus || { echo "the PDF's title is not text" >&2; exit 1; }
 "$usr/bin/veskorad" --turntable 8 --render "$work/spin.gif"
 [ "$(identify "$work/spin.gif" | wc -l)" = 8 ] || { echo "the GIF has not 8 frames" >&2; exit 1; }
+"$usr/bin/veskorad" --shade --hidden --turntable 4 --render "$work/shaded.gif"
+[ "$(identify "$work/shaded.gif" | wc -l)" = 4 ] || { echo "the shaded GIF has not 4 frames" >&2; exit 1; }
 "$usr/bin/veskorad" --example klein --save-scene "$work/klein.vsk"
 "$usr/bin/veskorad" "$work/klein.vsk" --render "$work/klein.png"
 # The windows' program is found from the installed one: it starts, and finds no display to reach.

@@ -312,7 +312,7 @@ TEST_F(Formats, AnimatedTurntableFramesAreTheSingleRenders) {
     const Case cases[] = {
         {"a wireframe in a GIF", {}, "spin.gif", 0},
         {"a wireframe in a WebP", {}, "spin.webp", 0},
-        {"a shaded surface in a GIF, on a fixed palette", {"--shade", "--hidden"}, "shaded.gif", 26},
+        {"a shaded surface in a GIF, on a reduced palette", {"--shade", "--hidden"}, "shaded.gif", 26},
         {"a shaded surface in a WebP, lossless", {"--shade", "--hidden"}, "shaded.webp", 0},
     };
     const int frames = 12;
