@@ -420,6 +420,15 @@ TEST_F(Formats, ScenesOnTheCommandLine) {
     EXPECT_EQ(cl.Style.Title, "  Klein  ");
     EXPECT_TRUE(std::all_of(cl.Given.begin(), cl.Given.end(), [](bool given) { return given; }));
 
+    // The picture's size and the leaving out of undefined points come back with the scene.
+    const QStringList skipping{"--x", "ln(r-3)", "--size", "300x200", "--skip-undefined"};
+    ASSERT_EQ(Veskorad(skipping + QStringList{"--save-scene", Path("skip.vsk"), "--render", Path("skip-typed.png")}).status, 0);
+    const RunResult reopened = Veskorad({"--scene", Path("skip.vsk"), "--render", Path("skip-scene.png")});
+    EXPECT_EQ(reopened.status, 0) << reopened.err;
+    EXPECT_NE(reopened.err.find(" grid points left out; first at r = 0"), std::string::npos) << reopened.err;
+    EXPECT_EQ(QImage(Path("skip-scene.png")).size(), QSize(300, 200));
+    EXPECT_EQ(Pixels(Path("skip-scene.png")), Pixels(Path("skip-typed.png")));
+
     QFile file(Path("bad.vsk"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("veskorad-scene = 1\nx1 = 0\nfoo = 1\n");
