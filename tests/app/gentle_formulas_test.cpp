@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/cli.hpp"
+#include "app/help_window.hpp"
 #include "app_fixture.hpp"
 
 namespace {
@@ -231,6 +232,9 @@ TEST_F(AppTest, TheFieldsFrameUnsetLettersYellowAndHintAtSpacesAndValues) {
     Panel->PlotFromFields();
     EXPECT_EQ(ImageOf(Bitmap()), noted);
     EXPECT_TRUE(Boxes.PlotErrors.empty());
+
+    Panel->ShowHelp();
+    EXPECT_TRUE(Panel->HelpWindow()->toPlainText().contains("framed yellow")) << "the help says what yellow means";
 }
 
 }  // namespace
