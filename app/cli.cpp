@@ -21,6 +21,7 @@
 #include "app/progress.hpp"
 #include "app/scene_cli.hpp"
 #include "app/turntable_file.hpp"
+#include "formula/eval.hpp"
 #include "formula/number.hpp"
 #include "formula/plain_text.hpp"
 #include "output/picture_file.hpp"
@@ -203,17 +204,19 @@ std::string HelpLine(std::string left, std::string_view help, const std::string&
 // line under it says what it means, as the box does, and a rejected formula follows with its
 // failing part marked.
 void ReportMessage(std::ostream& err, const std::string& prefix, const std::string& message, const std::string& detail,
-                   const std::string& pointer) {
+                   const std::string& pointer, const std::string& hint) {
     PrintLine(err, prefix + message);
     if (!detail.empty()) PrintLines(err, detail);
     // The formula on a line of its own and the marks under it: each line shown by the rule.
     if (!pointer.empty()) PrintLines(err, pointer);
+    if (!hint.empty()) PrintLine(err, hint);
 }
 
 struct TPictureResult {
     std::string Message;  // empty when the plot ran to its end
     std::string Detail;   // the English line under the message
     std::string Pointer;  // a rejected formula with its failing part marked
+    std::string Hint;     // what to type instead of it, where its spaces alone are the fault
     std::string Note;     // what a plot that leaves out undefined points left out, two lines
     int Status = 0;
     bool Written = false;
@@ -308,8 +311,10 @@ TPictureResult RenderPicture(const TCommandLine& cl, const TPanelTexts& texts, c
         const TFormulaFault place =
             fault.empty() ? LocateFormulaFault(texts, plot.Sweep.Vars, result.Message) : TFormulaFault{};
         result.Detail = MessageDetail(result.Message, place, texts);
-        if (place.Formula >= 0 && !FormulaProblem(texts.*FormulaFields[place.Formula]).empty())
+        if (place.Formula >= 0 && !FormulaProblem(texts.*FormulaFields[place.Formula]).empty()) {
             result.Pointer = PointAtPart(texts.*FormulaFields[place.Formula], place.Part);
+            result.Hint = SpaceHint(texts.*FormulaFields[place.Formula]);
+        }
         result.Status = 1;
     } else if (cl.SkipUndefined && end == TPlotEnd::Finished) {
         const TSkippedPoints& skipped = plot.Record.Skipped;
@@ -433,8 +438,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& comman
         const TPanelField& row = PanelFields[field];
         const bool autoY2 = row.Field == &TPanelTexts::EditY2 && value == "auto";
         if (row.Role != TFieldRole::Formula && !autoY2 && !IsWholeNumber(value)) {
-            error = name + ": '" + value + "' is not a number" + NumberHint(value);
-            return false;
+            // "2*pi" for a limit: a formula of no variable stands for its value, which the fields then hold.
+            double constant = 0;
+            if (!ConstantFormulaValue(value, constant)) {
+                error = name + ": '" + value + "' is not a number" + NumberHint(value);
+                return false;
+            }
+            value = ShortestFieldText(constant);
         }
         commandLine.Given[field] = true;
         if (row.Field == &TPanelTexts::EditY2) commandLine.AutoY2 = autoY2;
@@ -462,7 +472,8 @@ std::string UsageText(const std::string& program) {
                        "computes while they go on answering, and Escape (or Stop plotting in the menu) stops it,\n"
                        "keeping the curves drawn; on the command line, Ctrl+C ends the render. Options apply in order;\n"
                        "-- ends them. T is the text you would type into that field of the control panel: a\n"
-                       "formula as the panel reads it, a number as a whole (a decimal point, no unit).\n"
+                       "formula as the panel reads it, a number as a whole (a decimal point, no unit) or a\n"
+                       "formula of no variable such as 2*pi, read as its value.\n"
                        "--name=VALUE works as well.\n\n";
     const TPanelTexts initial;
     for (const TPanelField& field : PanelFields) {
@@ -674,7 +685,7 @@ int RenderPictures(const TCommandLine& commandLine, const TOutputFormat& format,
                 ++last;
             const std::string prefix = FramesPrefix(angles, k, last);
             if (!result.Message.empty())
-                ReportMessage(err, prefix, result.Message, result.Detail, result.Pointer);
+                ReportMessage(err, prefix, result.Message, result.Detail, result.Pointer, result.Hint);
             else
                 PrintLines(err, prefix + result.Note);
         }
@@ -704,6 +715,8 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
         PrintLine(err, program + ": cannot write '" + path + "': " + reason);
         return 2;
     }
+    // A letter that reads 0 draws a picture all the same, often not the one meant: said before it.
+    for (const std::string& note : UnsetLetterNotes(PictureTexts(commandLine))) PrintLine(err, "note: " + note);
     const bool animated = commandLine.Turntable > 0 && format->Animated();
     const std::int64_t need = PictureMemory(commandLine, *format) + (animated ? AnimationMemory(commandLine, *format) : 0);
     const std::int64_t available = AvailableMemory();

@@ -19,9 +19,10 @@
 #include "app/formula_fault.hpp"
 #include "app/help_window.hpp"
 #include "app/scene_actions.hpp"
-#include "output/file_write.hpp"
+#include "formula/eval.hpp"
 #include "formula/fpenv.hpp"
 #include "formula/number.hpp"
+#include "output/file_write.hpp"
 #include "plot/field_text.hpp"
 #include "plot/messages_explained.hpp"
 
@@ -91,7 +92,13 @@ std::string NumberHint(const std::string& text) {
         const std::string value = ShortestFieldText(ReadNumber(text));
         if (errorPos == 0) return {};
         if (text.empty()) return "Start will use " + value + " for the empty field.";
-        return "Start will use " + value + ": the text is not a number as a whole (a decimal point, no spaces).";
+        std::string hint =
+            "Start will use " + value + ": the text is not a number as a whole (a decimal point, no spaces).";
+        // The command line and scene files read a formula of no variable as its value.
+        if (double constant = 0; ConstantFormulaValue(text, constant))
+            hint += "\nOn the command line and in a scene file " + text + " reads as " + ShortestFieldText(constant) +
+                    ".";
+        return hint;
     } catch (const FloatingPointError& fault) {
         FpClear();
         return std::string("Start will stop with \"") + fault.what() + ".\": the number is too large for a double.";
@@ -104,8 +111,9 @@ QString Sentence(std::string_view text) {
     return sentence + QStringLiteral(".");
 }
 
-// A field that draws a red frame over its own while its property "fieldProblem" is set: a style
-// sheet would do the same but resets the field's font when it comes and goes.
+// A field that draws a red frame over its own while its property "fieldProblem" is set, and a
+// yellow one while only "fieldWarning" is: a style sheet would do the same but resets the field's
+// font when it comes and goes.
 class TFieldEdit : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
@@ -113,9 +121,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override {
         QLineEdit::paintEvent(event);
-        if (!property("fieldProblem").toBool()) return;
+        const bool problem = property("fieldProblem").toBool();
+        if (!problem && !property("fieldWarning").toBool()) return;
         QPainter painter(this);
-        painter.setPen(QPen(QColor(0xd0, 0, 0), 2));
+        painter.setPen(QPen(problem ? QColor(0xd0, 0, 0) : QColor(0xe8, 0xb8, 0), 2));
         painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
 };
@@ -381,11 +390,24 @@ void TControl_Panel::FocusFormulaPart(const TFormulaFault& where, const TPanelTe
 void TControl_Panel::ShowFieldHint(QLineEdit* edit, const TPanelField& field) {
     const std::string text = FromQ(edit);
     std::string problem;
+    bool warned = false;
     QString tip;
     if (field.Role == TFieldRole::Formula) {
         problem = FormulaProblem(text);
         tip = ToQ(text);
-        if (!problem.empty()) tip += QStringLiteral("\n") + ToQ(problem) + QStringLiteral(": ") + ToQ(ExplainMessage(problem));
+        if (!problem.empty()) {
+            tip += QStringLiteral("\n") + ToQ(problem) + QStringLiteral(": ") + ToQ(ExplainMessage(problem));
+            if (QString hint = ToQ(SpaceHint(text)); !hint.isEmpty()) {
+                hint[0] = hint[0].toUpper();
+                tip += QStringLiteral("\n") + hint;
+            }
+        } else {
+            const auto formula = std::find(FormulaFields.begin(), FormulaFields.end(), field.Field);
+            for (const std::string& note : UnsetLetterNotes(text, static_cast<int>(formula - FormulaFields.begin()))) {
+                tip += QStringLiteral("\n") + ToQ(note);
+                warned = true;
+            }
+        }
     } else {
         problem = NumberHint(text);
         tip = Sentence(field.Help);
@@ -393,8 +415,9 @@ void TControl_Panel::ShowFieldHint(QLineEdit* edit, const TPanelField& field) {
     }
     edit->setToolTip(tip);
     const bool marked = !problem.empty();
-    if (edit->property("fieldProblem").toBool() == marked) return;
+    if (edit->property("fieldProblem").toBool() == marked && edit->property("fieldWarning").toBool() == warned) return;
     edit->setProperty("fieldProblem", marked);
+    edit->setProperty("fieldWarning", warned);
     edit->update();
 }
 

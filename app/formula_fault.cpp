@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formula/compile.hpp"
@@ -148,6 +150,36 @@ std::string MessageDetail(const std::string& message, const TFormulaFault& fault
         if (readsZero(texts.EditBeta)) detail += " A vertical angle of 0 is not possible; use 0.01.";
     }
     return detail;
+}
+
+std::vector<std::string> UnsetLetterNotes(const std::string& text, int formula) {
+    TPostfixCode code;
+    if (CompileFormula(text, code) != TCompileStatus::Compiled) return {};
+    const std::string read = VariablesRead(code);
+    std::vector<std::string> notes;
+    // In the order a user thinks of them: the coordinates first, then the other letters.
+    for (const char letter : std::string_view("XYZKNT")) {
+        if (read.find(letter) == std::string::npos) continue;
+        const char lower = static_cast<char>(letter - 'A' + 'a');
+        notes.push_back(std::string(1, lower) + " reads 0 in " + FormulaName(formula) + "; the parameters are r and s");
+    }
+    return notes;
+}
+
+std::vector<std::string> UnsetLetterNotes(const TPanelTexts& texts) {
+    std::vector<std::string> notes;
+    for (int f = 0; f < 3; ++f)
+        for (std::string& note : UnsetLetterNotes(texts.*FormulaFields[f], f)) notes.push_back(std::move(note));
+    return notes;
+}
+
+std::string SpaceHint(const std::string& formula) {
+    if (formula.find(' ') == std::string::npos) return {};
+    std::string joined;
+    for (const char c : formula)
+        if (c != ' ') joined += c;
+    if (joined.empty() || !FormulaProblem(joined).empty()) return {};
+    return "write it without spaces: " + joined;
 }
 
 std::string PointAtPart(const std::string& formula, const TTextRange& part) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "formula/eval.hpp"
 #include "plot/texts.hpp"
@@ -42,6 +43,18 @@ const char* FormulaName(int formula);
 // zero with an angle field of 0, what to type instead. `fault` is LocateFormulaFault's, `texts`
 // the plot's fields.
 std::string MessageDetail(const std::string& message, const TFormulaFault& fault, const TPanelTexts& texts);
+
+// What a formula that compiles reads without a value: a letter other than r and s reads 0, so
+// z = x^2-y^2 draws a flat plane. One line per letter, in the order x y z k n t:
+// "x reads 0 in z(r,s); the parameters are r and s". Empty for a formula that reads only r and s
+// or does not compile. `formula` is 0, 1, 2 for x(r,s), y(r,s), z(r,s).
+std::vector<std::string> UnsetLetterNotes(const std::string& text, int formula);
+// The same for the three formulas of the fields, in their order.
+std::vector<std::string> UnsetLetterNotes(const TPanelTexts& texts);
+
+// For a formula with a FormulaProblem that its spaces alone cause, what to type instead:
+// "write it without spaces: r*cos(s)"; empty otherwise.
+std::string SpaceHint(const std::string& formula);
 
 // Two lines that show where a rejected formula goes wrong: the formula indented by two spaces,
 // and under it a "^" under each character of the failing part (a UTF-8 sequence is one), the

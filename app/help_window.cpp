@@ -58,7 +58,10 @@ QString FormulaHelpHtml() {
         "10^-15.</li>"
         "<li>Decimal comma in formulas only: the numeric fields take a decimal point, and <code>1,5</code> "
         "there reads as 1. A numeric field whose text is not a number as a whole is framed red; its tooltip "
-        "says which value Start will use.</li></ul>"
+        "says which value Start will use.</li>"
+        "<li>Only r and s have values: <code>x</code>, <code>y</code>, <code>z</code>, <code>k</code>, "
+        "<code>t</code> and <code>n</code> read 0, so <code>x^2-y^2</code> is a flat plane. A formula that reads "
+        "one of them is framed yellow, its tooltip naming the letter.</li></ul>"
         "<h3>Messages</h3><table border='1' cellpadding='3' cellspacing='0'>");
     for (const TMessageExplanation& e : MessageExplanations())
         html += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(Html(MessageText(e)), Html(e.Meaning));

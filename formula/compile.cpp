@@ -158,3 +158,16 @@ const char* CompileMessage(TCompileStatus status) {
 void CompileFormula(std::string formula, std::string& errorText, TPostfixCode& code) {
     errorText = CompileMessage(CompileFormula(std::move(formula), code));
 }
+
+std::string VariablesRead(const TPostfixCode& code) {
+    std::string letters;
+    for (const char v : VariableNames)
+        for (const TPostfixItem& item : code) {
+            if (item.Kind == KindEnd) break;
+            if (item.Kind == static_cast<unsigned char>(v)) {
+                letters += v;
+                break;
+            }
+        }
+    return letters;
+}

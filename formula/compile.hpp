@@ -25,3 +25,7 @@ enum class TCompileStatus : unsigned char { Compiled, BadFormula, BadNumber };
 TCompileStatus CompileFormula(std::string formula, TPostfixCode& code);
 // The message of a status, empty for Compiled.
 const char* CompileMessage(TCompileStatus status);
+
+// The variables a compiled program reads, as their upper-case letters in the order of
+// VariableNames, each once. Read from the program, so that "exp" is no x and "pi" no variable.
+std::string VariablesRead(const TPostfixCode& code);

@@ -679,3 +679,20 @@ std::int32_t Factorial(std::int32_t n) {
     for (std::int32_t i = 2; i <= n; ++i) product *= static_cast<std::uint32_t>(i);
     return static_cast<std::int32_t>(product);
 }
+
+bool ConstantFormulaValue(const std::string& text, double& value) {
+    if (text.find(',') != std::string::npos) return false;
+    try {
+        TPostfixCode code;
+        if (CompileFormula(text, code) != TCompileStatus::Compiled || !VariablesRead(code).empty()) return false;
+        std::string error;
+        const double result = EvalFormula({}, code, error);
+        if (!error.empty()) return false;
+        value = result;
+        return true;
+    } catch (const FloatingPointError&) {
+        // A number in the text or the value itself beyond the range.
+        FpClear();
+        return false;
+    }
+}

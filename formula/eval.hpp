@@ -22,5 +22,10 @@ double EvalFormula(const TFormulaVariables& vars, const TPostfixCode& code, std:
 void EvalFormulaBulk(const TFormulaVariables& vars, char running, const double* runningValues, int count,
                      const TPostfixCode& code, double* out, unsigned char* ok);
 
+// The value of a formula that reads no variable and ends without a message or a fault: how the
+// command line and scene files read a number written as a formula ("2*pi", "-pi/2"). False for
+// anything else, and for a text with a decimal comma, which a number there never holds.
+bool ConstantFormulaValue(const std::string& text, double& value);
+
 double IntPower(double base, std::int32_t exponent);
 std::int32_t Factorial(std::int32_t n);

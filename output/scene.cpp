@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "formula/eval.hpp"
 #include "formula/number.hpp"
 #include "formula/plain_text.hpp"
 #include "output/file_write.hpp"
@@ -196,9 +197,14 @@ bool ReadSceneText(std::string_view text, TScene& scene, std::string& error) {
                 return false;
             }
             if (field->Role != TFieldRole::Formula && version >= StrictNumbersFrom && !IsNumberText(value)) {
-                error = LineText(lineNumber) + "'" + std::string(key) + "' needs a number as a whole (a decimal " +
-                        "point, no spaces, no unit), not '" + value + "'";
-                return false;
+                // A limit written as "2*pi" is read as the value of that formula, as on the command line.
+                double constant = 0;
+                if (!ConstantFormulaValue(value, constant)) {
+                    error = LineText(lineNumber) + "'" + std::string(key) + "' needs a number as a whole (a decimal " +
+                            "point, no spaces, no unit), not '" + value + "'";
+                    return false;
+                }
+                value = ShortestFieldText(constant);
             }
             read.Texts.*field->Field = value;
             continue;

@@ -13,7 +13,8 @@
 // UTF-8 is written in double quotes, with \\, \", \t and \xNN inside. Reading is strict: every
 // key once, no other key, every value valid; otherwise nothing is taken. A field's value (from an
 // escape too) holds no control character and no byte that is no UTF-8; from version 2 on a numeric
-// field holds a number as a whole (IsNumberText), while version 1 keeps the panel's lenient reading.
+// field holds a number as a whole (IsNumberText) or a formula of no variable ("2*pi"), which is read
+// as its value (ConstantFormulaValue), while version 1 keeps the panel's lenient reading.
 
 #include <string>
 #include <string_view>

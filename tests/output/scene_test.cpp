@@ -107,6 +107,39 @@ TEST(SceneText, AFirstVersionSceneOpensWithTheLaterKeysAtTheirDefaults) {
     EXPECT_EQ(scene, TScene{});
 }
 
+// A numeric field may hold a formula of no variable, read as its value as on the command line; a
+// decimal comma and a variable stay refused, and the first format keeps the panel's reading.
+TEST(SceneText, ANumberWrittenAsAFormulaOfNoVariableReadsAsItsValue) {
+    const struct {
+        const char* text;
+        const char* read;  // nullptr: refused
+    } cases[] = {
+        {"2*pi", "6.283185307179586"}, {"-pi/2", "-1.5707963267948966"}, {"2*pi+0.5", "6.783185307179586"},
+        {"6.29", "6.29"},              {"6,29", nullptr},                 {"2*r", nullptr},
+        {"2 * pi", nullptr},           {"1/0", nullptr},
+    };
+    const std::string good = SceneText(TScene{});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TScene scene = Marked();
+        std::string error;
+        const std::string text = Replace(good, "r2 = 6.29\n", std::string("r2 = ") + c.text + "\n");
+        EXPECT_EQ(ReadSceneText(text, scene, error), c.read != nullptr) << error;
+        if (c.read) {
+            EXPECT_EQ(scene.Texts.EditR2, c.read);
+            EXPECT_EQ(SceneText(scene), Replace(good, "r2 = 6.29\n", std::string("r2 = ") + c.read + "\n"));
+        } else {
+            EXPECT_NE(error.find("'r2' needs a number as a whole"), std::string::npos) << error;
+        }
+    }
+    TScene first;
+    std::string error;
+    std::string text = Replace(good, "veskorad-scene = " + std::to_string(SceneVersion), "veskorad-scene = 1");
+    text = Replace(Replace(text, "back-color = none\n", ""), "r2 = 6.29\n", "r2 = 2*pi\n");
+    ASSERT_TRUE(ReadSceneText(text, first, error)) << error;
+    EXPECT_EQ(first.Texts.EditR2, "2*pi") << "the first format reads as the panel does";
+}
+
 // A formula comes back as it was typed; a number as the value that Start reads from the field.
 TEST(SceneText, EveryValueComesBackAsItWas) {
     const char* values[] = {"", " leading", "trailing ", "\"quoted\"", "back\\slash", "# not a comment",

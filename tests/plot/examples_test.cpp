@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "formula/fpenv.hpp"
 #include "image_probe.hpp"
 #include "plot/driver.hpp"
+#include "plot/sampling.hpp"
+#include "plot/style.hpp"
 #include "view/canvas.hpp"
 
 namespace {
@@ -95,6 +98,49 @@ TEST(Examples, NamesAreSingleLowerCaseWordsAndTheTorusComesFirst) {
         const TExample* found = FindExample(l.name);
         EXPECT_EQ(found ? found->Name : std::string("none"), l.found ? l.found : "none") << l.name;
     }
+}
+
+// A limit near a multiple of a half turn is meant as that seam: it lies within 1e-12 of it, so
+// that the seam is drawn once, and an upper one is reached by the plain 50-step sweep, its last
+// sum at most the limit (and so the last of 51 samples), which a closed grid then ends on.
+TEST(Examples, LimitsOnASeamLieOnItAndThePlainSweepReachesThem) {
+    const long double halfTurn = 1.57079632679489661923132169163975144L;
+    int seams = 0;
+    for (const TExample& example : Examples()) {
+        if (&example == &Examples()[0]) continue;  // the form's own fields stay as they are
+        const TPanelTexts& t = example.Texts;
+        const struct {
+            const char* name;
+            const std::string& low;
+            const std::string& limit;
+            bool upper;
+        } limits[] = {{"r1", t.EditR1, t.EditR1, false}, {"r2", t.EditR1, t.EditR2, true},
+                      {"s1", t.EditS1, t.EditS1, false}, {"s2", t.EditS1, t.EditS2, true}};
+        for (const auto& l : limits) {
+            SCOPED_TRACE(example.Name + " " + l.name + " = " + l.limit);
+            const double value = ReadNumber(l.limit);
+            const long double turns = std::round(value / halfTurn);
+            if (turns == 0 || std::fabs(value - turns * halfTurn) > 0.01L) continue;
+            ++seams;
+            const long double seam = turns * halfTurn;
+            EXPECT_LE(std::fabs(value - seam), 1e-12L) << "the exact seam";
+            if (!l.upper) continue;
+            const double low = ReadNumber(l.low);
+            for (const bool closed : {false, true}) {
+                TCurveSweep curve;
+                SweepCurve(low, ParameterStep(low, value, 50), value, CurveSamplesFor(50), curve, closed);
+                ASSERT_EQ(curve.Values.size(), 51u) << (closed ? "closed grid" : "plain sweep");
+                EXPECT_LE(curve.Values.back(), value);
+                EXPECT_LE(std::fabs(curve.Values.back() - seam), 1e-12L);
+                if (closed) {
+                    EXPECT_EQ(curve.Values.back(), value) << "the closed grid ends on the limit itself";
+                }
+            }
+        }
+    }
+    // The sphere, ellipsoid, Moebius strip, helicoid, catenoid, Klein bottle, Dini's surface, seashell,
+    // ripple, paraboloid and spring.
+    EXPECT_GE(seams, 19);
 }
 
 }  // namespace
