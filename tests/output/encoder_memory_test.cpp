@@ -79,6 +79,9 @@ TEnding EncodeWithHeadroom(TPictureEncoder encode, long long headroom) {
 }
 
 TEST(EncoderMemory, WebpThatRunsOutOfMemorySaysSo) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
+#endif
     int outOfMemory = 0;
     // From too little for libwebp's own copy of the picture to enough for all of its work.
     for (const long long megabytes : {4, 20, 40, 60, 90, 140, 400}) {
