@@ -1,12 +1,13 @@
 // The evaluator against muparser on the panel's three default formulas over the default
 // 51 x 51 grid of r and s. Prints ns per evaluation for each and the ratio ours/muparser: one
-// value a call for both, and a whole curve a call (our bulk evaluation of a curve of constant r
-// against muparser's bulk mode over the same 51 samples).
+// value a call for both, and bulk: our evaluation of a curve of constant r a call against
+// muparser's bulk mode over the whole grid in one call, its best use.
 // Each benchmark runs five times, interleaved with the others, and the ratio uses the fastest
 // run of each, so that other load on the machine skews it least.
 
 #include <benchmark/benchmark.h>
 #include <muParser.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -124,27 +125,36 @@ void BM_OursBulk(benchmark::State& state) {
     SetPerEvaluation(state, static_cast<int>(programs.size()));
 }
 
-// muparser's bulk mode over the same curves: r and s as arrays of the curve's samples.
+// muparser's bulk mode at its best. Its documentation binds each variable once to an array and
+// evaluates the arrays in one call; every such call parses the expression anew, so a curve a
+// call would mostly time its parser. It gets the whole grid in one call instead, with its
+// OpenMP threads off (range 1) and with all of the machine's threads (range 2); the ratio
+// takes the faster of the two, timed by the clock on the wall since its threads work beside
+// the one that is timed.
 void BM_MuParserBulk(benchmark::State& state) {
     const auto selected = Selection(static_cast<int>(state.range(0)));
-    std::vector<double> r(GridSize), s(GridSize), out(GridSize);
+    const int threads = state.range(1) == 1 ? 1 : omp_get_num_procs();
+    const std::size_t n = Grid.size();
+    std::vector<double> r(n), s(n), out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        r[i] = Grid[i].R;
+        s[i] = Grid[i].S;
+    }
     std::vector<mu::Parser> parsers(selected.size());
     for (std::size_t i = 0; i < selected.size(); ++i) {
         parsers[i].DefineVar("r", r.data());
         parsers[i].DefineVar("s", s.data());
         parsers[i].SetExpr(Formulas[selected[i]]);
-        parsers[i].Eval();
     }
-    for (int j = 0; j < GridSize; ++j) s[j] = Grid[j].S;
+    omp_set_num_threads(threads);
     for (auto _ : state) {
-        for (int i = 0; i < GridSize; ++i) {
-            std::fill(r.begin(), r.end(), Grid[i * GridSize].R);
-            for (mu::Parser& parser : parsers) {
-                parser.Eval(out.data(), GridSize);
-                benchmark::DoNotOptimize(out.data());
-            }
+        for (mu::Parser& parser : parsers) {
+            parser.Eval(out.data(), static_cast<int>(n));
+            benchmark::DoNotOptimize(out.data());
         }
     }
+    omp_set_num_threads(omp_get_num_procs());
+    state.counters["threads"] = threads;
     SetPerEvaluation(state, static_cast<int>(parsers.size()));
 }
 
@@ -217,13 +227,16 @@ public:
                                             "all three"};
         for (const char* mode : {"", "Bulk"}) {
             std::printf("\n%-22s %12s %12s %16s   %s\n", "formula", "ours ns", "muparser ns", "ours/muparser",
-                        *mode ? "a curve a call" : "a value a call");
+                        *mode ? "ours a curve a call, muparser the grid a call" : "a value a call");
             for (int i = 0; i < 4; ++i) {
                 const auto ours = nsPerEval_.find("BM_Ours" + std::string(mode) + "/" + std::to_string(i));
-                const auto mu = nsPerEval_.find("BM_MuParser" + std::string(mode) + "/" + std::to_string(i));
-                if (ours == nsPerEval_.end() || mu == nsPerEval_.end()) continue;
-                std::printf("%-22s %12.2f %12.2f %16.2f\n", Names[i], ours->second, mu->second,
-                            ours->second / mu->second);
+                double mu = 0;
+                for (const auto& [name, ns] : nsPerEval_)
+                    if (name == "BM_MuParser" + std::string(mode) + "/" + std::to_string(i) ||
+                        name.starts_with("BM_MuParser" + std::string(mode) + "/" + std::to_string(i) + "/"))
+                        mu = mu == 0 ? ns : std::min(mu, ns);
+                if (ours == nsPerEval_.end() || mu == 0) continue;
+                std::printf("%-22s %12.2f %12.2f %16.2f\n", Names[i], ours->second, mu, ours->second / mu);
             }
         }
     }
@@ -239,7 +252,7 @@ double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(
 BENCHMARK(BM_Ours)->DenseRange(0, 3)->Repetitions(5)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_MuParser)->DenseRange(0, 3)->Repetitions(5)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_OursBulk)->DenseRange(0, 3)->Repetitions(5)->ComputeStatistics("min", Fastest);
-BENCHMARK(BM_MuParserBulk)->DenseRange(0, 3)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_MuParserBulk)->ArgsProduct({{0, 1, 2, 3}, {1, 2}})->UseRealTime()->Repetitions(5)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_PowerPlot)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
