@@ -362,10 +362,10 @@ void TControl_Panel::ShowHelp() {
 
 void TControl_Panel::ShowAbout() {
     view_->Picture()->repaint();
-    Dialogs().About("About Veskorad", std::string("Veskorad ") + VESKORAD_VERSION +
-                                          "\n\nDraws the wireframe of a parametric surface x(r,s), y(r,s), z(r,s) "
-                                          "in central projection.\n\nPress F1 for the formula language and the "
-                                          "view's keys.");
+    Dialogs().About("About Veskorad", "Veskorad " VESKORAD_VERSION
+                                      "\n\nDraws the wireframe of a parametric surface x(r,s), y(r,s), z(r,s) "
+                                      "in central projection.\n\nPress F1 for the formula language and the "
+                                      "view's keys.");
 }
 
 void TControl_Panel::FocusFormulaPart(const TFormulaFault& where, const TPanelTexts& plotted) {

@@ -527,6 +527,18 @@ bool WebpOutOfMemory(std::string_view error) {
     return error.find(code) != std::string_view::npos || error.find("memory") != std::string_view::npos;
 }
 
+// Whether the picture holds more than 256 colours: shaded faces rather than lines on a background.
+bool ManyColours(const TBitmap& picture) {
+    TColourSet colours;
+    colours.Clear();
+    for (std::int32_t y = 0; y < picture.Height; ++y) {
+        const unsigned char* pixel = picture.Row(y);
+        for (std::int32_t x = 0; x < picture.Width; ++x, pixel += 3)
+            if (!colours.Add(Key(pixel))) return true;
+    }
+    return false;
+}
+
 class TWebpEncoder : public TAnimationEncoder {
 public:
     TWebpEncoder(const TWebp& webp, const TAnimationOptions& options, TByteSink& out)
@@ -575,6 +587,11 @@ public:
         picture.width = frame.Width;
         picture.height = frame.Height;
         picture.use_argb = 1;
+        // Still lossless. Shaded faces pack to a third at the encoder's next effort, in about the
+        // time of its fastest; lines on a background gain little there and pack fastest at its least.
+        const bool shaded = ManyColours(frame);
+        config_.method = shaded ? 1 : 0;
+        config_.quality = shaded ? 50 : 0;
         const bool imported = webp_.WebPPictureImportBGR(&picture, frame.Row(0), static_cast<int>(frame.Stride));
         const bool ok =
             imported && webp_.WebPAnimEncoderAdd(encoder_, &picture, WebpTimestamp(frames_, options_.Fps), &config_);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <new>
 #include <libdeflate.h>
+#include <spng.h>
+#include <zlib.h>
 #include <memory>
 #include <vector>
 
@@ -30,17 +32,89 @@ bool WriteChunk(TByteSink& out, const char* type, const unsigned char* data, std
     return out.Write(head, 8) && (length == 0 || out.Write(data, length)) && out.Write(tail, 4);
 }
 
+// Whether the rows hold only a few colours (lines and axes on a background), judged from every
+// eighth row: a shaded or anti-aliased picture reaches the limit within its first rows.
+bool FewColours(const TBitmap& bitmap) {
+    constexpr int Limit = 4;
+    std::uint32_t seen[Limit];
+    int count = 0;
+    for (std::int32_t y = 0; y < bitmap.Height; y += 8) {
+        const unsigned char* const row = bitmap.Row(y);
+        std::uint32_t last = 0xFFFFFFFF;
+        for (std::int32_t x = 0; x < bitmap.Width; ++x) {
+            const unsigned char* const p = row + 3 * static_cast<std::ptrdiff_t>(x);
+            const std::uint32_t colour = p[0] | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16;
+            if (colour == last) continue;
+            last = colour;
+            if (std::find(seen, seen + count, colour) != seen + count) continue;
+            if (count == Limit) return false;
+            seen[count++] = colour;
+        }
+    }
+    return true;
+}
+
+// Row by row through zlib, for a picture too large to hold twice: fast settings, unfiltered rows.
+// A picture of a few colours is long runs of one byte (white, mostly), which run-length matching
+// packs smallest and fastest; faces and blended lines repeat whole pixels and rows, which
+// deflate's own matching finds (a shaded picture a third of the size). The compressed stream
+// goes straight into `out`.
+bool EncodePngStreamed(const TBitmap& bitmap, TByteSink& out, std::string& reason) {
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    if (!ctx) throw std::bad_alloc();
+    auto put = [](spng_ctx*, void* user, void* data, std::size_t length) {
+        return static_cast<TByteSink*>(user)->Write(data, length) ? 0 : static_cast<int>(SPNG_IO_ERROR);
+    };
+    spng_set_png_stream(ctx, put, &out);
+    spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 1);
+    spng_set_option(ctx, SPNG_IMG_COMPRESSION_STRATEGY, FewColours(bitmap) ? Z_RLE : Z_DEFAULT_STRATEGY);
+    spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE);
+    spng_ihdr ihdr{};
+    ihdr.width = static_cast<std::uint32_t>(bitmap.Width);
+    ihdr.height = static_cast<std::uint32_t>(bitmap.Height);
+    ihdr.bit_depth = 8;
+    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    int status = spng_set_ihdr(ctx, &ihdr);
+    if (!status) status = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    std::vector<unsigned char> rgb;
+    try {
+        rgb.resize(static_cast<std::size_t>(bitmap.Width) * 3);
+    } catch (const std::bad_alloc&) {
+        spng_ctx_free(ctx);
+        throw;
+    }
+    for (std::int32_t y = 0; !status && y < bitmap.Height; ++y) {
+        const unsigned char* row = bitmap.Row(y);
+        for (std::size_t i = 0; i < rgb.size(); i += 3) {
+            rgb[i] = row[i + 2];
+            rgb[i + 1] = row[i + 1];
+            rgb[i + 2] = row[i];
+        }
+        status = spng_encode_row(ctx, rgb.data(), rgb.size());
+        if (status == SPNG_EOI && y == bitmap.Height - 1) status = 0;
+    }
+    spng_ctx_free(ctx);
+    if (status == SPNG_EMEM) throw std::bad_alloc();
+    if (status && !out.Failed()) reason = std::string("PNG encoder: ") + spng_strerror(status);
+    return status == 0;
+}
+
 struct TFreeCompressor {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
+
+// Rows of at most this many bytes are packed in one piece; a larger picture is streamed, so that
+// writing it takes little memory besides its bitmap.
+constexpr std::size_t WholePngRows = std::size_t{12} << 20;
 
 // The whole picture as one zlib stream of unfiltered rows, by libdeflate at its fastest level:
 // a third faster than zlib's fastest and a seventh smaller on a shaded picture, and on a
 // wireframe (long runs of white) a quarter smaller than zlib's run-length matching. Filters
 // cost more time than they save bytes at this level. libdeflate compresses a whole buffer in
-// one call, so the rows and the stream are both held: 3 bytes a pixel each, at most.
+// one call, so the rows and the stream are both held, up to 12 MB each.
 bool EncodePng(const TBitmap& bitmap, TByteSink& out, std::string& reason) {
     const std::size_t rowBytes = static_cast<std::size_t>(bitmap.Width) * 3 + 1;
+    if (rowBytes * static_cast<std::size_t>(bitmap.Height) > WholePngRows) return EncodePngStreamed(bitmap, out, reason);
     std::vector<unsigned char> rows(rowBytes * static_cast<std::size_t>(bitmap.Height));
     for (std::int32_t y = 0; y < bitmap.Height; ++y) {
         const unsigned char* from = bitmap.Row(y);
@@ -136,8 +210,9 @@ bool WriteSvg(const TPictureData& picture, TByteSink& out, std::string&) {
 
 // The formats in the order the save dialog offers them: the exact pixels first.
 const TOutputFormat Formats[] = {
-    // libdeflate: the rows and their stream, 3 bytes a pixel each, and its compressor.
-    {".png", TPictureFormat::Png, "PNG image", false, WritePng, nullptr, nullptr, 0, {6.1, 0, 0, 2 << 20}},
+    // libdeflate: the rows and their stream, up to 12 MB each, and its compressor; beyond, spng
+    // and zlib: a few rows and deflate's window.
+    {".png", TPictureFormat::Png, "PNG image", false, WritePng, nullptr, nullptr, 0, {0, 0, 0, 26 << 20}},
     // The drawing and its text: about 200 bytes a sample of lines, 450 shaded.
     {".svg", TPictureFormat::Svg, "SVG drawing", true, WriteSvg, nullptr, nullptr, 0, {0, 400, 300, 1 << 20}},
     // cairo keeps every path until the page is finished: about 400 bytes a sample of lines and

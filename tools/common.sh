@@ -1,7 +1,7 @@
 # Shared by the scripts in tools/: installs the Debian packages that are missing.
 # shellcheck shell=bash
 
-VESKORAD_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libdeflate-dev help2man
+VESKORAD_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libdeflate-dev libspng-dev zlib1g-dev help2man
                          libfreetype-dev fonts-dejavu-core libcairo2-dev libgif-dev libimagequant-dev libwebp-dev)
 VESKORAD_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev clang libclang-rt-14-dev
                         xvfb xauth xdotool xclip imagemagick qpdf ghostscript poppler-utils python3-pil)

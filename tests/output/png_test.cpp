@@ -1,5 +1,5 @@
 // PNG files read back by an independent reader (ImageMagick) exactly as the bitmap's pixels,
-// whichever compression the picture's colours choose, and flat coloured faces packed small.
+// whichever compression the picture's colours and size choose, and flat coloured faces packed small.
 
 #include <gtest/gtest.h>
 
@@ -49,23 +49,24 @@ std::string RgbOf(const TBitmap& bitmap) {
 
 struct TPngCase {
     const char* name;
+    std::int32_t width, height;  // odd widths: the rows are padded in the bitmap and not in the file
     std::function<void(TBitmap&)> paint;  // over a white bitmap
     double largestShare;                  // of the raw pixel bytes that the file may take
 };
 
 TEST(Png, TheIndependentReaderGetsThePixelsBackAndFlatFacesPackSmall) {
     const TPngCase cases[] = {
-        {"lines on a background", [](TBitmap& b) {
+        {"lines on a background", 203, 101, [](TBitmap& b) {
              for (std::int32_t x = 0; x < b.Width; ++x) Put(b, x, b.Height / 2, 255, 0, 0);
              for (std::int32_t y = 0; y < b.Height; ++y) Put(b, (y * 7) % b.Width, y, 255, 0, 0);
          }, 0.05},
-        {"flat coloured faces", [](TBitmap& b) {
+        {"flat coloured faces", 203, 101, [](TBitmap& b) {
              for (std::int32_t y = 0; y < b.Height; ++y)
                  for (std::int32_t x = 0; x < b.Width; ++x)
                      Put(b, x, y, static_cast<unsigned char>(40 + x / 20 * 17), static_cast<unsigned char>(90 + y / 20 * 23),
                          static_cast<unsigned char>(200 - x / 20 * 11));
          }, 0.05},
-        {"a colour a pixel", [](TBitmap& b) {
+        {"a colour a pixel", 203, 101, [](TBitmap& b) {
              std::uint32_t state = 12345;
              for (std::int32_t y = 0; y < b.Height; ++y)
                  for (std::int32_t x = 0; x < b.Width; ++x) {
@@ -74,14 +75,18 @@ TEST(Png, TheIndependentReaderGetsThePixelsBackAndFlatFacesPackSmall) {
                          static_cast<unsigned char>(state >> 8));
                  }
          }, 1.01},
+        // Rows of more than 12 MB, streamed instead of packed in one piece.
+        {"a large picture", 2101, 2100, [](TBitmap& b) {
+             for (std::int32_t y = 0; y < b.Height; ++y)
+                 for (std::int32_t x = 0; x < b.Width; x += 3) Put(b, x, y, static_cast<unsigned char>(x), 0, static_cast<unsigned char>(y));
+         }, 0.2},
     };
     const fs::path folder = fs::path(::testing::TempDir()) / ("png_" + std::to_string(::getpid()));
     fs::create_directories(folder);
     for (const TPngCase& c : cases) {
         SCOPED_TRACE(c.name);
         TCanvas canvas;
-        // An odd width, so that the rows are padded in the bitmap and not in the file.
-        SetImageSize(canvas, 203, 101);
+        SetImageSize(canvas, c.width, c.height);
         FillImage(canvas, 255, 255, 255);
         c.paint(canvas.Bitmap);
         const fs::path file = folder / "picture.png";
