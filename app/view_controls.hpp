@@ -25,8 +25,10 @@ inline constexpr std::array<TViewControl, 17> ViewControls = {{
     {"`F`", "fits the drawing window to the surface, with a 5% margin on the side that binds"},
     {"`Shift+F`",
      "keeps the drawing window fitted after every change of the camera, resize and Start (on or off, remembered)"},
-    {"`H`, `L`, `W`, `A`, `M`",
-     "hidden lines, shaded surface, wireframe, axes, smooth lines: each on or off (remembered)"},
+    {"`H`, `L`, `W`, `A`, `B`, `C`, `M`",
+     "hidden lines, shaded surface, wireframe, axes, box with ticks, colour bar, smooth lines: each on or off "
+     "(remembered); the colour bar turns the shading on with it, and shading off takes the bar away; the menu's "
+     "**Back tone** turns the beige tone of the faces' backs on and off"},
     {"`T`", "shows or hides the toolbar with the density of the grid and the style's switches"},
     {"`Ctrl+S`", "saves the picture in a format of the table under [Picture formats](#picture-formats), chosen by "
                  "the name's suffix or the dialog's filter: the raster formats hold the pixels shown, SVG, PDF and EPS "

@@ -203,6 +203,47 @@ TEST_F(Formats, VectorPagesShowTheStyleAndKeepTextSearchable) {
     EXPECT_EQ(Veskorad({"--dpi", "0", "--render", Path("zero.pdf")}).status, 2);
 }
 
+// The box's and the colour bar's numbers and letters stay text in every vector format: SVG's
+// <text>, and text that poppler and Ghostscript read back from the PDF and the EPS; the page
+// shows what the pixels show.
+TEST_F(Formats, TheBoxAndTheColourBarKeepTheirNumbersAsText) {
+    const QStringList styled{"--example", "sphere", "--shade", "--hidden", "--box", "--colorbar", "--fit"};
+    ASSERT_EQ(Veskorad(QStringList(styled) << "--render" << Path("b.png")).status, 0);
+    const QImage pixels = Pixels(Path("b.png"));
+    // The sphere's x and y run from -1 to 1: the box's numbers at a step of 0.5.
+    const std::vector<std::string> numbers = {"-1.0", "-0.5", "0.0", "0.5", "1.0"};
+    ASSERT_EQ(Veskorad(QStringList(styled) << "--render" << Path("b.svg")).status, 0);
+    QFile svg(Path("b.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    QXmlStreamReader reader(&svg);
+    std::vector<std::string> texts;
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QStringLiteral("text"))
+            texts.push_back(reader.readElementText().toStdString());
+    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    for (const std::string& number : numbers)
+        // Three edges (x, y and z) and the colour bar's z.
+        EXPECT_GE(std::count(texts.begin(), texts.end(), number), 3) << number;
+    for (const char* letter : {"x", "y", "z"}) EXPECT_EQ(std::count(texts.begin(), texts.end(), letter), 1) << letter;
+    for (const char* name : {"b.pdf", "b.eps"}) {
+        SCOPED_TRACE(name);
+        const RunResult r = Veskorad(QStringList(styled) << "--render" << Path(name));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const RunResult text = QString(name).endsWith(".pdf") ? RunTool("pdftotext", {Path(name), "-"})
+                                                              : RunTool("ps2ascii", {Path(name)});
+        ASSERT_EQ(text.status, 0) << text.err;
+        for (const std::string& number : numbers) EXPECT_NE(text.out.find(number), std::string::npos) << text.out;
+        const QImage page = Page(Path(name));
+        ASSERT_EQ(page.size(), pixels.size());
+        EXPECT_LT(DifferentShare(page, pixels, 80), 0.04);
+    }
+    // Without faces there is no colour map to scale: a usage error, and no file.
+    const RunResult bare = Veskorad({"--colorbar", "--render", Path("bare.png")});
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_NE(bare.err.find("option '--colorbar' needs --shade"), std::string::npos) << bare.err;
+    EXPECT_FALSE(QFileInfo::exists(Path("bare.png")));
+}
+
 // The bounding box of the reddish pixels: left, top, right, bottom.
 QRect RedBox(const QImage& image) {
     QRect box;

@@ -28,6 +28,7 @@
 #include "app_fixture.hpp"
 #include "image_probe.hpp"
 #include "output/picture_file.hpp"
+#include "plot/compose.hpp"
 #include "plot/fit.hpp"
 #include "plot/window_texts.hpp"
 #include "view/canvas.hpp"
@@ -508,6 +509,43 @@ TEST_F(ViewTest, StyleItemsRedrawTheRecordedSamplesAndAreRemembered) {
     EXPECT_GT(View().PlotState().Generation, plots);
     EXPECT_TRUE(SamePixels(Bitmap(), PlotOf(Panel->Texts(), Bitmap().Width, Bitmap().Height, style)));
     ExpectTheCopiedCommandDrawsThePicture();
+}
+
+// B and C draw the box and the colour bar; the bar asks for faces, so C shades the surface, and
+// shading off takes the bar with it. The menu's back tone turns the beige of the faces' backs on
+// and off. Each picture is the one a plot of that style draws, and the command it copies draws it.
+TEST_F(ViewTest, TheBoxTheColourBarAndTheBackToneFromTheKeysAndTheMenu) {
+    TPictureStyle style;
+    Key(Qt::Key_B);
+    Settle();
+    style.Box = true;
+    EXPECT_EQ(View().Style(), style);
+    Key(Qt::Key_C);
+    Settle();
+    style.ColorBar = style.Shade = true;
+    EXPECT_EQ(View().Style(), style);
+    EXPECT_TRUE(View().Action("shade")->isChecked()) << "the menu shows the shading that the bar turned on";
+    EXPECT_TRUE(SamePixels(Bitmap(), PlotOf(Panel->Texts(), Bitmap().Width, Bitmap().Height, style)));
+    EXPECT_EQ(RememberedStyle(), style);
+    ExpectTheCopiedCommandDrawsThePicture();
+
+    View().Action("back-tone")->trigger();
+    Settle();
+    style.BackColour = BackFaceTone;
+    EXPECT_EQ(View().Style(), style);
+    EXPECT_TRUE(SamePixels(Bitmap(), PlotOf(Panel->Texts(), Bitmap().Width, Bitmap().Height, style)));
+    ExpectTheCopiedCommandDrawsThePicture();
+    View().Action("back-tone")->trigger();
+    Settle();
+    style.BackColour.reset();
+    EXPECT_EQ(View().Style(), style);
+
+    Key(Qt::Key_L);
+    Settle();
+    style.Shade = style.ColorBar = false;
+    EXPECT_EQ(View().Style(), style);
+    EXPECT_FALSE(View().Action("colorbar")->isChecked());
+    EXPECT_TRUE(SamePixels(Bitmap(), PlotOf(Panel->Texts(), Bitmap().Width, Bitmap().Height, style)));
 }
 
 TEST_F(ViewTest, TheToolbarKeepsThePictureItsSize) {
