@@ -541,7 +541,7 @@ std::string UsageText(const std::string& program) {
         "  veskorad --example klein --save-scene klein.vsk   a scene file; veskorad klein.vsk opens it\n"
         "  veskorad --example klein --hidden --shade --axes --steps 80 --render klein.png\n"
         "  veskorad --example sphere --shade --box --colorbar --fit --title Sphere --render sphere.pdf\n"
-        "                                       a box with numbered ticks and a colour bar, framed to hold them\n"
+        "                                       a box with ticks and a colour bar, framed to hold them\n"
         "  veskorad --x 'ln(r-1)' --skip-undefined --render part.png   draws where ln is defined\n";
     return text;
 }

@@ -241,7 +241,7 @@ TDraw3D::TDraw3D() : QWidget(nullptr) {
     }
     // The back tone is a colour rather than a switch: the menu turns the usual beige on and off, and
     // a tone chosen on the command line or in a scene stays as it is while the item is checked.
-    QAction* backTone = AddAction("back-tone", QStringLiteral("Back &tone"), {});
+    QAction* backTone = AddAction("back-tone", QStringLiteral("Back &tone"), {QKeySequence(Qt::SHIFT | Qt::Key_L)});
     backTone->setCheckable(true);
     backTone->setToolTip(QStringLiteral("mix a beige tone into the faces' backs, to tell the sides of a surface apart"));
     connect(backTone, &QAction::toggled, this, [this] { StyleEdited(); });

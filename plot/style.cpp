@@ -150,7 +150,7 @@ const std::array<TStyleOption, 19> Rows = {{
     {"axes", "", "axes", "&Axes", "A", "draw the x, y and z axes from the origin", &TPictureStyle::Axes, true,
      SetFlag<&TPictureStyle::Axes>, GetFlag<&TPictureStyle::Axes>},
     {"box", "", "box", "&Box with ticks", "B",
-     "draw the surface's bounding box with numbered ticks on three edges, the back edges dashed",
+     "draw the surface's bounding box, numbered on three edges, back edges dashed",
      &TPictureStyle::Box, true, SetFlag<&TPictureStyle::Box>, GetFlag<&TPictureStyle::Box>, 3},
     {"colorbar", "", "colorbar", "&Colour bar", "C", "draw the colour map's scale of z at the right (with --shade)",
      &TPictureStyle::ColorBar, true, SetFlag<&TPictureStyle::ColorBar>, GetFlag<&TPictureStyle::ColorBar>, 3},

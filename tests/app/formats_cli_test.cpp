@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -210,8 +211,8 @@ TEST_F(Formats, TheBoxAndTheColourBarKeepTheirNumbersAsText) {
     const QStringList styled{"--example", "sphere", "--shade", "--hidden", "--box", "--colorbar", "--fit"};
     ASSERT_EQ(Veskorad(QStringList(styled) << "--render" << Path("b.png")).status, 0);
     const QImage pixels = Pixels(Path("b.png"));
-    // The sphere's x and y run from -1 to 1: the box's numbers at a step of 0.5.
-    const std::vector<std::string> numbers = {"-1.0", "-0.5", "0.0", "0.5", "1.0"};
+    // The sphere of radius 4: x and z from -4 to 4, numbered at a step of 2 (y stops a sample short).
+    const std::vector<std::string> numbers = {"-4", "-2", "0", "2", "4"};
     ASSERT_EQ(Veskorad(QStringList(styled) << "--render" << Path("b.svg")).status, 0);
     QFile svg(Path("b.svg"));
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
@@ -222,7 +223,7 @@ TEST_F(Formats, TheBoxAndTheColourBarKeepTheirNumbersAsText) {
             texts.push_back(reader.readElementText().toStdString());
     ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
     for (const std::string& number : numbers)
-        // Three edges (x, y and z) and the colour bar's z.
+        // The edges of x and z and the colour bar's z.
         EXPECT_GE(std::count(texts.begin(), texts.end(), number), 3) << number;
     for (const char* letter : {"x", "y", "z"}) EXPECT_EQ(std::count(texts.begin(), texts.end(), letter), 1) << letter;
     for (const char* name : {"b.pdf", "b.eps"}) {
@@ -232,7 +233,11 @@ TEST_F(Formats, TheBoxAndTheColourBarKeepTheirNumbersAsText) {
         const RunResult text = QString(name).endsWith(".pdf") ? RunTool("pdftotext", {Path(name), "-"})
                                                               : RunTool("ps2ascii", {Path(name)});
         ASSERT_EQ(text.status, 0) << text.err;
-        for (const std::string& number : numbers) EXPECT_NE(text.out.find(number), std::string::npos) << text.out;
+        std::vector<std::string> words;
+        for (const QString& word : QString::fromStdString(text.out).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+            words.push_back(word.toStdString());
+        for (const std::string& number : numbers)
+            EXPECT_GE(std::count(words.begin(), words.end(), number), 3) << number << "\n" << text.out;
         const QImage page = Page(Path(name));
         ASSERT_EQ(page.size(), pixels.size());
         EXPECT_LT(DifferentShare(page, pixels, 80), 0.04);

@@ -361,6 +361,7 @@ TEST_F(ViewTest, EveryActionHasItsKeyAndTheHelpNamesIt) {
         {"turn-up", QKeySequence(Qt::Key_Up), "arrow keys"},
         {"turn-down", QKeySequence(Qt::Key_Down), "arrow keys"},
         {"toolbar", QKeySequence(Qt::Key_T), "`T`"},
+        {"back-tone", QKeySequence(Qt::SHIFT | Qt::Key_L), "`Shift+L`"},
         {"stop", QKeySequence(Qt::Key_Escape), "`Escape`"},
     };
     const auto helpRow = [](std::string_view input) {
@@ -513,7 +514,7 @@ TEST_F(ViewTest, StyleItemsRedrawTheRecordedSamplesAndAreRemembered) {
 
 // B and C draw the box and the colour bar; the bar asks for faces, so C shades the surface, and
 // shading off takes the bar with it. The menu's back tone turns the beige of the faces' backs on
-// and off. Each picture is the one a plot of that style draws, and the command it copies draws it.
+// and off (Shift+L). Each picture is the one a plot of that style draws, and the command it copies draws it.
 TEST_F(ViewTest, TheBoxTheColourBarAndTheBackToneFromTheKeysAndTheMenu) {
     TPictureStyle style;
     Key(Qt::Key_B);
@@ -529,7 +530,7 @@ TEST_F(ViewTest, TheBoxTheColourBarAndTheBackToneFromTheKeysAndTheMenu) {
     EXPECT_EQ(RememberedStyle(), style);
     ExpectTheCopiedCommandDrawsThePicture();
 
-    View().Action("back-tone")->trigger();
+    Key(Qt::Key_L, Qt::ShiftModifier);
     Settle();
     style.BackColour = BackFaceTone;
     EXPECT_EQ(View().Style(), style);
