@@ -56,19 +56,24 @@ TTicks RoundTicks(double low, double high, int fewest, int most) {
     }
     // From the step that would give about `most` values upward, until the count falls into the band.
     const int start = static_cast<int>(std::floor(std::log10(length / most))) - 1;
-    std::vector<TCandidate> candidates;
-    for (int exponent = start; exponent <= start + 3; ++exponent)
-        for (const double mantissa : {1.0, 2.0, 5.0}) {
-            const double step = mantissa * std::pow(10.0, exponent);
-            candidates.push_back(CandidateFor(low, high, step));
-        }
+    std::vector<TCandidate> candidates, quarters;
+    for (int exponent = start; exponent <= start + 3; ++exponent) {
+        for (const double mantissa : {1.0, 2.0, 5.0})
+            candidates.push_back(CandidateFor(low, high, mantissa * std::pow(10.0, exponent)));
+        quarters.push_back(CandidateFor(low, high, 2.5 * std::pow(10.0, exponent)));
+    }
     const auto distance = [fewest, most](const TCandidate& c) {
         return c.Count() < fewest ? fewest - c.Count() : c.Count() > most ? c.Count() - most : 0;
     };
     const TCandidate* best = nullptr;
-    for (const TCandidate& c : candidates)
-        if (!best || distance(c) < distance(*best) || (distance(c) == distance(*best) && c.Count() < best->Count()))
-            best = &c;
+    const auto choose = [&](const std::vector<TCandidate>& from) {
+        for (const TCandidate& c : from)
+            if (!best || distance(c) < distance(*best) || (distance(c) == distance(*best) && c.Count() < best->Count()))
+                best = &c;
+    };
+    choose(candidates);
+    // Where the jump between two steps skips the band, 2.5 x 10^k lies between them.
+    if (distance(*best) > 0) choose(quarters);
     ticks.Step = best->Step;
     const int decimals = DecimalsFor(best->Step);
     for (long long k = best->First; k <= best->Last; ++k) {

@@ -26,7 +26,9 @@ TEST(Ticks, RoundValuesForATableOfRanges) {
         {-7.5, -2.2, 4, 8, 1, {"-7", "-6", "-5", "-4", "-3"}},
         {-1, 1, 4, 6, 0.5, {"-1.0", "-0.5", "0.0", "0.5", "1.0"}},
         {0.1, 0.3, 4, 8, 0.05, {"0.10", "0.15", "0.20", "0.25", "0.30"}},
-        {-250, 1250, 4, 6, 500, {"0", "500", "1000"}},  // nothing between 3 (500) and 8 (200): the fewer
+        {-250, 1250, 4, 6, 500, {"0", "500", "1000"}},  // 3 (500), 7 (250) or 8 (200): the nearest, the fewer
+        {-12, 0, 4, 6, 2.5, {"-10.0", "-7.5", "-5.0", "-2.5", "0.0"}},  // 7 (2) or 3 (5): 2.5 between
+        {-1.5, 1.5, 4, 6, 1, {"-1", "0", "1"}},                         // 7 (0.5), 3 (1): no step between
         {2, 2, 4, 8, 0, {"2"}},                         // a flat surface: one number
         {0, 0, 4, 8, 0, {"0"}},
     };
@@ -43,11 +45,10 @@ TEST(Ticks, RoundValuesForATableOfRanges) {
     }
 }
 
-TEST(Ticks, EveryRangeGetsDistinctRoundNumbersInTheBandWhereAStepAllowsIt) {
-    // Ranges of every scale and sign: the count stays within 4..8 where a step of the band exists
-    // (at worst one value off where the jump from 2 to 5 skips it), every label is distinct, and
-    // each value is a whole multiple of a 1-2-5 step.
-    int outside = 0, total = 0;
+TEST(Ticks, EveryRangeGetsFourToEightDistinctRoundNumbers) {
+    // Ranges of every scale and sign: the steps 1, 2, 2.5, 5 x 10^k are at most twice apart, so
+    // 4 to 8 values always fit; every label is distinct, and each value a multiple of the step.
+    int quarter = 0, total = 0;
     for (int e = -12; e <= 12; e += 3)
         for (double low = -7.3; low < 7.3; low += 1.37)
             for (double length = 0.11; length < 90; length *= 1.9) {
@@ -55,16 +56,23 @@ TEST(Ticks, EveryRangeGetsDistinctRoundNumbersInTheBandWhereAStepAllowsIt) {
                 const TTicks ticks = RoundTicks(a, b);
                 ++total;
                 const auto count = static_cast<int>(ticks.Values.size());
-                EXPECT_GE(count, 3) << a << " " << b;
-                EXPECT_LE(count, 9) << a << " " << b;
-                outside += count < 4 || count > 8;
+                EXPECT_GE(count, 4) << a << " " << b;
+                EXPECT_LE(count, 8) << a << " " << b;
                 EXPECT_EQ(std::set<std::string>(ticks.Labels.begin(), ticks.Labels.end()).size(), ticks.Labels.size())
                     << a << " " << b;
                 const double m = ticks.Step / std::pow(10.0, std::floor(std::log10(ticks.Step) + 1e-9));
-                EXPECT_TRUE(std::fabs(m - 1) < 1e-9 || std::fabs(m - 2) < 1e-9 || std::fabs(m - 5) < 1e-9) << m;
+                EXPECT_TRUE(std::fabs(m - 1) < 1e-9 || std::fabs(m - 2) < 1e-9 || std::fabs(m - 5) < 1e-9 ||
+                            std::fabs(m - 2.5) < 1e-9)
+                    << m;
+                quarter += std::fabs(m - 2.5) < 1e-9;
+                for (const double v : ticks.Values) {
+                    EXPECT_NEAR(v / ticks.Step, std::round(v / ticks.Step), 1e-6) << v;
+                    EXPECT_GE(v, a - 1e-9 * std::fabs(ticks.Step));
+                    EXPECT_LE(v, b + 1e-9 * std::fabs(ticks.Step));
+                }
             }
-    // The band holds for all but the rare range that the 2-to-5 jump skips.
-    EXPECT_LT(outside * 10, total);
+    // 2.5 only where 1, 2 and 5 all miss the band: rarely.
+    EXPECT_LT(quarter * 10, total);
 }
 
 TEST(Ticks, NoMinusZeroAndNoneForRangesThatAreNotFinite) {
