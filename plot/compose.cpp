@@ -317,6 +317,27 @@ void TPictureComposer::FlatLine(TPoint2D from, TPoint2D to, const TRgb& colour, 
     if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y) ||
         std::fabs(from.x) > 1e6 || std::fabs(from.y) > 1e6 || std::fabs(to.x) > 1e6 || std::fabs(to.y) > 1e6)
         return;
+    // A decoration reaching past the picture is cut at its edge rather than left out whole, as
+    // the plain raster does with the surface's segments.
+    const TBitmap& bitmap = view_.Canvas.Bitmap;
+    double t0 = 0, t1 = 1;
+    const double dx = to.x - from.x, dy = to.y - from.y;
+    const double edges[4][2] = {{-dx, from.x}, {dx, bitmap.Width - 1 - from.x}, {-dy, from.y},
+                                {dy, bitmap.Height - 1 - from.y}};
+    for (const auto& [p, q] : edges) {
+        if (p == 0) {
+            if (q < 0) return;
+            continue;
+        }
+        const double t = q / p;
+        if (p < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return;
+    to = {from.x + dx * t1, from.y + dy * t1};
+    from = {from.x + dx * t0, from.y + dy * t0};
     const double length = std::hypot(to.x - from.x, to.y - from.y);
     if (!dashed || length < 1) {
         LineSegment(projected(from), projected(to), colour, width, coverage, false);

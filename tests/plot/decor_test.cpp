@@ -253,3 +253,41 @@ TEST(Box, AFlatSurfaceGetsOneNumberOfZ) {
 }
 
 }  // namespace
+
+namespace {
+
+// In a window that does not hold the box, its edges are cut at the picture's edge, not left out.
+TEST(Box, EdgesPastThePictureAreCutAtItsEdge) {
+    TPictureStyle style;
+    style.Box = true;
+    TPlotState plot;
+    TVectorPicture drawing;
+    plot.Style = style;
+    plot.Vector = &drawing;
+    SetImageSize(plot.View.Canvas, 600, 400);
+    TPanelTexts texts;  // the fields' own window, which the default surface's box overreaches
+    texts.EditX1 = "-3", texts.EditX2 = "3", texts.EditY1 = "-2";
+    RunPlot(plot, texts, TPlotHooks());
+    int atEdge = 0;
+    for (const TVectorPolyline& line : drawing.Lines) {
+        if (line.Red != 0 || line.Green != 0 || line.Blue != 0) continue;
+        for (const TPoint2D& p : line.Points) {
+            EXPECT_GE(p.x, 0);
+            EXPECT_LE(p.x, 599);
+            EXPECT_GE(p.y, 0);
+            EXPECT_LE(p.y, 399);
+            atEdge += p.x < 1e-9 || p.x > 599 - 1e-9 || p.y < 1e-9 || p.y > 399 - 1e-9;
+        }
+    }
+    EXPECT_GE(atEdge, 2);
+    // The raster shows them too: ink on the picture's border.
+    const TBitmap& bitmap = plot.View.Canvas.Bitmap;
+    int inkOnBorder = 0;
+    for (int x = 0; x < bitmap.Width; ++x)
+        for (const int y : {0, bitmap.Height - 1}) inkOnBorder += bitmap.Row(y)[3 * x] == 0 && bitmap.Row(y)[3 * x + 2] == 0;
+    for (int y = 0; y < bitmap.Height; ++y)
+        for (const int x : {0, bitmap.Width - 1}) inkOnBorder += bitmap.Row(y)[3 * x] == 0 && bitmap.Row(y)[3 * x + 2] == 0;
+    EXPECT_GE(inkOnBorder, 2);
+}
+
+}  // namespace
