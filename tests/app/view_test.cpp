@@ -282,6 +282,38 @@ TEST_F(ViewTest, KeepFittedRefitsAfterEveryTurnResizeAndStart) {
     EXPECT_FALSE(RememberedKeepFitted());
 }
 
+// F and Keep fitted make room for the decorations: the window the view fits is the one that
+// FitTexts gives for the style, and nothing of the picture touches its border.
+TEST_F(ViewTest, FitMakesRoomForTheBoxTheColourBarTheAxesAndTheTitle) {
+    TPictureStyle style;
+    style.Box = style.Axes = style.Shade = style.ColorBar = true;
+    style.Title = "A surface for a worksheet";
+    View().SetStyle(style);
+    Settle();
+    Key(Qt::Key_F);
+    Settle();
+    TPanelTexts fitted = Panel->Texts();
+    ASSERT_TRUE(FitTexts(fitted, Bitmap().Width, Bitmap().Height, style));
+    EXPECT_EQ(Panel->Texts(), fitted);
+    TPanelTexts plain = Panel->Texts();
+    ASSERT_TRUE(FitTexts(plain, Bitmap().Width, Bitmap().Height));
+    EXPECT_NE(plain.EditX1, fitted.EditX1) << "the decorations need a wider window than the surface alone";
+    const TBitmap& bitmap = Bitmap();
+    int painted = 0;
+    for (int x = 0; x < bitmap.Width; ++x)
+        for (const int y : {0, bitmap.Height - 1}) {
+            const unsigned char* p = bitmap.Row(y) + 3 * x;
+            painted += p[0] != 255 || p[1] != 255 || p[2] != 255;
+        }
+    for (int y = 0; y < bitmap.Height; ++y)
+        for (const int x : {0, bitmap.Width - 1}) {
+            const unsigned char* p = bitmap.Row(y) + 3 * x;
+            painted += p[0] != 255 || p[1] != 255 || p[2] != 255;
+        }
+    EXPECT_EQ(painted, 0);
+    ExpectTheCopiedCommandDrawsThePicture();
+}
+
 // A turn never writes an angle that no camera has.
 TEST_F(ViewTest, TurnsStepOverTheAnglesThatFail) {
     struct Case {
