@@ -268,13 +268,14 @@ bool FitPictures(const TCommandLine& cl, TPanelTexts& texts, std::string& reason
             hooks.ShowError = [&ending](const std::string& message) { ending = message; };
             if (const std::string fault = CatchFpFault([&] { RunPlot(sampled, frame, hooks); }); !fault.empty())
                 ending = fault;
+            AddRecordDecorations(bounds, sampled, cl.Style);
             sampled.View.Sink = nullptr;
             first = false;
             continue;
         }
         bool added = false;
         // A camera that faults adds nothing; that picture reports the fault when it is drawn.
-        const std::string fault = CatchFpFault([&] { added = AddRecordBounds(bounds, sampled, frame); });
+        const std::string fault = CatchFpFault([&] { added = AddRecordBounds(bounds, sampled, frame, &cl.Style); });
         if (!added && fault.empty()) AddPlaneBounds(bounds, frame, cl.Style, cl.SkipUndefined);
     }
     if (FitBoundsTexts(bounds, cl.Width, cl.Height, texts)) return true;
@@ -456,6 +457,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& comman
         error = "option '--" + std::string(pictureOption) + "' needs --render FILE";
         return false;
     }
+    if (commandLine.Style.ColorBar && !commandLine.Style.Shade && !exits) {
+        error = ColourBarNeedsShade;
+        return false;
+    }
     if (commandLine.PrintCommand && commandLine.Turntable > 0 && !exits) {
         error = "option '--turntable' draws many pictures; --print-command prints the command of one";
         return false;
@@ -535,6 +540,8 @@ std::string UsageText(const std::string& program) {
         "  veskorad --example seashell --hidden --render shell.pdf   a page for a paper or a slide\n"
         "  veskorad --example klein --save-scene klein.vsk   a scene file; veskorad klein.vsk opens it\n"
         "  veskorad --example klein --hidden --shade --axes --steps 80 --render klein.png\n"
+        "  veskorad --example sphere --shade --box --colorbar --fit --title Sphere --render sphere.pdf\n"
+        "                                       a box with ticks and a colour bar, framed to hold them\n"
         "  veskorad --x 'ln(r-1)' --skip-undefined --render part.png   draws where ln is defined\n";
     return text;
 }

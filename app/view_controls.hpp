@@ -10,7 +10,7 @@ struct TViewControl {
     std::string_view Does;
 };
 
-inline constexpr std::array<TViewControl, 17> ViewControls = {{
+inline constexpr std::array<TViewControl, 18> ViewControls = {{
     {"drag with the left button",
      "turns the camera: each pixel right adds 0.5 to the horizontal angle, each pixel up 0.5 to the vertical one"},
     {"drag with the middle button, or with `Shift` and the left button",
@@ -25,8 +25,12 @@ inline constexpr std::array<TViewControl, 17> ViewControls = {{
     {"`F`", "fits the drawing window to the surface, with a 5% margin on the side that binds"},
     {"`Shift+F`",
      "keeps the drawing window fitted after every change of the camera, resize and Start (on or off, remembered)"},
-    {"`H`, `L`, `W`, `A`, `M`",
-     "hidden lines, shaded surface, wireframe, axes, smooth lines: each on or off (remembered)"},
+    {"`H`, `L`, `W`, `A`, `B`, `C`, `M`",
+     "hidden lines, shaded surface, wireframe, axes, box with ticks, colour bar, smooth lines: each on or off "
+     "(remembered); the colour bar turns the shading on with it, and shading off takes the bar away"},
+    {"`Shift+L`",
+     "back tone: mixes the beige #e1c8aa into the faces' backs, or paints both sides alike (remembered), to show "
+     "which side of a surface is which"},
     {"`T`", "shows or hides the toolbar with the density of the grid and the style's switches"},
     {"`Ctrl+S`", "saves the picture in a format of the table under [Picture formats](#picture-formats), chosen by "
                  "the name's suffix or the dialog's filter: the raster formats hold the pixels shown, SVG, PDF and EPS "

@@ -39,6 +39,7 @@
 #include "app/plot_run.hpp"
 #include "app/progress.hpp"
 #include "formula/cancel.hpp"
+#include "plot/compose.hpp"
 #include "plot/fit.hpp"
 #include "plot/messages_explained.hpp"
 #include "view/canvas.hpp"
@@ -238,6 +239,13 @@ TDraw3D::TDraw3D() : QWidget(nullptr) {
         toolbar_->addAction(action);
         styleActions_.emplace_back(&option, action);
     }
+    // The back tone is a colour rather than a switch: the menu turns the usual beige on and off, and
+    // a tone chosen on the command line or in a scene stays as it is while the item is checked.
+    QAction* backTone = AddAction("back-tone", QStringLiteral("Back &tone"), {QKeySequence(Qt::SHIFT | Qt::Key_L)});
+    backTone->setCheckable(true);
+    backTone->setToolTip(QStringLiteral("mix a beige tone into the faces' backs, to tell the sides of a surface apart"));
+    connect(backTone, &QAction::toggled, this, [this] { StyleEdited(); });
+    toolbar_->addAction(backTone);
     AddAction("toolbar", QStringLiteral("Show &toolbar"), {QKeySequence(Qt::Key_T)})->setCheckable(true);
     connect(Action("toolbar"), &QAction::toggled, this, [this](bool shown) {
         SetToolbarShown(shown);
@@ -385,6 +393,7 @@ void TDraw3D::SetStyle(const TPictureStyle& style) {
 void TDraw3D::ShowStyle() {
     TNesting::TLevel showing(showingStyle_);
     for (auto& [option, action] : styleActions_) action->setChecked(state_.Style.*option->Flag);
+    Action("back-tone")->setChecked(state_.Style.BackColour.has_value());
     rStepsBox_->setValue(state_.Style.RSteps);
     sStepsBox_->setValue(state_.Style.SSteps);
 }
@@ -398,10 +407,16 @@ void TDraw3D::StyleEdited() {
 void TDraw3D::ApplyEditedStyle() {
     TPictureStyle style = state_.Style;
     for (auto& [option, action] : styleActions_) style.*option->Flag = action->isChecked();
+    if (!Action("back-tone")->isChecked())
+        style.BackColour.reset();
+    else if (!style.BackColour)
+        style.BackColour = BackFaceTone;
+    style = WithColourBarRule(style, state_.Style);
     style.RSteps = rStepsBox_->value();
     style.SSteps = sStepsBox_->value();
     if (style == state_.Style) return;
     state_.Style = style;
+    ShowStyle();
     RememberStyle(style);
     if (WantedScale() != state_.View.Scale) pendingSize_ = true;
     // Before the first Start the view stays white, as the fields alone have it.
@@ -925,6 +940,7 @@ void TDraw3D::contextMenuEvent(QContextMenuEvent* event) {
     add({"fit", "keep-fitted", "save", "copy", "copy-command"});
     add({"zoom-in", "zoom-out", "closer", "farther", "turn-left", "turn-right", "turn-up", "turn-down"});
     for (auto& [option, action] : styleActions_) menu.addAction(action);
+    menu.addAction(Action("back-tone"));
     menu.addAction(Action("toolbar"));
     if (!sceneActions_.empty()) menu.addSeparator();
     for (QAction* action : sceneActions_) menu.addAction(action);

@@ -3,7 +3,7 @@
 // a surface, send it and open it again.
 //
 //   # comments and blank lines are skipped
-//   veskorad-scene = 2          the format's version, the first key of the file
+//   veskorad-scene = 3          the format's version, the first key of the file (3 adds box and colorbar)
 //   x1 = -8                     each field by its short name (PanelFields): a formula as typed,
 //                               a number as the value Start reads from the field
 //   hidden = off                each remembered style option by its name (StyleOptions)
@@ -24,7 +24,7 @@
 
 class TWriteControl;
 
-inline constexpr int SceneVersion = 2;
+inline constexpr int SceneVersion = 3;
 inline constexpr std::string_view SceneSuffix = ".vsk";
 inline constexpr std::size_t MaxSceneBytes = 1 << 20;
 inline constexpr int MinPictureSide = 16, MaxPictureSide = 16384;

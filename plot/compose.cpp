@@ -12,9 +12,7 @@
 
 namespace {
 
-constexpr double AxisOvershoot = 1.15;  // an axis reaches this far past the surface's extent
-constexpr double ArrowLength = 10, ArrowSpread = 0.45;  // pixels, and radians off the shaft
-constexpr int AxisLetterSize = 15;
+constexpr double ArrowLength = AxisArrowPixels, ArrowSpread = 0.45;  // pixels, and radians off the shaft
 
 bool Usable(const TProjectedPoint& p) {
     return p.Valid && std::isfinite(p.At.X) && std::isfinite(p.At.Y) && p.At.InvDepth > 0;
@@ -51,12 +49,7 @@ TPictureComposer::TPictureComposer(TView& view, const TPictureStyle& style, TVec
 }
 
 void TPictureComposer::NoteExtent(const TPoint3D* points, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y) || !std::isfinite(points[i].z)) continue;
-        const double c[3] = {points[i].x, points[i].y, points[i].z};
-        for (int a = 0; a < 3; ++a)
-            if (std::isfinite(c[a])) extent_[a] = std::max(extent_[a], std::fabs(c[a]));
-    }
+    for (int i = 0; i < count; ++i) surface_.Add(points[i]);
 }
 
 void TPictureComposer::Curve(const TPoint3D* points, int count) {
@@ -150,10 +143,10 @@ std::size_t TPictureComposer::CurveWithGaps(const TPoint3D* points, int count) {
 // One segment by the plain raster's rule (dropped whole when an end lies outside the picture),
 // tested against the faces once they are in the depth buffer.
 void TPictureComposer::LineSegment(const TProjectedPoint& a, const TProjectedPoint& b, const TRgb& colour,
-                                   double width, TCoverage& coverage) {
+                                   double width, TCoverage& coverage, bool tested) {
     TCanvas& canvas = view_.Canvas;
     if (!InsideBitmap(canvas.Bitmap, a.Pixel) || !InsideBitmap(canvas.Bitmap, b.Pixel)) return;
-    const TDepthBuffer* depth = depthReady_ ? &depth_ : nullptr;
+    const TDepthBuffer* depth = depthReady_ && tested ? &depth_ : nullptr;
     if (style_.Smooth)
         coverage.AddSegment(a.At, b.At, width, depth);
     else if (depth)
@@ -187,6 +180,8 @@ void TPictureComposer::FillFaces() {
             zLow = std::min(zLow, p.z);
             zHigh = std::max(zHigh, p.z);
         }
+    zLow_ = zLow;
+    zHigh_ = zHigh;
     const TPoint3D& eye = view_.Camera.Centre;
     for (std::size_t c = 0; c + 1 < curves_.size(); ++c) {
         const TGridCurve &near = curves_[c], &far = curves_[c + 1];
@@ -243,18 +238,15 @@ void TPictureComposer::EndFirstFamily() {
 }
 
 void TPictureComposer::DrawAxes() {
-    const double largest = std::max({extent_[0], extent_[1], extent_[2]});
     const TRgb ink = InkFor(style_.Background);
     const double width = style_.Smooth ? style_.LineWidth * view_.Scale : 1;
     const double arrow = ArrowLength * view_.Scale;
-    const int letterSize = static_cast<int>(std::lround(AxisLetterSize * view_.Scale));
+    const int letterSize = LetterPixels(view_.Canvas.Bitmap.Height, view_.Scale);
     TCoverage axesCoverage;
     if (style_.Smooth) axesCoverage.Reset(view_.Canvas.Bitmap.Width, view_.Canvas.Bitmap.Height);
     static constexpr const char* Letters[3] = {"x", "y", "z"};
     for (int a = 0; a < 3; ++a) {
-        const double length = AxisOvershoot * (extent_[a] > 0 ? extent_[a] : largest > 0 ? largest : 1);
-        TPoint3D ends[2] = {{0, 0, 0}, {0, 0, 0}};
-        (a == 0 ? ends[1].x : a == 1 ? ends[1].y : ends[1].z) = length;
+        TPoint3D ends[2] = {{0, 0, 0}, AxisTip(surface_, a)};
         TProjectedPoint projected[2];
         int done = 0;
         try {
@@ -294,19 +286,151 @@ void TPictureComposer::DrawAxes() {
 
 void TPictureComposer::DrawTitle() {
     const TBitmap& bitmap = view_.Canvas.Bitmap;
-    const int size = std::clamp(bitmap.Height / 22, 12, 48);
     const TRgb ink = InkFor(style_.Background);
-    TTextExtent extent;
     std::string reason;
-    if (!MeasureText(style_.Title, size, extent, reason)) {
+    const TTitleLayout title = TitleLayout(style_.Title, bitmap.Width, bitmap.Height, view_.Scale, reason);
+    if (!title.Drawn) {
         warning_ = "the title is left out: " + reason;
         return;
     }
-    const int baseline = size / 2 + extent.Ascent;
-    DrawText(view_.Canvas, (bitmap.Width - extent.Width) / 2, baseline, style_.Title, size, ink.R, ink.G, ink.B,
-             reason);
-    if (vector_) vector_->Texts.push_back({{bitmap.Width / 2.0, static_cast<double>(baseline)}, style_.Title,
-                                           static_cast<double>(size), ink});
+    topBand_ = title.Band;
+    DrawText(view_.Canvas, title.Left, title.Baseline, style_.Title, title.Size, ink.R, ink.G, ink.B, reason);
+    if (vector_) vector_->Texts.push_back({{bitmap.Width / 2.0, static_cast<double>(title.Baseline)}, style_.Title,
+                                           static_cast<double>(title.Size), ink});
+}
+
+TPoint2D TPictureComposer::PixelOf(const TPoint2D& plane) const {
+    const TWindowMapping& m = view_.Mapping;
+    return {m.Kx * plane.x + m.Qx, m.Qy - m.Ky * plane.y};
+}
+
+void TPictureComposer::FlatLine(TPoint2D from, TPoint2D to, const TRgb& colour, double width, TCoverage& coverage,
+                                bool dashed) {
+    const auto projected = [](const TPoint2D& p) {
+        TProjectedPoint q;
+        q.At.X = p.x;
+        q.At.Y = p.y;
+        q.At.InvDepth = 1;
+        q.Pixel = {static_cast<std::int32_t>(std::lround(p.x)), static_cast<std::int32_t>(std::lround(p.y))};
+        return q;
+    };
+    if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y) ||
+        std::fabs(from.x) > 1e6 || std::fabs(from.y) > 1e6 || std::fabs(to.x) > 1e6 || std::fabs(to.y) > 1e6)
+        return;
+    // A decoration reaching past the picture is cut at its edge rather than left out whole, as
+    // the plain raster does with the surface's segments.
+    const TBitmap& bitmap = view_.Canvas.Bitmap;
+    double t0 = 0, t1 = 1;
+    const double dx = to.x - from.x, dy = to.y - from.y;
+    const double edges[4][2] = {{-dx, from.x}, {dx, bitmap.Width - 1 - from.x}, {-dy, from.y},
+                                {dy, bitmap.Height - 1 - from.y}};
+    for (const auto& [p, q] : edges) {
+        if (p == 0) {
+            if (q < 0) return;
+            continue;
+        }
+        const double t = q / p;
+        if (p < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return;
+    to = {from.x + dx * t1, from.y + dy * t1};
+    from = {from.x + dx * t0, from.y + dy * t0};
+    const double length = std::hypot(to.x - from.x, to.y - from.y);
+    if (!dashed || length < 1) {
+        LineSegment(projected(from), projected(to), colour, width, coverage, false);
+        return;
+    }
+    // Dashes of a length that grows with the letters, so that they read as dashes at any size.
+    const double dash = std::max(4.0, 0.4 * LetterPixels(view_.Canvas.Bitmap.Height, view_.Scale)), pause = dash * 0.75;
+    for (double t = 0; t < length; t += dash + pause) {
+        const double end = std::min(t + dash, length);
+        const TPoint2D a{from.x + (to.x - from.x) * t / length, from.y + (to.y - from.y) * t / length};
+        const TPoint2D b{from.x + (to.x - from.x) * end / length, from.y + (to.y - from.y) * end / length};
+        LineSegment(projected(a), projected(b), colour, width, coverage, false);
+    }
+}
+
+void TPictureComposer::FlatText(double middle, double baseline, const std::string& text, int size,
+                                const TTextExtent& extent, const TRgb& colour) {
+    if (!std::isfinite(middle) || !std::isfinite(baseline) || std::fabs(middle) > 1e6 || std::fabs(baseline) > 1e6)
+        return;
+    std::string reason;
+    DrawText(view_.Canvas, static_cast<std::int32_t>(std::lround(middle - extent.Width / 2.0)),
+             static_cast<std::int32_t>(std::lround(baseline)), text, size, colour.R, colour.G, colour.B, reason);
+    if (vector_) vector_->Texts.push_back({{middle, baseline}, text, static_cast<double>(size), colour});
+}
+
+void TPictureComposer::DrawBox() {
+    const TRgb ink = InkFor(style_.Background);
+    const double width = style_.Smooth ? style_.LineWidth * view_.Scale : 1;
+    TCoverage coverage;
+    if (style_.Smooth) coverage.Reset(view_.Canvas.Bitmap.Width, view_.Canvas.Bitmap.Height);
+    const int letters = LetterPixels(view_.Canvas.Bitmap.Height, view_.Scale);
+    const TBoxDrawing box = BoxDrawing(view_.Camera, surface_, letters, warning_);
+    for (const TDecorLine& line : box.Lines) {
+        const TPoint2D from = PixelOf(line.From), to = PixelOf(line.To);
+        FlatLine({from.x + line.FromDx, from.y + line.FromDy}, {to.x + line.ToDx, to.y + line.ToDy}, ink, width,
+                 coverage, line.Dashed);
+    }
+    if (style_.Smooth) coverage.Paint(view_.Canvas, ink.R, ink.G, ink.B);
+    for (const TDecorText& text : box.Texts) {
+        const TPoint2D at = PixelOf(text.At);
+        FlatText(at.x + text.Dx, at.y + text.Dy, text.Text, text.Size, text.Extent, ink);
+    }
+}
+
+void TPictureComposer::DrawColourBar() {
+    if (!(zLow_ <= zHigh_)) return;
+    TCanvas& canvas = view_.Canvas;
+    const TRgb ink = InkFor(style_.Background);
+    const int letters = LetterPixels(canvas.Bitmap.Height, view_.Scale);
+    const TColourBarLayout bar =
+        ColourBarLayout(zLow_, zHigh_, canvas.Bitmap.Width, canvas.Bitmap.Height, topBand_, letters, warning_);
+    if (!bar.Drawn) return;
+    const double span = zHigh_ - zLow_;
+    // Each row the colour of its z, the top row the highest; a flat surface's one colour throughout.
+    const auto colourAt = [&](double fromBottom) { return MapColour(style_.Colormap, span > 0 ? fromBottom : 0.5); };
+    const int rows = bar.Bottom - bar.Top;
+    TBitmap& bitmap = canvas.Bitmap;
+    const int left = std::max(bar.Left, 0), end = std::min(bar.Left + bar.Width, bitmap.Width);
+    for (int y = std::max(bar.Top, 0); y < std::min(bar.Bottom, bitmap.Height); ++y) {
+        const TRgb c = colourAt((bar.Bottom - 1 - y + 0.5) / rows);
+        unsigned char* row = bitmap.Row(y);
+        for (int x = left; x < end; ++x) {
+            row[3 * x] = c.B;
+            row[3 * x + 1] = c.G;
+            row[3 * x + 2] = c.R;
+        }
+    }
+    if (left < end) AddTouched(canvas.Touched, {left, std::max(bar.Top, 0), end - 1, std::min(bar.Bottom, bitmap.Height) - 1});
+    if (vector_) {
+        constexpr int Bands = 64;
+        for (int k = 0; k < Bands; ++k) {
+            const double y0 = bar.Bottom - static_cast<double>(rows) * k / Bands;
+            const double y1 = bar.Bottom - static_cast<double>(rows) * (k + 1) / Bands;
+            vector_->Faces.push_back({{TPoint2D{double(bar.Left), y0}, TPoint2D{double(bar.Left + bar.Width), y0},
+                                       TPoint2D{double(bar.Left + bar.Width), y1}, TPoint2D{double(bar.Left), y1}},
+                                      colourAt((k + 0.5) / Bands), -1});
+        }
+    }
+    TCoverage none;
+    const double right = bar.Left + bar.Width, tick = std::max(3, letters / 3);
+    FlatLine({double(bar.Left), double(bar.Top)}, {right, double(bar.Top)}, ink, 1, none, false);
+    FlatLine({right, double(bar.Top)}, {right, double(bar.Bottom)}, ink, 1, none, false);
+    FlatLine({right, double(bar.Bottom)}, {double(bar.Left), double(bar.Bottom)}, ink, 1, none, false);
+    FlatLine({double(bar.Left), double(bar.Bottom)}, {double(bar.Left), double(bar.Top)}, ink, 1, none, false);
+    for (std::size_t n = 0; n < bar.Ticks.Values.size(); ++n) {
+        const double share = span > 0 ? (bar.Ticks.Values[n] - zLow_) / span : 0.5;
+        const double y = bar.Bottom - share * rows;
+        FlatLine({right, y}, {right + tick, y}, ink, 1, none, false);
+        if (n >= bar.Extents.size()) continue;
+        const TTextExtent& extent = bar.Extents[n];
+        FlatText(right + tick + letters / 3 + extent.Width / 2.0, y + (extent.Ascent - extent.Descent) / 2.0,
+                 bar.Ticks.Labels[n], bar.Size, extent, ink);
+    }
 }
 
 void TPictureComposer::Finish() {
@@ -318,7 +442,9 @@ void TPictureComposer::Finish() {
         const TRgb wire = style_.WireColour();
         coverage_.Paint(view_.Canvas, wire.R, wire.G, wire.B);
     }
+    if (style_.Box) DrawBox();
     if (style_.Axes) DrawAxes();
     if (!style_.Title.empty()) DrawTitle();
+    if (style_.ColorBar && style_.Shade) DrawColourBar();
     FpClear();
 }

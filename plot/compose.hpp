@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formula/fpenv.hpp"
+#include "plot/decor.hpp"
 #include "plot/style.hpp"
 #include "plot/vector.hpp"
 #include "view/render.hpp"
@@ -50,8 +51,16 @@ private:
     // A curve that is no line of the mesh, unless it turns out to be its family's last.
     void HoldBack(const TProjectedPoint* points, int count);
     void DrawHeldBack();
+    // `tested`: against the faces in the depth buffer, once they are there.
     void LineSegment(const TProjectedPoint& a, const TProjectedPoint& b, const TRgb& colour, double width,
-                     TCoverage& coverage);
+                     TCoverage& coverage, bool tested = true);
+    TPoint2D PixelOf(const TPoint2D& plane) const;
+    // A decoration's line or text at pixels of the picture, over everything drawn before.
+    void FlatLine(TPoint2D from, TPoint2D to, const TRgb& colour, double width, TCoverage& coverage, bool dashed);
+    void FlatText(double middle, double baseline, const std::string& text, int size, const TTextExtent& extent,
+                  const TRgb& colour);
+    void DrawBox();
+    void DrawColourBar();
     void FillFaces();
     void DrawAxes();
     void DrawTitle();
@@ -70,7 +79,9 @@ private:
     TDepthBuffer depth_;
     bool depthReady_ = false;
     TCoverage coverage_;
-    double extent_[3] = {0, 0, 0};  // the largest |x|, |y|, |z| of the points drawn
+    TSurfaceExtent surface_;  // of the points drawn
+    double zLow_ = 0, zHigh_ = -1;  // the range of the colour map, once the faces are filled
+    int topBand_ = 0;               // the pixels the title took
     std::string warning_;
 };
 

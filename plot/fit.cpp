@@ -21,13 +21,101 @@ void TPlaneBounds::Add(const TPoint2D& p) {
     maxY_ = std::max(maxY_, p.y);
 }
 
+void TPlaneBounds::AddDecorations(const TDecorations& decorations) { decorations_.push_back(decorations); }
+
 void TPlaneBounds::Add(const TPlaneBounds& other) {
+    decorations_.insert(decorations_.end(), other.decorations_.begin(), other.decorations_.end());
     if (other.Empty()) return;
     Add({other.MinX(), other.MinY()});
     Add({other.MaxX(), other.MaxY()});
 }
 
+namespace {
+
+// The share of each side kept free around the decorations for the rounding of the fitted texts,
+// which may widen the window by FitTextSlack of its extent and so move what is drawn.
+constexpr double DecorationSlack = 2 * FitTextSlack;
+
+// Fits the surface and its decorations by the largest scale K (pixels a plane unit) at which each
+// reach lies inside its room; the room for the surface is the picture less the title's band and
+// the colour bar's. Starts from the plain fit, which no decoration can make larger.
+bool FitDecorated(const TPlaneBounds& bounds, int width, int height, const TFittedWindow& plain,
+                  TFittedWindow& window) {
+    std::vector<TReach> reaches;
+    const double marginX = FitMargin * width, marginY = FitMargin * height;
+    reaches.push_back({{bounds.MinX(), bounds.MinY()}, marginX, marginX, marginY, marginY});
+    reaches.push_back({{bounds.MaxX(), bounds.MaxY()}, marginX, marginX, marginY, marginY});
+    int top = 0, right = 0;
+    const double padX = 2 + DecorationSlack * width, padY = 2 + DecorationSlack * height;
+    for (const TPlaneBounds::TDecorations& d : bounds.Decorations()) {
+        if (!d.Style.Decorated() || !d.Extent.Any) continue;
+        const TDecorationLayout layout = DecorationLayout(d.Camera, d.Style, d.Extent, width, height);
+        top = std::max(top, layout.TopBand);
+        right = std::max(right, layout.RightBand);
+        for (TReach reach : layout.Reaches) {
+            reach.Left += padX, reach.Right += padX, reach.Up += padY, reach.Down += padY;
+            reaches.push_back(reach);
+        }
+    }
+    const long double roomX = width - right, bottom = height;
+    // The ranges of K x X1 and K x Y2 that keep every reach inside; empty where K is too large.
+    const auto ranges = [&](long double k, long double& u, long double& v) {
+        long double uLow = -INFINITY, uHigh = INFINITY, vLow = -INFINITY, vHigh = INFINITY;
+        for (const TReach& r : reaches) {
+            uLow = std::max(uLow, k * r.At.x + r.Right - roomX);
+            uHigh = std::min(uHigh, k * r.At.x - r.Left);
+            vLow = std::max(vLow, k * r.At.y + r.Up + top);
+            vHigh = std::min(vHigh, k * r.At.y - r.Down + bottom);
+        }
+        u = (uLow + uHigh) / 2;
+        v = (vLow + vHigh) / 2;
+        return uLow <= uHigh && vLow <= vHigh;
+    };
+    const long double plainK = width / (static_cast<long double>(plain.X2) - plain.X1);
+    if (!(plainK > 0) || !std::isfinite(static_cast<double>(plainK))) return false;
+    long double low = plainK, high = plainK, u = 0, v = 0;
+    if (!ranges(plainK, u, v)) {
+        int halvings = 0;
+        while (!ranges(low, u, v) && ++halvings < 80) low /= 2;
+        if (halvings >= 80) return false;  // the decorations alone are larger than the picture
+        high = low * 2;
+        for (int i = 0; i < 60; ++i) {
+            const long double k = (low + high) / 2;
+            (ranges(k, u, v) ? low : high) = k;
+        }
+    }
+    ranges(low, u, v);
+    const long double x1 = u / low, x2 = x1 + width / low, y2 = v / low, y1 = y2 - height / low;
+    const long double limit = 1e300L;
+    if (!(fabsl(x1) < limit && fabsl(x2) < limit && fabsl(y1) < limit && fabsl(y2) < limit) || !(x1 < x2) ||
+        !(y1 < y2))
+        return false;
+    window = {static_cast<double>(x1), static_cast<double>(x2), static_cast<double>(y1), static_cast<double>(y2)};
+    return true;
+}
+
+}  // namespace
+
+void AddRecordDecorations(TPlaneBounds& bounds, const TPlotState& plot, const TPictureStyle& style) {
+    if (!style.Decorated()) return;
+    TPlaneBounds::TDecorations decorations{plot.View.Camera, style, {}};
+    for (const TPoint3D& p : plot.Record.Points) decorations.Extent.Add(p);
+    if (decorations.Extent.Any) bounds.AddDecorations(decorations);
+}
+
 bool FitWindow(const TPlaneBounds& bounds, int width, int height, TFittedWindow& window) {
+    if (!bounds.Decorations().empty()) {
+        // The plain fit is of the surface alone.
+        TPlaneBounds surface;
+        if (!bounds.Empty()) {
+            surface.Add({bounds.MinX(), bounds.MinY()});
+            surface.Add({bounds.MaxX(), bounds.MaxY()});
+        }
+        TFittedWindow fitted;
+        if (!FitWindow(surface, width, height, fitted)) return false;
+        if (!FitDecorated(bounds, width, height, fitted, window)) window = fitted;
+        return true;
+    }
     if (bounds.Empty() || width <= 0 || height <= 0) return false;
     // Long double keeps the sums of extreme bounds finite; the window must fit in doubles.
     const long double cx = (static_cast<long double>(bounds.MinX()) + bounds.MaxX()) / 2;
@@ -66,10 +154,12 @@ std::string AddPlaneBounds(TPlaneBounds& bounds, const TPanelTexts& texts, const
         FpClear();
         ending = std::string(fault.what()) + ".";
     }
+    AddRecordDecorations(bounds, plot, style);
     return ending;
 }
 
-bool AddRecordBounds(TPlaneBounds& bounds, const TPlotState& plot, const TPanelTexts& texts) {
+bool AddRecordBounds(TPlaneBounds& bounds, const TPlotState& plot, const TPanelTexts& texts,
+                     const TPictureStyle* decorations) {
     TPanelTexts pass = texts;
     SetWindowTexts(pass, {"-1", "1", "-1", "1"});
     TPlotState scratch;
@@ -83,6 +173,7 @@ bool AddRecordBounds(TPlaneBounds& bounds, const TPlotState& plot, const TPanelT
     scratch.View.Raster = false;
     if (!SameSamples(pass, plot.Record.Texts) || !Redraw(scratch, pass)) return false;
     bounds.Add(found);
+    AddRecordDecorations(bounds, scratch, decorations ? *decorations : plot.Style);
     return true;
 }
 

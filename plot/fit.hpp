@@ -2,8 +2,10 @@
 // Fitting the drawing window to the projected surface.
 
 #include <span>
+#include <vector>
 #include <string>
 
+#include "plot/decor.hpp"
 #include "plot/style.hpp"
 #include "plot/texts.hpp"
 #include "view/render.hpp"
@@ -19,6 +21,15 @@ public:
         Add(b);
     }
     void Add(const TPlaneBounds& other);
+    // What the picture draws beside the surface, seen by this camera: a fitted window makes room
+    // for the style's axes, box, colour bar and title as well.
+    struct TDecorations {
+        TCamera Camera;
+        TPictureStyle Style;
+        TSurfaceExtent Extent;
+    };
+    void AddDecorations(const TDecorations& decorations);
+    const std::vector<TDecorations>& Decorations() const { return decorations_; }
     bool Empty() const { return empty_; }
     double MinX() const { return minX_; }
     double MaxX() const { return maxX_; }
@@ -28,7 +39,12 @@ public:
 private:
     bool empty_ = true;
     double minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;
+    std::vector<TDecorations> decorations_;
 };
+
+// Tells the bounds of the decorations of `style` around the surface that the plot's record holds,
+// seen by the plot's camera.
+void AddRecordDecorations(TPlaneBounds& bounds, const TPlotState& plot, const TPictureStyle& style);
 
 struct TFittedWindow {
     double X1 = 0, X2 = 0, Y1 = 0, Y2 = 0;
@@ -41,7 +57,9 @@ inline constexpr double FitTextSlack = 0.01;
 inline constexpr double FitMargin = 0.05;
 
 // The drawing window in which the bounds fill a width x height picture up to the margin on the
-// binding side, centred on the other side; its upper edge follows the proportion rule. False
+// binding side, centred on the other side; its upper edge follows the proportion rule. With
+// decorations, the largest window scale at which the surface (with its margin), every
+// decoration and the title's and colour bar's bands fit, centred in the room left. False
 // when the bounds are empty or the window would leave the double range.
 bool FitWindow(const TPlaneBounds& bounds, int width, int height, TFittedWindow& window);
 
@@ -54,8 +72,10 @@ std::string AddPlaneBounds(TPlaneBounds& bounds, const TPanelTexts& texts, const
 
 // Adds the projected points of the plot's recorded samples seen with the texts' camera, without
 // evaluating a formula. False, with nothing added, when the record cannot stand for the texts
-// (other samples, or no complete record); FloatingPointError where the camera faults.
-bool AddRecordBounds(TPlaneBounds& bounds, const TPlotState& plot, const TPanelTexts& texts);
+// (other samples, or no complete record); FloatingPointError where the camera faults. The
+// decorations are those of `decorations`, or of the plot's style.
+bool AddRecordBounds(TPlaneBounds& bounds, const TPlotState& plot, const TPanelTexts& texts,
+                     const TPictureStyle* decorations = nullptr);
 
 // Writes x1, x2, y1 and y2 of the window fitted to the bounds in a width x height picture: x1 and y1
 // rounded down and x2 up at the coarsest decimal position that keeps the rounding's extra margin

@@ -16,6 +16,12 @@ TRgb TPictureStyle::WireColour() const {
     return Shade ? DarkLineColour : TRgb{255, 0, 0};
 }
 
+TPictureStyle WithColourBarRule(TPictureStyle edited, const TPictureStyle& before) {
+    if (edited.ColorBar && !before.ColorBar) edited.Shade = true;
+    if (!edited.Shade && before.Shade) edited.ColorBar = false;
+    return edited;
+}
+
 double ParameterStep(double low, double high, int steps) {
     FpClear();
     return StoreDouble((static_cast<Extended>(high) - low) * (1.0L / steps));
@@ -107,7 +113,7 @@ std::string GetFlag(const TPictureStyle& style) {
 constexpr double MinLineWidth = 0.5, MaxLineWidth = 20;
 
 // The rows: density first, then what is drawn, then how.
-const std::array<TStyleOption, 17> Rows = {{
+const std::array<TStyleOption, 19> Rows = {{
     {"steps", "N", "", "", "", "steps of both parameters over their ranges, 1 to 2000", nullptr, false,
      [](TPictureStyle& s, std::string_view text, std::string& error) {
          if (!SetSteps(s.RSteps, text, error)) return false;
@@ -143,6 +149,11 @@ const std::array<TStyleOption, 17> Rows = {{
      &TPictureStyle::Lines, true, SetFlag<&TPictureStyle::Lines>, GetFlag<&TPictureStyle::Lines>},
     {"axes", "", "axes", "&Axes", "A", "draw the x, y and z axes from the origin", &TPictureStyle::Axes, true,
      SetFlag<&TPictureStyle::Axes>, GetFlag<&TPictureStyle::Axes>},
+    {"box", "", "box", "&Box with ticks", "B",
+     "draw the surface's bounding box, numbered on three edges, back edges dashed",
+     &TPictureStyle::Box, true, SetFlag<&TPictureStyle::Box>, GetFlag<&TPictureStyle::Box>, 3},
+    {"colorbar", "", "colorbar", "&Colour bar", "C", "draw the colour map's scale of z at the right (with --shade)",
+     &TPictureStyle::ColorBar, true, SetFlag<&TPictureStyle::ColorBar>, GetFlag<&TPictureStyle::ColorBar>, 3},
     {"smooth", "", "smooth", "S&mooth lines", "M", "anti-aliased lines of --line-width pixels",
      &TPictureStyle::Smooth, true, SetFlag<&TPictureStyle::Smooth>, GetFlag<&TPictureStyle::Smooth>},
     {"line-width", "W", "", "", "", "width of smooth lines in pixels, 0.5 to 20", nullptr, true,

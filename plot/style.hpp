@@ -23,6 +23,8 @@ struct TPictureStyle {
     bool Shade = false;                                // faces filled from the colour map, lit from the camera
     bool Lines = true;                                 // the wireframe; off leaves a shaded surface bare
     bool Axes = false;
+    bool Box = false;                                  // the bounding box with numbered ticks
+    bool ColorBar = false;                             // the colour map's scale of z at the right; drawn over shaded faces
     bool Smooth = false;                               // anti-aliased lines of LineWidth pixels
     double LineWidth = 1;
     TColormap Colormap = TColormap::Viridis;
@@ -37,7 +39,11 @@ struct TPictureStyle {
     TRgb WireColour() const;
     // Whether the picture needs more than the plain raster of the curves: faces, a depth buffer,
     // smooth lines or decorations. Density and colours alone keep the plain path.
-    bool Composed() const { return Hidden || Shade || Axes || Smooth || !Title.empty() || RMesh || SMesh; }
+    bool Composed() const {
+        return Hidden || Shade || Axes || Box || ColorBar || Smooth || !Title.empty() || RMesh || SMesh;
+    }
+    // Whether the picture holds anything beside the surface that a fitted window must make room for.
+    bool Decorated() const { return Axes || Box || (ColorBar && Shade) || !Title.empty(); }
     // Every how many curves of the family of constant r (or s) a line of the wireframe is drawn:
     // the mesh's intervals as given, or over faces at most MeshOverFaces each way, else every curve.
     int MeshStride(bool constantR) const {
@@ -53,6 +59,12 @@ struct TPictureStyle {
         return RSteps == other.RSteps && SSteps == other.SSteps && ClosedGrid() == other.ClosedGrid();
     }
 };
+
+// The style after a switch of the view: a colour bar scales the faces' colours, so switching it on
+// shades the surface, and switching the shading off takes the bar with it.
+TPictureStyle WithColourBarRule(TPictureStyle edited, const TPictureStyle& before);
+// Why the command line refuses a colour bar without shading.
+inline constexpr std::string_view ColourBarNeedsShade = "option '--colorbar' needs --shade: it scales the faces' colours";
 
 // The wireframe over a shaded surface, unless a colour is chosen.
 inline constexpr TRgb DarkLineColour{40, 40, 40};

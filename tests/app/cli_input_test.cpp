@@ -119,6 +119,9 @@ TEST(CommandLineParsing, TheEndOfTheOptionsAndExamplesInAnyCase) {
         {"--size without --render sizes the view", {"--size", "800x500"}, ""},
         {"--turntable prints no one command", {"--turntable", "4", "--print-command"},
          "option '--turntable' needs --render FILE"},
+        {"a colour bar without faces", {"--colorbar", "--render", "x.png"},
+         "option '--colorbar' needs --shade: it scales the faces' colours"},
+        {"a colour bar over faces", {"--colorbar", "--shade", "--box"}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -201,6 +202,51 @@ TEST_F(Formats, VectorPagesShowTheStyleAndKeepTextSearchable) {
     const RunResult info = RunTool("pdfinfo", {Path("half.pdf")});
     EXPECT_NE(info.out.find(" 300 x 200 pts"), std::string::npos) << info.out;
     EXPECT_EQ(Veskorad({"--dpi", "0", "--render", Path("zero.pdf")}).status, 2);
+}
+
+// The box's and the colour bar's numbers and letters stay text in every vector format: SVG's
+// <text>, and text that poppler and Ghostscript read back from the PDF and the EPS; the page
+// shows what the pixels show.
+TEST_F(Formats, TheBoxAndTheColourBarKeepTheirNumbersAsText) {
+    const QStringList styled{"--example", "sphere", "--shade", "--hidden", "--box", "--colorbar", "--fit"};
+    ASSERT_EQ(Veskorad(QStringList(styled) << "--render" << Path("b.png")).status, 0);
+    const QImage pixels = Pixels(Path("b.png"));
+    // The sphere of radius 4: x and z from -4 to 4, numbered at a step of 2 (y stops a sample short).
+    const std::vector<std::string> numbers = {"-4", "-2", "0", "2", "4"};
+    ASSERT_EQ(Veskorad(QStringList(styled) << "--render" << Path("b.svg")).status, 0);
+    QFile svg(Path("b.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    QXmlStreamReader reader(&svg);
+    std::vector<std::string> texts;
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QStringLiteral("text"))
+            texts.push_back(reader.readElementText().toStdString());
+    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    for (const std::string& number : numbers)
+        // The edges of x and z and the colour bar's z.
+        EXPECT_GE(std::count(texts.begin(), texts.end(), number), 3) << number;
+    for (const char* letter : {"x", "y", "z"}) EXPECT_EQ(std::count(texts.begin(), texts.end(), letter), 1) << letter;
+    for (const char* name : {"b.pdf", "b.eps"}) {
+        SCOPED_TRACE(name);
+        const RunResult r = Veskorad(QStringList(styled) << "--render" << Path(name));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const RunResult text = QString(name).endsWith(".pdf") ? RunTool("pdftotext", {Path(name), "-"})
+                                                              : RunTool("ps2ascii", {Path(name)});
+        ASSERT_EQ(text.status, 0) << text.err;
+        std::vector<std::string> words;
+        for (const QString& word : QString::fromStdString(text.out).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+            words.push_back(word.toStdString());
+        for (const std::string& number : numbers)
+            EXPECT_GE(std::count(words.begin(), words.end(), number), 3) << number << "\n" << text.out;
+        const QImage page = Page(Path(name));
+        ASSERT_EQ(page.size(), pixels.size());
+        EXPECT_LT(DifferentShare(page, pixels, 80), 0.04);
+    }
+    // Without faces there is no colour map to scale: a usage error, and no file.
+    const RunResult bare = Veskorad({"--colorbar", "--render", Path("bare.png")});
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_NE(bare.err.find("option '--colorbar' needs --shade"), std::string::npos) << bare.err;
+    EXPECT_FALSE(QFileInfo::exists(Path("bare.png")));
 }
 
 // The bounding box of the reddish pixels: left, top, right, bottom.

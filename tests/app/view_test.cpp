@@ -28,6 +28,7 @@
 #include "app_fixture.hpp"
 #include "image_probe.hpp"
 #include "output/picture_file.hpp"
+#include "plot/compose.hpp"
 #include "plot/fit.hpp"
 #include "plot/window_texts.hpp"
 #include "view/canvas.hpp"
@@ -281,6 +282,38 @@ TEST_F(ViewTest, KeepFittedRefitsAfterEveryTurnResizeAndStart) {
     EXPECT_FALSE(RememberedKeepFitted());
 }
 
+// F and Keep fitted make room for the decorations: the window the view fits is the one that
+// FitTexts gives for the style, and nothing of the picture touches its border.
+TEST_F(ViewTest, FitMakesRoomForTheBoxTheColourBarTheAxesAndTheTitle) {
+    TPictureStyle style;
+    style.Box = style.Axes = style.Shade = style.ColorBar = true;
+    style.Title = "A surface for a worksheet";
+    View().SetStyle(style);
+    Settle();
+    Key(Qt::Key_F);
+    Settle();
+    TPanelTexts fitted = Panel->Texts();
+    ASSERT_TRUE(FitTexts(fitted, Bitmap().Width, Bitmap().Height, style));
+    EXPECT_EQ(Panel->Texts(), fitted);
+    TPanelTexts plain = Panel->Texts();
+    ASSERT_TRUE(FitTexts(plain, Bitmap().Width, Bitmap().Height));
+    EXPECT_NE(plain.EditX1, fitted.EditX1) << "the decorations need a wider window than the surface alone";
+    const TBitmap& bitmap = Bitmap();
+    int painted = 0;
+    for (int x = 0; x < bitmap.Width; ++x)
+        for (const int y : {0, bitmap.Height - 1}) {
+            const unsigned char* p = bitmap.Row(y) + 3 * x;
+            painted += p[0] != 255 || p[1] != 255 || p[2] != 255;
+        }
+    for (int y = 0; y < bitmap.Height; ++y)
+        for (const int x : {0, bitmap.Width - 1}) {
+            const unsigned char* p = bitmap.Row(y) + 3 * x;
+            painted += p[0] != 255 || p[1] != 255 || p[2] != 255;
+        }
+    EXPECT_EQ(painted, 0);
+    ExpectTheCopiedCommandDrawsThePicture();
+}
+
 // A turn never writes an angle that no camera has.
 TEST_F(ViewTest, TurnsStepOverTheAnglesThatFail) {
     struct Case {
@@ -360,6 +393,7 @@ TEST_F(ViewTest, EveryActionHasItsKeyAndTheHelpNamesIt) {
         {"turn-up", QKeySequence(Qt::Key_Up), "arrow keys"},
         {"turn-down", QKeySequence(Qt::Key_Down), "arrow keys"},
         {"toolbar", QKeySequence(Qt::Key_T), "`T`"},
+        {"back-tone", QKeySequence(Qt::SHIFT | Qt::Key_L), "`Shift+L`"},
         {"stop", QKeySequence(Qt::Key_Escape), "`Escape`"},
     };
     const auto helpRow = [](std::string_view input) {
@@ -508,6 +542,43 @@ TEST_F(ViewTest, StyleItemsRedrawTheRecordedSamplesAndAreRemembered) {
     EXPECT_GT(View().PlotState().Generation, plots);
     EXPECT_TRUE(SamePixels(Bitmap(), PlotOf(Panel->Texts(), Bitmap().Width, Bitmap().Height, style)));
     ExpectTheCopiedCommandDrawsThePicture();
+}
+
+// B and C draw the box and the colour bar; the bar asks for faces, so C shades the surface, and
+// shading off takes the bar with it. The menu's back tone turns the beige of the faces' backs on
+// and off (Shift+L). Each picture is the one a plot of that style draws, and the command it copies draws it.
+TEST_F(ViewTest, TheBoxTheColourBarAndTheBackToneFromTheKeysAndTheMenu) {
+    TPictureStyle style;
+    Key(Qt::Key_B);
+    Settle();
+    style.Box = true;
+    EXPECT_EQ(View().Style(), style);
+    Key(Qt::Key_C);
+    Settle();
+    style.ColorBar = style.Shade = true;
+    EXPECT_EQ(View().Style(), style);
+    EXPECT_TRUE(View().Action("shade")->isChecked()) << "the menu shows the shading that the bar turned on";
+    EXPECT_TRUE(SamePixels(Bitmap(), PlotOf(Panel->Texts(), Bitmap().Width, Bitmap().Height, style)));
+    EXPECT_EQ(RememberedStyle(), style);
+    ExpectTheCopiedCommandDrawsThePicture();
+
+    Key(Qt::Key_L, Qt::ShiftModifier);
+    Settle();
+    style.BackColour = BackFaceTone;
+    EXPECT_EQ(View().Style(), style);
+    EXPECT_TRUE(SamePixels(Bitmap(), PlotOf(Panel->Texts(), Bitmap().Width, Bitmap().Height, style)));
+    ExpectTheCopiedCommandDrawsThePicture();
+    View().Action("back-tone")->trigger();
+    Settle();
+    style.BackColour.reset();
+    EXPECT_EQ(View().Style(), style);
+
+    Key(Qt::Key_L);
+    Settle();
+    style.Shade = style.ColorBar = false;
+    EXPECT_EQ(View().Style(), style);
+    EXPECT_FALSE(View().Action("colorbar")->isChecked());
+    EXPECT_TRUE(SamePixels(Bitmap(), PlotOf(Panel->Texts(), Bitmap().Width, Bitmap().Height, style)));
 }
 
 TEST_F(ViewTest, TheToolbarKeepsThePictureItsSize) {

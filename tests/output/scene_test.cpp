@@ -99,12 +99,32 @@ TEST(SceneText, AFirstVersionSceneOpensWithTheLaterKeysAtTheirDefaults) {
     std::string text = SceneText(TScene{});
     text = Replace(text, "veskorad-scene = " + std::to_string(SceneVersion), "veskorad-scene = 1");
     for (const char* later : {"back-color = none\n", "r-mesh = auto\n", "s-mesh = auto\n", "size = 600x400\n",
-                              "skip-undefined = off\n"})
+                              "skip-undefined = off\n", "box = off\n", "colorbar = off\n"})
         text = Replace(text, later, "");
     TScene scene = Marked();
     std::string error;
     ASSERT_TRUE(ReadSceneText(text, scene, error)) << error;
     EXPECT_EQ(scene, TScene{});
+}
+
+// A scene of the second format has no box and no colour bar: they open off; the third needs them.
+TEST(SceneText, ASecondVersionSceneOpensWithoutTheBoxAndTheColourBar) {
+    TScene boxed;
+    boxed.Style.Box = boxed.Style.ColorBar = boxed.Style.Shade = true;
+    const std::string third = SceneText(boxed);
+    ASSERT_NE(third.find("\nbox = on\n"), std::string::npos);
+    ASSERT_NE(third.find("\ncolorbar = on\n"), std::string::npos);
+    std::string second = Replace(third, "veskorad-scene = " + std::to_string(SceneVersion), "veskorad-scene = 2");
+    second = Replace(Replace(second, "box = on\n", ""), "colorbar = on\n", "");
+    TScene scene = Marked();
+    std::string error;
+    ASSERT_TRUE(ReadSceneText(second, scene, error)) << error;
+    TScene expected = boxed;
+    expected.Style.Box = expected.Style.ColorBar = false;
+    EXPECT_EQ(scene, expected);
+    TScene refused = Marked();
+    EXPECT_FALSE(ReadSceneText(Replace(third, "box = on\n", ""), refused, error));
+    EXPECT_NE(error.find("no line for 'box'"), std::string::npos) << error;
 }
 
 // A numeric field may hold a formula of no variable, read as its value as on the command line; a
@@ -287,6 +307,7 @@ TEST(SceneText, EveryOptionTheSizeAndTheSkippingRoundTrip) {
     const std::pair<std::string_view, std::string_view> changed[] = {
         {"r-steps", "37"},          {"s-steps", "41"},        {"r-mesh", "7"},          {"s-mesh", "9"},
         {"hidden", "on"},           {"shade", "on"},          {"lines", "off"},         {"axes", "on"},
+        {"box", "on"},              {"colorbar", "on"},
         {"smooth", "on"},           {"line-width", "2.5"},    {"colormap", "magma"},    {"line-color", "#123456"},
         {"background", "#abcdef"},  {"back-color", "#e1c8aa"}, {"title", "Möbius = \"band\""},
     };
