@@ -158,7 +158,8 @@ TColourBarLayout ColourBarLayout(double zLow, double zHigh, int width, int heigh
                                  std::string& warning) {
     TColourBarLayout bar;
     bar.Size = letterSize;
-    bar.Ticks = RoundTicks(zLow, zHigh, 4, 6);
+    // Where no round step gives four numbers (-1.5 to 1.5: 3 or 7), the bar names its ends too.
+    bar.Ticks = WithRangeEnds(RoundTicks(zLow, zHigh, 4, 6), zLow, zHigh);
     int widest = 0;
     for (const std::string& label : bar.Ticks.Labels) {
         TTextExtent extent;

@@ -83,3 +83,17 @@ TTicks RoundTicks(double low, double high, int fewest, int most) {
     }
     return ticks;
 }
+
+TTicks WithRangeEnds(TTicks ticks, double low, double high, int fewest) {
+    if (ticks.Step <= 0 || ticks.Values.empty() || static_cast<int>(ticks.Values.size()) >= fewest) return ticks;
+    const int decimals = DecimalsFor(ticks.Step) + 1;
+    if (ticks.Values.front() - low >= ticks.Step / 4) {
+        ticks.Values.insert(ticks.Values.begin(), low);
+        ticks.Labels.insert(ticks.Labels.begin(), TickText(low, decimals));
+    }
+    if (high - ticks.Values.back() >= ticks.Step / 4) {
+        ticks.Values.push_back(high);
+        ticks.Labels.push_back(TickText(high, decimals));
+    }
+    return ticks;
+}

@@ -18,5 +18,10 @@ struct TTicks {
 // that is not finite gets none.
 TTicks RoundTicks(double low, double high, int fewest = 4, int most = 8);
 
+// The ticks with the ends of low..high added, for a scale read at its ends (a colour bar), where
+// the round values are fewer than `fewest` and an end lies at least a quarter step from them;
+// an end is written with one digit more than the round values.
+TTicks WithRangeEnds(TTicks ticks, double low, double high, int fewest = 4);
+
 // A tick value as text with `decimals` digits after the point (none: a whole number); never "-0".
 std::string TickText(double value, int decimals);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <set>
 #include <string>
@@ -73,6 +75,29 @@ TEST(Ticks, EveryRangeGetsFourToEightDistinctRoundNumbers) {
             }
     // 2.5 only where 1, 2 and 5 all miss the band: rarely.
     EXPECT_LT(quarter * 10, total);
+}
+
+// A colour bar with fewer than four round values also names the ends of its range, where they
+// stand clear of those values.
+TEST(Ticks, AScaleOfTooFewRoundValuesNamesItsEnds) {
+    struct Case {
+        double low, high;
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {-1.5, 1.5, {"-1.5", "-1", "0", "1", "1.5"}},
+        {-0.99, 0.99, {"-0.99", "-0.5", "0.0", "0.5", "0.99"}},
+        {-1, 1, {"-1.0", "-0.5", "0.0", "0.5", "1.0"}},  // enough round values: unchanged
+    };
+    for (const Case& c : cases) {
+        const TTicks ticks = WithRangeEnds(RoundTicks(c.low, c.high, 4, 6), c.low, c.high);
+        EXPECT_EQ(ticks.Labels, c.labels) << c.low << " " << c.high;
+        ASSERT_EQ(ticks.Values.size(), ticks.Labels.size());
+        EXPECT_TRUE(std::is_sorted(ticks.Values.begin(), ticks.Values.end()));
+    }
+    // Ends within a quarter step of a round value would crowd it: -1, 0 and 1 stay alone.
+    const TTicks crowded = WithRangeEnds(RoundTicks(-1.02, 1.02, 2, 3), -1.02, 1.02);
+    EXPECT_EQ(crowded.Labels, (std::vector<std::string>{"-1", "0", "1"}));
 }
 
 TEST(Ticks, NoMinusZeroAndNoneForRangesThatAreNotFinite) {
