@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -61,12 +62,21 @@ int main(int argc, char** argv) {
         panel.StartButton()->click();
         QApplication::processEvents();
         int step = 0;
+        // The processor time too, which other work on a busy machine changes less than the clock.
+        const auto cpu = [](clockid_t clock) {
+            timespec t{};
+            clock_gettime(clock, &t);
+            return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+        };
+        const double process = cpu(CLOCK_PROCESS_CPUTIME_ID), thread = cpu(CLOCK_THREAD_CPUTIME_ID);
         const double ms = MedianMilliseconds(dragRuns, [&] {
             view.Turn(++step % 2 ? DegreesPerPixel : -DegreesPerPixel, 0);
             QApplication::processEvents();
         });
-        std::printf("%-44s %8.2f ms   (median of %d, %d plot threads)\n", "one drag step, 500 x 500 grid", ms, dragRuns,
-                    PlotThreads());
+        std::printf("%-44s %8.2f ms   (median of %d, %d plot threads; processor %.2f ms a step, %.2f ms of it "
+                    "on this thread)\n",
+                    "one drag step, 500 x 500 grid", ms, dragRuns, PlotThreads(),
+                    (cpu(CLOCK_PROCESS_CPUTIME_ID) - process) / dragRuns, (cpu(CLOCK_THREAD_CPUTIME_ID) - thread) / dragRuns);
         return 0;
     }
 
