@@ -24,6 +24,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <utility>
 #include <vector>
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -157,7 +158,7 @@ void TImageControl::paintEvent(QPaintEvent* event) {
 }
 
 
-TDraw3D::TDraw3D() : QWidget(nullptr) {
+TDraw3D::TDraw3D() : QWidget(nullptr), frame_(TFramePacer::Frame) {
     setWindowTitle(QStringLiteral("3-D View Window "));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -493,6 +494,24 @@ void TDraw3D::RepaintTouched() {
     constexpr std::size_t MostRepaints = 32;
     const long long pixelsPerRepaint = repaintCost_.PixelsPerRepaint();
     const auto area = [](const QRect& r) { return static_cast<long long>(r.width()) * r.height(); };
+    // A frame's worth of curves leaves thousands: the joins below look at every pair each time,
+    // so neighbours first join in one pass while that costs less than a repaint, and what is
+    // still too many becomes its bounds.
+    if (rects.size() > 8 * MostRepaints) {
+        std::vector<QRect> joined;
+        for (const QRect& r : rects) {
+            if (!joined.empty() && area(joined.back() | r) - area(joined.back()) - area(r) <= pixelsPerRepaint)
+                joined.back() |= r;
+            else
+                joined.push_back(r);
+        }
+        rects.swap(joined);
+        if (rects.size() > 8 * MostRepaints) {
+            QRect all;
+            for (const QRect& r : rects) all |= r;
+            rects.assign(1, all);
+        }
+    }
     while (rects.size() > 1) {
         // Join the neighbours in drawing order whose union adds the least area.
         std::size_t best = 0;
@@ -598,9 +617,14 @@ bool TDraw3D::FitFromRecord(TPanelTexts& texts, bool& fitted) const {
 // never starts a plot inside another.
 void TDraw3D::ApplyPending() {
     if (plots_.Depth() > 0 || applying_.Depth() > 0) {
+        // The picture on screen should be the newest while the input waits for it; the retries
+        // of the same input do not ask again.
+        if (!inputWaits_) WantHandOver();
+        inputWaits_ = true;
         retry_.start();
         return;
     }
+    inputWaits_ = false;
     const bool size = pendingSize_, camera = pendingCamera_, plot = pendingPlot_;
     bool draw = pendingDraw_ || camera || plot;
     const bool fit = pendingFit_ || (keepFitted_ && (camera || size || plot));
@@ -677,6 +701,7 @@ void TDraw3D::Plot(const TPanelTexts& texts) {
                                  if (StopMark() == press->Stops) Plot(press->Texts);
                              },
                              press});
+        WantHandOver();
         while (!press->Over && !press->During->Finished()) WaitForEvents();
         return;
     }
@@ -686,10 +711,27 @@ void TDraw3D::Plot(const TPanelTexts& texts) {
 int TDraw3D::PlotDepth() const { return plots_.Depth() + waitingPlots_; }
 
 void TDraw3D::WhenStateFree(std::function<void()> change) {
-    if (computing_)
+    if (computing_) {
         deferred_.push_back({std::move(change), nullptr});
-    else
+        WantHandOver();
+    } else {
         change();
+    }
+}
+
+void TDraw3D::WantHandOver() {
+    if (computing_) handOverWanted_.store(true);
+}
+
+void TDraw3D::ShowCurves(std::vector<int>& samples) {
+    // Taken first: a handler below may press Start, whose plot has curves of its own.
+    const std::vector<int> shown = std::exchange(samples, {});
+    if (shown.empty()) return;
+    progress_.back().first += static_cast<int>(shown.size());
+    RepaintTouched();
+    if (progressShown_) ShowProgress();
+    emit CurvesShown(static_cast<int>(shown.size()));
+    for (const int count : shown) emit CurveDrawn(count);
 }
 
 void TDraw3D::RunDeferred() {
@@ -714,6 +756,7 @@ void TDraw3D::DropWaitingPresses() {
 
 void TDraw3D::Stop() {
     RequestStop();
+    WantHandOver();
     DropWaitingPresses();
     // Input merged while the plots ran would start the next one; the fields keep it.
     pendingDraw_ = pendingFit_ = pendingCamera_ = pendingPlot_ = false;
@@ -794,22 +837,28 @@ void TDraw3D::PlotTexts(const TPanelTexts texts, bool quiet, bool fit) {
                 RunDeferred();
             });
         };
+        // The curves drawn since the last hand-over: the plot's thread adds to them, the GUI
+        // thread takes them in a hand-over and after the plot's end.
+        std::vector<int> unshown;
+        TFramePacer pacer(handOverWanted_, frame_);
         TPlotHooks hooks;
         if (quiet) {
             hooks.ShowError = [&troubled](const std::string&) { troubled = true; };
         } else {
             hooks.ShowView = [&] { onGui([this] { setVisible(true); }); };
+            // Once a frame, or when the windows want the state: a hand-over per curve would
+            // cost a plot of many short curves far more than its computing.
             hooks.AfterCurve = [&](int samples) {
-                onGui([&] {
-                    ++progress_.back().first;
-                    RepaintTouched();
-                    if (progressShown_) ShowProgress();
-                    emit CurveDrawn(samples);
-                });
+                unshown.push_back(samples);
+                curvesEnded_.fetch_add(1, std::memory_order_relaxed);
+                if (!pacer.Due(TFramePacer::TClock::now())) return;
+                onGui([&] { ShowCurves(unshown); });
+                pacer.HandedOver(TFramePacer::TClock::now());
             };
             // The box shows over the bitmap as it stands.
             hooks.ShowError = [&](const std::string& message) {
                 onGui([&] {
+                    ShowCurves(unshown);
                     RepaintTouched();
                     image_->repaint();
                     const TFormulaFault where = LocateFormulaFault(plotted, state_.Sweep.Vars, message);
@@ -832,6 +881,8 @@ void TDraw3D::PlotTexts(const TPanelTexts texts, bool quiet, bool fit) {
             outOfMemory = true;
         }
         computing_ = false;
+        // The last frame: the curves since the last hand-over, before the status counts them.
+        ShowCurves(unshown);
         if (stopped && !quiet)
             SetStatus(QStringLiteral("Stopped at curve %1 of %2: the picture is incomplete.")
                           .arg(std::min(progress_.back().first + 1, std::max(progress_.back().second, 1)))
@@ -875,11 +926,13 @@ void TDraw3D::mousePressEvent(QMouseEvent* event) {
     if (pan && !CatchFpFault([&] { panFrom_ = WindowOf(fields_); }).empty()) return;
     drag_ = pan ? TDrag::Pan : TDrag::Turn;
     dragTrouble_ = false;
+    WantHandOver();
     dragFrom_ = dragStart_ = event->position().toPoint();
 }
 
 void TDraw3D::mouseMoveEvent(QMouseEvent* event) {
     if (drag_ == TDrag::None) return QWidget::mouseMoveEvent(event);
+    WantHandOver();
     const QPoint at = event->position().toPoint();
     const QPoint moved = at - dragFrom_;
     dragFrom_ = at;
@@ -913,6 +966,7 @@ void TDraw3D::mouseReleaseEvent(QMouseEvent* event) {
 
 void TDraw3D::wheelEvent(QWheelEvent* event) {
     // A notch is 120 eighths of a degree; finer wheels add up to notches.
+    WantHandOver();
     wheelRest_ += event->angleDelta().y();
     const int notches = wheelRest_ / 120;
     wheelRest_ -= notches * 120;
@@ -926,6 +980,7 @@ void TDraw3D::wheelEvent(QWheelEvent* event) {
 
 void TDraw3D::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    WantHandOver();
     PlaceBars();
     settle_.start();
 }

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -149,6 +151,11 @@ public:
     QAction* Action(std::string_view name) const;
     QSpinBox* StepsBox(char parameter) const;  // 'r' or 's'
     QToolBar* Toolbar() const { return toolbar_; }
+    // The time a plot computes between two hand-overs of its curves to the screen, unless the
+    // windows want the state sooner; tests lengthen it to see the hand-overs that input asks for.
+    void SetFrame(std::chrono::steady_clock::duration frame) { frame_ = frame; }
+    // Curves that the plots' threads have ended, shown or not yet.
+    int CurvesEnded() const { return curvesEnded_.load(std::memory_order_relaxed); }
     // An item of the panel's (open and save scene) also in this window's menu; not owned.
     void AddSharedAction(QAction* action);
     const std::vector<QAction*>& SharedActions() const { return sceneActions_; }
@@ -158,8 +165,11 @@ signals:
     void FieldsWanted(const TPanelTexts& texts);
     // The box of a formula's message has closed; `plotted` are the fields of that plot.
     void FormulaMessageShown(const TFormulaFault& where, const TPanelTexts& plotted);
-    // A plot drew a curve of that many samples; pending events run next.
+    // A plot drew a curve of that many samples; it is on screen. Emitted at the hand-over that
+    // shows it, once for each curve it shows, in their order; pending events run next.
     void CurveDrawn(int samples);
+    // A plot's thread handed its last `curves` curves to the screen at once, at a curve's end.
+    void CurvesShown(int curves);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -185,6 +195,10 @@ private:
     // Runs `change` now, or while a plot computes at its next curve's end, when the state is free.
     void WhenStateFree(std::function<void()> change);
     void RunDeferred();
+    // The windows want the state: the plot computing hands over at its next curve's end.
+    void WantHandOver();
+    // The curves a plot's thread drew since its last hand-over, on screen now.
+    void ShowCurves(std::vector<int>& samples);
     void ApplyEditedStyle();
     void ApplySkipUndefined(bool on);
     void ShowProgress();
@@ -224,6 +238,9 @@ private:
         std::shared_ptr<TWaitingPress> Press;  // set for a press
     };
     std::deque<TDeferred> deferred_;
+    std::atomic<bool> handOverWanted_{false};
+    std::chrono::steady_clock::duration frame_;  // TFramePacer::Frame, unless a test asks
+    std::atomic<int> curvesEnded_{0};
     int waitingPlots_ = 0;
     struct TUnderWay {
         const TPlotRun* Run;
@@ -244,6 +261,7 @@ private:
     // Input that waits for the picture: merged until no plot runs.
     bool pendingDraw_ = false, pendingFit_ = false, pendingCamera_ = false, pendingSize_ = false,
          pendingPlot_ = false;
+    bool inputWaits_ = false;  // merged input waits for a plot's end: it asked for a hand-over
     enum class TDrag { None, Turn, Pan } drag_ = TDrag::None;
     bool dragTrouble_ = false;  // a message or fault met during the drag, shown once it ends
     QPoint dragFrom_, dragStart_;

@@ -1,15 +1,20 @@
 // Times the plot in the window against the same work without windows, side by side:
 //  - one press of Start with the default fields, from the click to the last curve on screen
-//    (each curve repainted and the messages pumped), against the plot as the command line draws it;
+//    (the curves handed to the screen once a frame), against the plot as the command line draws
+//    it, and the fixed cost of one repaint of the whole picture, which a small plot cannot hide;
+//  - the same at 500 x 500;
 //  - one drag step of the default torus (new angles to the repainted picture), against a
 //    full plot of the same fields in the window, and the same with hidden lines and shading;
 //  - grids of 200, 500 and 2000 steps without windows, a plot and a redraw for new angles each,
 //    and a drag step at 500 x 500. VESKORAD_THREADS=1 gives the sequential figures.
+// "plot_bench drag N" runs only N drag steps at 500 x 500, for a profiler.
 // Run it on the platform to measure: QT_QPA_PLATFORM=offscreen, or xcb under a display.
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -41,11 +46,39 @@ void Row(const char* what, double window, const char* against, double other) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // "plot_bench drag [N]": only the drag steps at 500 x 500, N of them, for a profiler.
+    const bool dragOnly = argc > 1 && std::string(argv[1]) == "drag";
+    const int dragRuns = dragOnly && argc > 2 ? std::max(1, std::atoi(argv[2])) : 41;
     TApplication app(argc, argv);
     TControl_Panel panel;
     panel.show();
     QApplication::processEvents();
     constexpr int Runs = 41;
+    if (dragOnly) {
+        TDraw3D& view = panel.View();
+        TPictureStyle dense;
+        dense.RSteps = dense.SSteps = 500;
+        view.SetStyle(dense);
+        panel.StartButton()->click();
+        QApplication::processEvents();
+        int step = 0;
+        // The processor time too, which other work on a busy machine changes less than the clock.
+        const auto cpu = [](clockid_t clock) {
+            timespec t{};
+            clock_gettime(clock, &t);
+            return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+        };
+        const double process = cpu(CLOCK_PROCESS_CPUTIME_ID), thread = cpu(CLOCK_THREAD_CPUTIME_ID);
+        const double ms = MedianMilliseconds(dragRuns, [&] {
+            view.Turn(++step % 2 ? DegreesPerPixel : -DegreesPerPixel, 0);
+            QApplication::processEvents();
+        });
+        std::printf("%-44s %8.2f ms   (median of %d, %d plot threads; processor %.2f ms a step, %.2f ms of it "
+                    "on this thread)\n",
+                    "one drag step, 500 x 500 grid", ms, dragRuns, PlotThreads(),
+                    (cpu(CLOCK_PROCESS_CPUTIME_ID) - process) / dragRuns, (cpu(CLOCK_THREAD_CPUTIME_ID) - thread) / dragRuns);
+        return 0;
+    }
 
     const double start = MedianMilliseconds(Runs, [&] {
         panel.StartButton()->click();
@@ -55,6 +88,10 @@ int main(int argc, char** argv) {
     SetImageSize(plot.View.Canvas, 600, 400);
     const double headless = MedianMilliseconds(Runs, [&] { RunPlot(plot, TPanelTexts{}); });
     Row("Start to the last curve on screen", start, "the plot without windows", headless);
+    // The fixed cost that a small plot cannot hide: one repaint of the whole picture, the
+    // conversion of its pixels and the painting.
+    const double repaint = MedianMilliseconds(Runs, [&] { panel.View().Picture()->repaint(); });
+    Row("one repaint of the whole picture", repaint, "the plot without windows", headless);
 
     // A drag step turns by half a degree: alternate so that every step changes the picture.
     TDraw3D& view = panel.View();
@@ -96,8 +133,18 @@ int main(int argc, char** argv) {
     TPictureStyle dense;
     dense.RSteps = dense.SSteps = 500;
     view.SetStyle(dense);
-    panel.StartButton()->click();
-    QApplication::processEvents();
+    // A plot of a thousand short curves: the windows take them a frame at a time.
+    const double denseStart = MedianMilliseconds(11, [&] {
+        panel.StartButton()->click();
+        QApplication::processEvents();
+    });
+    {
+        TPlotState headlessDense;
+        SetImageSize(headlessDense.View.Canvas, 600, 400);
+        headlessDense.Style = dense;
+        const double ms = MedianMilliseconds(11, [&] { RunPlot(headlessDense, TPanelTexts{}); });
+        Row("Start to the last curve on screen, 500 x 500", denseStart, "the plot without windows, 500 x 500", ms);
+    }
     const double denseDrag = MedianMilliseconds(Runs, dragStep);
     Row("one drag step, 500 x 500 grid", denseDrag, "one drag step, plain", drag);
 

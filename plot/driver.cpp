@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -413,6 +414,29 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
     return TPlotEnd::Finished;
 }
 
+namespace {
+
+// Whether every curve of the record's second family is its first family's grid read across, bit
+// for bit: then a point of the second family projects to the pixel its first-family twin did.
+bool SecondFamilyAcross(const TPlotRecord& record) {
+    const std::size_t rows = record.FirstFamilyCurves, curves = record.Counts.size();
+    if (rows < 2 || curves <= rows) return false;
+    const std::size_t across = record.Counts[0];
+    for (std::size_t c = 0; c < rows; ++c)
+        if (record.Counts[c] != across) return false;
+    if (curves - rows != across || rows * across * 2 != record.Points.size()) return false;
+    for (std::size_t c = rows; c < curves; ++c)
+        if (record.Counts[c] != rows) return false;
+    const TPoint3D* const grid = record.Points.data();
+    const TPoint3D* second = grid + rows * across;
+    for (std::size_t j = 0; j < across; ++j)
+        for (std::size_t k = 0; k < rows; ++k, ++second)
+            if (std::memcmp(second, grid + k * across + j, sizeof(TPoint3D)) != 0) return false;
+    return true;
+}
+
+}  // namespace
+
 bool Redraw(TPlotState& plot, const TPanelTexts& texts) {
     TPlotRecord& record = plot.Record;
     const TPanelTexts& old = record.Texts;
@@ -440,11 +464,24 @@ bool Redraw(TPlotState& plot, const TPanelTexts& texts) {
     snapshot.Camera = plot.View.Camera;
     snapshot.Mapping = plot.View.Mapping;
     TPreparedCurve prepared;
+    const bool plain = !composer && !record.SkipUndefined && !plot.View.Sink && plot.View.Raster;
+    // The plain raster of a grid read across projects each grid point once: the second family
+    // takes its pixels from the first family's, the same pixels that projecting it again gives.
+    if (plain && record.AcrossGeneration != plot.Generation) {
+        record.Across = SecondFamilyAcross(record);
+        record.AcrossGeneration = plot.Generation;
+    }
+    const bool across = plain && record.Across;
+    const std::size_t rows = record.FirstFamilyCurves, columns = across ? record.Counts[0] : 0;
+    // x and y of each grid point; every one is written before it is read, so no clearing of
+    // megabytes first.
+    const std::unique_ptr<std::int32_t[]> gridPixels(across ? new std::int32_t[2 * rows * columns] : nullptr);
+    const std::size_t projected = across ? rows : record.Counts.size();
     std::optional<TCurvePrefetch> prefetch;
     if (const int helpers = PlotHelpers(record.Points.size() / 2);
-        helpers > 0 && !record.SkipUndefined && !plot.View.Sink && plot.View.Raster && record.Counts.size() > 1)
+        helpers > 0 && !record.SkipUndefined && !plot.View.Sink && plot.View.Raster && projected > 1)
         prefetch.emplace(
-            record.Counts.size(),
+            projected,
             [&](std::size_t c, TPreparedCurve& curve) {
                 curve.Result = {};
                 ProjectAhead(snapshot, record.Points.data() + starts[c], curve, record.Counts[c], composer.has_value());
@@ -456,6 +493,31 @@ bool Redraw(TPlotState& plot, const TPanelTexts& texts) {
             if (composer && curve == record.FirstFamilyCurves) composer->EndFirstFamily();
             // The record stays as it is while it is drawn: nothing else runs during a redraw.
             const TPoint3D* points = record.Points.data() + starts[curve];
+            if (across) {
+                // A first family's curve projected (ahead, or here) and kept; a second family's
+                // gathered from the kept pixels. A projection fault ends the redraw in the first.
+                if (curve < rows) {
+                    if (!(prefetch && prefetch->Take(curve, prepared) && !prepared.Failed && !prepared.Stopped))
+                        ProjectAhead(plot.View, points, prepared, count, false);
+                    DrawCurve(plot, nullptr, points, count, false, &prepared);
+                    std::int32_t* kept = gridPixels.get() + 2 * curve * columns;
+                    for (std::size_t k = 0; k < columns; ++k) {
+                        kept[2 * k] = prepared.Projected[k].Pixel.x;
+                        kept[2 * k + 1] = prepared.Projected[k].Pixel.y;
+                    }
+                } else {
+                    const std::size_t column = curve - rows;
+                    prepared.Projected.resize(rows);
+                    for (std::size_t k = 0; k < rows; ++k) {
+                        const std::int32_t* at = gridPixels.get() + 2 * (k * columns + column);
+                        prepared.Projected[k].Pixel = {at[0], at[1]};
+                    }
+                    prepared.Done = static_cast<int>(rows);
+                    prepared.ProjectionFault.reset();
+                    DrawCurve(plot, nullptr, points, count, false, &prepared);
+                }
+                continue;
+            }
             const bool ahead = prefetch && prefetch->Take(curve, prepared) && !prepared.Failed && !prepared.Stopped;
             DrawCurve(plot, composer ? &*composer : nullptr, points, count, record.SkipUndefined,
                       ahead ? &prepared : nullptr);

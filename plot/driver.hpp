@@ -46,6 +46,10 @@ struct TPlotRecord {
     bool SkipUndefined = false;
     TSkippedPoints Skipped;
     bool Complete = false;  // the plot ran to its end, and no nested plot ran inside it
+    // Whether the second family is the first one's grid read across, point for point, as Redraw
+    // found it for the plot of that generation (0: not looked at yet).
+    unsigned AcrossGeneration = 0;
+    bool Across = false;
 };
 
 // All that a plot reads and writes. A plot started from the message pump works on the same

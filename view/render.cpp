@@ -168,18 +168,24 @@ void DrawProjectedCurve(TCanvas& canvas, const TProjectedPoint* points, int coun
         const TPixelPoint p1 = points[i].Pixel, p2 = points[i + 1].Pixel;
         if (!InsideBitmap(b, p1) || !InsideBitmap(b, p2)) continue;
         const TPixelRect r{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::max(p1.x, p2.x), std::max(p1.y, p2.y)};
-        const TPixelRect both{std::min(last.Left, r.Left), std::min(last.Top, r.Top), std::max(last.Right, r.Right),
-                              std::max(last.Bottom, r.Bottom)};
-        const std::int64_t bothArea = RectArea(both);
-        if (have && bothArea <= lastArea + RectArea(r) + 64) {
-            last = both;
-            lastArea = bothArea;
-        } else {
-            if (have) touched.back() = last;
-            AddTouched(touched, r);
-            have = true;
-            last = touched.back();
-            lastArea = RectArea(last);
+        // Inside the last rectangle (always so after the whole picture was cleared) the merge
+        // would leave it as it is: the test costs less than the areas.
+        const bool inside =
+            have && r.Left >= last.Left && r.Top >= last.Top && r.Right <= last.Right && r.Bottom <= last.Bottom;
+        if (!inside) {
+            const TPixelRect both{std::min(last.Left, r.Left), std::min(last.Top, r.Top), std::max(last.Right, r.Right),
+                                  std::max(last.Bottom, r.Bottom)};
+            const std::int64_t bothArea = RectArea(both);
+            if (have && bothArea <= lastArea + RectArea(r) + 64) {
+                last = both;
+                lastArea = bothArea;
+            } else {
+                if (have) touched.back() = last;
+                AddTouched(touched, r);
+                have = true;
+                last = touched.back();
+                lastArea = RectArea(last);
+            }
         }
         const auto put = [&](unsigned char* pixel) {
             pixel[0] = blue;

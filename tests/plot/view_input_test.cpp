@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "plot/field_text.hpp"
 #include "plot/fit.hpp"
 #include "plot/vector.hpp"
+#include "threads_asked.hpp"
 #include "view/canvas.hpp"
 
 namespace {
@@ -225,6 +227,77 @@ TEST(Redraw, EqualsAFullPlotForAnotherCameraOrWindow) {
     SetImageSize(full.View.Canvas, 600, 400);
     ExpectFault(TFpFault::DivisionByZero, "Floating point division by zero", [&] { RunPlot(full, faulting); });
     EXPECT_TRUE(SamePixels(plot.View.Canvas.Bitmap, full.View.Canvas.Bitmap));
+}
+
+// A redraw of the plain raster projects each grid point once where the second family is the
+// first one's grid read across, and takes the second family's pixels from the first's: the
+// picture is still the plot's, for open and closed grids, with one and with several threads, at
+// a camera where curves cross the edges; a second family that is not the grid read across (one
+// point changed) is projected as it stands.
+TEST(Redraw, TheGridReadAcrossDrawsThePlotsPixels) {
+    const TKeepThreadsAsked keep;
+    struct TCase {
+        const char* name;
+        int rSteps, sSteps;
+        const char* threads;
+    };
+    const TCase cases[] = {
+        {"the default open grid", 50, 50, "1"},
+        {"a closed grid, one thread", 120, 90, "1"},
+        {"a closed grid, two threads", 120, 90, "2"},
+        {"a square closed grid, two threads", 200, 200, "2"},
+    };
+    TPanelTexts turned;
+    turned.EditAlfa = "117.5";
+    turned.EditBeta = "-12";
+    turned.EditX1 = "-3";  // curves cross the edges
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("VESKORAD_THREADS", c.threads, 1);
+        TPlotState plot, full;
+        for (TPlotState* state : {&plot, &full}) {
+            SetImageSize(state->View.Canvas, 600, 400);
+            state->Style.RSteps = c.rSteps;
+            state->Style.SSteps = c.sSteps;
+        }
+        ASSERT_EQ(RunPlot(plot, TPanelTexts{}), TPlotEnd::Finished);
+        ASSERT_TRUE(Redraw(plot, turned));
+        EXPECT_TRUE(plot.Record.Across) << "the second family is the grid read across";
+        ASSERT_EQ(RunPlot(full, turned), TPlotEnd::Finished);
+        EXPECT_TRUE(SamePixels(plot.View.Canvas.Bitmap, full.View.Canvas.Bitmap));
+        // Twice: the second redraw keeps what the first found out about the record.
+        ASSERT_TRUE(Redraw(plot, TPanelTexts{}));
+        ASSERT_TRUE(Redraw(plot, turned));
+        EXPECT_TRUE(SamePixels(plot.View.Canvas.Bitmap, full.View.Canvas.Bitmap));
+
+        // One point of the second family moved: no longer the grid read across.
+        TPlotState moved;
+        SetImageSize(moved.View.Canvas, 600, 400);
+        moved.Style = plot.Style;
+        ASSERT_EQ(RunPlot(moved, TPanelTexts{}), TPlotEnd::Finished);
+        const std::size_t second = moved.Record.FirstFamilyCurves * moved.Record.Counts[0];
+        // Into the torus's hole, where its two segments cross empty picture.
+        moved.Record.Points[second + moved.Record.Points.size() / 4 + 7] = {0, 0, 0};
+        // The whole surface in the window, seen from above, so that the hole shows.
+        TPanelTexts above;
+        above.EditAlfa = "117.5";
+        ASSERT_TRUE(Redraw(moved, above));
+        EXPECT_FALSE(moved.Record.Across);
+        // What each curve of the record draws, curve by curve.
+        TPlotState expected;
+        SetImageSize(expected.View.Canvas, 600, 400);
+        expected.Style = plot.Style;
+        ASSERT_EQ(RunPlot(expected, above), TPlotEnd::Finished);
+        const TBitmap unmoved = expected.View.Canvas.Bitmap;
+        FillImage(expected.View.Canvas, 255, 255, 255);
+        const TPoint3D* at = moved.Record.Points.data();
+        for (const std::uint16_t count : moved.Record.Counts) {
+            DrawPolyline(expected.View, at, count, 255, 0, 0);
+            at += count;
+        }
+        EXPECT_TRUE(SamePixels(moved.View.Canvas.Bitmap, expected.View.Canvas.Bitmap));
+        EXPECT_FALSE(SamePixels(moved.View.Canvas.Bitmap, unmoved)) << "the moved point shows";
+    }
 }
 
 TEST(Redraw, RefusesWhatTheRecordCannotStandFor) {
