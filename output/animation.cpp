@@ -548,7 +548,7 @@ public:
     }
 
     bool Start(std::string& reason) {
-        WebPAnimEncoderOptions animation{};
+        WebPAnimEncoderOptions& animation = animation_;
         if (!webp_.WebPAnimEncoderOptionsInitInternal(&animation, WEBP_MUX_ABI_VERSION) ||
             !webp_.WebPConfigInitInternal(&config_, WEBP_PRESET_DEFAULT, 0, WEBP_ENCODER_ABI_VERSION)) {
             reason = "WebP encoder: the library's version does not match";
@@ -558,8 +558,6 @@ public:
         animation.anim_params.bgcolor = 0xFFFFFFFF;
         animation.minimize_size = 0;
         animation.allow_mixed = 0;
-        // Key frames only where the encoder needs them: each costs a whole frame's encoding.
-        animation.kmax = 0;
         config_.lossless = 1;
         config_.quality = 0;
         config_.method = 0;
@@ -569,8 +567,6 @@ public:
                      std::to_string(WEBP_MAX_DIMENSION) + " pixels";
             return false;
         }
-        encoder_ = webp_.WebPAnimEncoderNewInternal(options_.Width, options_.Height, &animation, WEBP_MUX_ABI_VERSION);
-        if (!encoder_) throw std::bad_alloc();
         return true;
     }
 
@@ -590,6 +586,15 @@ public:
         // Still lossless. Shaded faces pack to a third at the encoder's next effort, in about the
         // time of its fastest; lines on a background gain little there and pack fastest at its least.
         const bool shaded = ManyColours(frame);
+        if (!encoder_) {
+            // A turning shaded surface changes nearly every pixel from frame to frame, and a whole
+            // frame every third packs a tenth smaller than differences alone; lines on a background
+            // get key frames only where the encoder needs them, each costing a whole frame's encoding.
+            animation_.kmax = shaded ? 3 : 0;
+            animation_.kmin = shaded ? 2 : 0;
+            encoder_ = webp_.WebPAnimEncoderNewInternal(options_.Width, options_.Height, &animation_, WEBP_MUX_ABI_VERSION);
+            if (!encoder_) throw std::bad_alloc();
+        }
         config_.method = shaded ? 1 : 0;
         config_.quality = shaded ? 50 : 0;
         const bool imported = webp_.WebPPictureImportBGR(&picture, frame.Row(0), static_cast<int>(frame.Stride));
@@ -627,7 +632,8 @@ private:
     TAnimationOptions options_;
     TByteSink& out_;
     WebPConfig config_{};
-    WebPAnimEncoder* encoder_ = nullptr;
+    WebPAnimEncoderOptions animation_{};
+    WebPAnimEncoder* encoder_ = nullptr;  // made at the first frame, which tells what kind of picture it is
     int frames_ = 0;
 };
 
