@@ -45,20 +45,20 @@ void DrawPicture(const TCommandLine& cl, TPanelTexts texts, bool vector, TDrawnP
         // The recorder meets the raster's roundings and faults itself; a vector format needs no pixels.
         plot.View.Raster = cl.Style.Composed();
     }
-    const std::string fault = CatchFpFault([&] {
+    const TMessage fault = CatchFpFault([&] {
         if (cl.Fit)
             FitTexts(texts, cl.Width, cl.Height, cl.Style);
         else if (cl.AutoY2)
             texts.EditY2 = ComputeY2(plot.View.Mapping, texts.EditX1, texts.EditX2, texts.EditY1, cl.Width, cl.Height);
         TPlotHooks hooks;
-        hooks.ShowError = [&picture](const std::string& text) { picture.Message = text; };
+        hooks.ShowError = [&picture](TMessage message) { picture.Message = message; };
         if (progress) hooks.AfterCurve = [progress](int) { progress->Add(); };
         RunPlot(plot, texts, hooks);
     });
-    if (!fault.empty()) picture.Message = fault;
-    if (!picture.Message.empty())
+    if (fault != TMessage::None) picture.Message = fault;
+    if (picture.Message != TMessage::None)
         picture.Detail = MessageDetail(
-            picture.Message, fault.empty() ? LocateFormulaFault(texts, plot.Sweep.Vars, picture.Message) : TFormulaFault{},
+            picture.Message, fault == TMessage::None ? LocateFormulaFault(texts, plot.Sweep.Vars, picture.Message) : TFormulaFault{},
             texts);
     if (vector && !cl.Style.Composed()) picture.Drawing = recorder.Picture(cl.Style.Background);
     plot.Vector = nullptr;
@@ -103,7 +103,7 @@ int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const s
                                  fitting - 2);
     const int slots = std::max(helpers, 0) + 1;
     std::vector<std::unique_ptr<TDrawnPicture>> ready(static_cast<std::size_t>(slots));
-    std::vector<std::pair<std::string, std::string>> messages(static_cast<std::size_t>(frames));
+    std::vector<std::pair<TMessage, std::string>> messages(static_cast<std::size_t>(frames));
     std::mutex lock;
     std::condition_variable changed;
     int next = 0, taken = 0;
@@ -174,12 +174,13 @@ int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const s
     for (const TPanelTexts& frame : texts) angles.push_back(frame.EditAlfa);
     for (int k = 0; k < done; ++k) {
         const auto& [message, detail] = messages[k];
-        if (message.empty()) continue;
+        if (message == TMessage::None) continue;
         // A run of frames that end alike says it once, naming the frames.
         if (k == 0 || message != messages[k - 1].first) {
             int last = k;
             while (last + 1 < done && messages[last + 1].first == message) ++last;
-            PrintLine(err, FramesPrefix(angles, static_cast<std::size_t>(k), static_cast<std::size_t>(last)) + message);
+            PrintLine(err, FramesPrefix(angles, static_cast<std::size_t>(k), static_cast<std::size_t>(last)) +
+                               MessageText(message));
             if (!detail.empty()) PrintLines(err, detail);
         }
         status = 1;

@@ -12,7 +12,7 @@
 struct TDrawnPicture {
     TPlotState Plot;         // its bitmap holds the picture
     TVectorPicture Drawing;  // the same picture as a drawing, when asked for
-    std::string Message;     // empty when the plot ran to its end
+    TMessage Message = TMessage::None;  // None when the plot ran to its end
     std::string Detail;      // the English line under the message
 };
 

@@ -27,12 +27,12 @@ double ReadNumber(const std::string& text) {
 namespace {
 
 // Marks a sample as left out: its point is NaN already; the first one's parameters and text are kept.
-void LeaveOut(TPlotState& plot, const std::string& text) {
+void LeaveOut(TPlotState& plot, TMessage message) {
     TSkippedPoints& skipped = plot.Record.Skipped;
     if (skipped.Points++ == 0) {
         skipped.R = plot.Sweep.Vars.R;
         skipped.S = plot.Sweep.Vars.S;
-        skipped.Message = text;
+        skipped.Message = message;
     }
 }
 
@@ -193,7 +193,7 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
 
     // The last formula that fails to compile gives the message, at the plot's first sample.
     TPrograms programs;
-    std::string errorText;
+    TMessage message = TMessage::None;
     TCompileStatus compiled = TCompileStatus::Compiled;
     for (auto [formula, program] : {std::pair{&texts.EditRovX, &programs.X}, std::pair{&texts.EditRovY, &programs.Y},
                                     std::pair{&texts.EditRovZ, &programs.Z}})
@@ -225,14 +225,14 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
     // The main thread's side of a sampled curve: the points left out, and how it ended. Both
     // families sample the same grid points, so only the first family counts them.
     const auto apply = [&](const TCurveSweep& sweep, double& innerValue, bool count) {
-        for (const auto& [k, text] : sampled.LeftOut) {
+        for (const auto& [k, why] : sampled.LeftOut) {
             innerValue = sweep.Values[static_cast<std::size_t>(k)];
-            if (count) LeaveOut(plot, text);
+            if (count) LeaveOut(plot, why);
         }
         if (sampled.FailedAt >= 0) {
             innerValue = sweep.Values[static_cast<std::size_t>(sampled.FailedAt)];
             if (sampled.Fault) throw *sampled.Fault;
-            errorText = sampled.Message;
+            message = sampled.Message;
             return false;
         }
         if (count) record.Skipped.Total += sweep.Values.size();
@@ -341,7 +341,7 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
                 const std::size_t across = gridS.Values.size();
                 for (std::size_t k = 0; k < n; ++k) {
                     plot.Curve[k] = record.Points[k * across + c];
-                    if (rule.Skip && std::isnan(plot.Curve[k].x)) sampled.LeftOut.emplace_back(static_cast<int>(k), "");
+                    if (rule.Skip && std::isnan(plot.Curve[k].x)) sampled.LeftOut.emplace_back(static_cast<int>(k), TMessage::None);
                 }
             } else {
                 TFormulaVariables vars = plot.Sweep.Vars;
@@ -384,9 +384,9 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
     if (compiled != TCompileStatus::Compiled) {
         // Where the first sample would meet it, before anything is drawn.
         sweep.Vars.S = sweep.S.Low;
-        errorText = CompileMessage(compiled);
+        message = CompileMessageOf(compiled);
         if (composer) composer->Finish();
-        hooks.ShowError(errorText);
+        hooks.ShowError(message);
         return TPlotEnd::ErrorShown;
     }
     try {
@@ -406,7 +406,7 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
     }
     if (composer) composer->Finish();
     if (!finished) {
-        hooks.ShowError(errorText);
+        hooks.ShowError(message);
         return TPlotEnd::ErrorShown;
     }
     record.Complete = plot.Generation == generation;

@@ -169,7 +169,7 @@ TEST_F(Hostile, FormulasAndFileNamesReachTheTerminalEscaped) {
     for (const THostileText& text : HostileTexts()) {
         SCOPED_TRACE(text.name);
         // The panel marks the field by the same problem the command line reports.
-        EXPECT_FALSE(FormulaProblem("sin(r)" + text.raw).empty());
+        EXPECT_NE(FormulaProblem("sin(r)" + text.raw), TMessage::None);
         const RunResult formula = RunHostile(text.shown, {"--x", "sin(r)@H@", "--render", Path("f.svg")});
         EXPECT_EQ(formula.status, 1) << formula.err;
         EXPECT_TRUE(TerminalSafe(formula.err)) << formula.err;
