@@ -256,44 +256,39 @@ double TMachine<Precise, Fma>::Power(double base, std::int32_t exponent) {
     return Store(1.0L / product);
 }
 
+inline constexpr bool IsVariableKind(unsigned char kind) { return VariableNames.find(static_cast<char>(kind)) != std::string_view::npos; }
+
+// The kinds of item a program holds: the end, a number, a variable, and each row of the
+// language table.
+constexpr bool IsProgramKind(unsigned kind) {
+    return kind == KindEnd || kind == KindNumber || (kind != 0 && IsVariableKind(static_cast<unsigned char>(kind))) ||
+           ByteFacts.Operands[kind & 0xFF] != 0;
+}
+
 // Calls visit.template operator()<Kind>() with the kind as a constant: one case for each kind of
-// item a program holds (the end, a number, a variable, an operation), and 0 for any other byte.
+// item a program holds, taken from the language table, and 0 for any other byte.
+#define VESKORAD_KIND(k)                                                              \
+    case (k):                                                                         \
+        if constexpr (IsProgramKind(k)) return visit.template operator()<(k)>();     \
+        break;
+#define VESKORAD_KINDS4(k) VESKORAD_KIND(k) VESKORAD_KIND(k + 1) VESKORAD_KIND(k + 2) VESKORAD_KIND(k + 3)
+#define VESKORAD_KINDS16(k) VESKORAD_KINDS4(k) VESKORAD_KINDS4(k + 4) VESKORAD_KINDS4(k + 8) VESKORAD_KINDS4(k + 12)
+#define VESKORAD_KINDS64(k) VESKORAD_KINDS16(k) VESKORAD_KINDS16(k + 16) VESKORAD_KINDS16(k + 32) VESKORAD_KINDS16(k + 48)
 template <typename F>
 [[gnu::always_inline]] inline auto VisitKind(unsigned char kind, F&& visit) {
     switch (kind) {
-    case KindEnd: return visit.template operator()<KindEnd>();
-    case KindNumber: return visit.template operator()<KindNumber>();
-    case 'R': return visit.template operator()<'R'>();
-    case 'S': return visit.template operator()<'S'>();
-    case 'X': return visit.template operator()<'X'>();
-    case 'Y': return visit.template operator()<'Y'>();
-    case 'Z': return visit.template operator()<'Z'>();
-    case 'K': return visit.template operator()<'K'>();
-    case 'T': return visit.template operator()<'T'>();
-    case 'N': return visit.template operator()<'N'>();
-    case CodeOf("+"): return visit.template operator()<CodeOf("+")>();
-    case CodeOf("-"): return visit.template operator()<CodeOf("-")>();
-    case CodeOf("*"): return visit.template operator()<CodeOf("*")>();
-    case CodeOf("/"): return visit.template operator()<CodeOf("/")>();
-    case CodeOf("^"): return visit.template operator()<CodeOf("^")>();
-    case CodeUnaryMinus: return visit.template operator()<CodeUnaryMinus>();
-    case CodeOf("SIN"): return visit.template operator()<CodeOf("SIN")>();
-    case CodeOf("COS"): return visit.template operator()<CodeOf("COS")>();
-    case CodeOf("EXP"): return visit.template operator()<CodeOf("EXP")>();
-    case CodeOf("LN"): return visit.template operator()<CodeOf("LN")>();
-    case CodeOf("ARCTAN"): return visit.template operator()<CodeOf("ARCTAN")>();
-    case CodeOf("TAN"): return visit.template operator()<CodeOf("TAN")>();
-    case CodeOf("SQR"): return visit.template operator()<CodeOf("SQR")>();
-    case CodeOf("SQRT"): return visit.template operator()<CodeOf("SQRT")>();
-    case CodeOf("ABS"): return visit.template operator()<CodeOf("ABS")>();
-    case CodeOf("ARCSIN"): return visit.template operator()<CodeOf("ARCSIN")>();
-    case CodeOf("ARCCOS"): return visit.template operator()<CodeOf("ARCCOS")>();
-    case CodeOf("FA"): return visit.template operator()<CodeOf("FA")>();
-    default: return visit.template operator()<0>();
+        VESKORAD_KINDS64(0u)
+        VESKORAD_KINDS64(64u)
+        VESKORAD_KINDS64(128u)
+        VESKORAD_KINDS64(192u)
     }
+    return visit.template operator()<0>();
 }
+#undef VESKORAD_KINDS64
+#undef VESKORAD_KINDS16
+#undef VESKORAD_KINDS4
+#undef VESKORAD_KIND
 
-inline constexpr bool IsVariableKind(unsigned char kind) { return VariableNames.find(static_cast<char>(kind)) != std::string_view::npos; }
 
 // The variable that an item of this kind reads.
 template <unsigned char Kind>
@@ -388,6 +383,8 @@ template <unsigned char Kind>
         if (k != x) return fail(TMessage::Factorial);
         x = Factorial(k);
     } else {
+        // A byte that no row of the language table has; a row without its branch above stops here.
+        static_assert(Kind == 0, "an operation of the language table has no evaluation");
         return fail(TMessage::BadFormula);
     }
     return TStatus::Ok;
