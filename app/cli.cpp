@@ -367,13 +367,6 @@ std::string ShellWord(const std::string& word) {
 }  // namespace
 
 // Which pictures of a turntable a line speaks for: "frame 17 (alpha 200): ", or a run of them.
-std::string FramesPrefix(const std::vector<std::string>& angles, std::size_t first, std::size_t last) {
-    if (angles.size() < 2) return {};
-    if (first == last) return "frame " + std::to_string(first) + " (alpha " + angles[first] + "): ";
-    return "frames " + std::to_string(first) + " to " + std::to_string(last) + " (alpha " + angles[first] + " to " +
-           angles[last] + "): ";
-}
-
 bool IsWholeNumber(const std::string& text) { return IsNumberText(text); }
 
 bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& commandLine, std::string& error) {
@@ -549,24 +542,6 @@ std::string ExamplesText() {
     for (const TExample& e : Examples()) width = std::max(width, e.Name.size());
     for (const TExample& e : Examples()) text += e.Name + std::string(width - e.Name.size() + 2, ' ') + e.Description + '\n';
     return text;
-}
-
-std::string TurntableAngleText(const std::string& alpha, int k, int n) {
-    if (k == 0) return alpha;
-    double base = 0;
-    const TMessage fault = CatchFpFault([&] { base = ReadNumber(alpha); });
-    const double angle = base + k * (360.0 / n);
-    if (fault != TMessage::None || !std::isfinite(angle)) return alpha;
-    if (std::fmod(angle, 360.0) == 0) return "360";
-    return ShortestFieldText(angle);
-}
-
-std::string TurntableFileName(const std::string& path, int k, int n) {
-    std::string number = std::to_string(k);
-    const std::size_t digits = std::max<std::size_t>(3, std::to_string(n - 1).size());
-    number.insert(0, digits - number.size(), '0');
-    const std::size_t suffix = path.size() - SuffixOf(path).size();
-    return path.substr(0, suffix) + '-' + number + path.substr(suffix);
 }
 
 std::string CommandText(const TPanelTexts& texts, const TPictureStyle& style, bool skipUndefined, int width,

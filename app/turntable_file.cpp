@@ -1,6 +1,7 @@
 #include "app/turntable_file.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "app/formula_fault.hpp"
 #include "app/picture_memory.hpp"
 #include "app/progress.hpp"
+#include "plot/field_text.hpp"
 #include "plot/fit.hpp"
 #include "view/canvas.hpp"
 
@@ -29,6 +31,31 @@ struct TAtExit {
 };
 
 }  // namespace
+
+std::string FramesPrefix(const std::vector<std::string>& angles, std::size_t first, std::size_t last) {
+    if (angles.size() < 2) return {};
+    if (first == last) return "frame " + std::to_string(first) + " (alpha " + angles[first] + "): ";
+    return "frames " + std::to_string(first) + " to " + std::to_string(last) + " (alpha " + angles[first] + " to " +
+           angles[last] + "): ";
+}
+
+std::string TurntableAngleText(const std::string& alpha, int k, int n) {
+    if (k == 0) return alpha;
+    double base = 0;
+    const TMessage fault = CatchFpFault([&] { base = ReadNumber(alpha); });
+    const double angle = base + k * (360.0 / n);
+    if (fault != TMessage::None || !std::isfinite(angle)) return alpha;
+    if (std::fmod(angle, 360.0) == 0) return "360";
+    return ShortestFieldText(angle);
+}
+
+std::string TurntableFileName(const std::string& path, int k, int n) {
+    std::string number = std::to_string(k);
+    const std::size_t digits = std::max<std::size_t>(3, std::to_string(n - 1).size());
+    number.insert(0, digits - number.size(), '0');
+    const std::size_t suffix = path.size() - SuffixOf(path).size();
+    return path.substr(0, suffix) + '-' + number + path.substr(suffix);
+}
 
 void DrawPicture(const TCommandLine& cl, TPanelTexts texts, bool vector, TDrawnPicture& picture, TProgress* progress) {
     TPlotState& plot = picture.Plot;

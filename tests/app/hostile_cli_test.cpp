@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/cli.hpp"
+#include "app/turntable_file.hpp"
 #include "app/formula_fault.hpp"
 #include "app/picture_memory.hpp"
 #include "formula/number.hpp"
