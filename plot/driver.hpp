@@ -49,8 +49,9 @@ struct TPlotRecord {
     bool Complete = false;  // the plot ran to its end, and no nested plot ran inside it
 };
 
-// All that a plot reads and writes. A plot started from the message pump works on the same
-// state as the plot it interrupts, which then goes on from where the nested one left it.
+// All that a plot reads and writes. A plot started at another plot's curve end (a Start that
+// waited for it) works on the same state as the plot it interrupts, which then goes on from where
+// the nested one left it.
 struct TPlotState {
     TView View;
     TPictureStyle Style;  // read by every plot and redraw at its start, like the fields
@@ -70,7 +71,7 @@ struct TPlotState {
 // What a front end does at the plot's three moments; the defaults do nothing.
 struct TPlotHooks {
     std::function<void()> ShowView = [] {};                           // after the fields are read
-    std::function<void(int samples)> AfterCurve = [](int) {};         // repaint, run pending messages
+    std::function<void(int samples)> AfterCurve = [](int) {};         // repaint, run what waited for the state
     std::function<void(TMessage)> ShowError = [](TMessage) {};        // returns once closed
 };
 
