@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "app/dialogs.hpp"
-#include "plot/messages_explained.hpp"
+#include "formula/messages.hpp"
 
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv), Title(ApplicationTitle(argc > 0 ? argv[0] : "veskorad")) {
@@ -13,10 +13,10 @@ TApplication::TApplication(int& argc, char** argv)
 }
 
 // The box shows over what the bitmaps hold now, not over a picture that is no longer there.
-void TApplication::ShowFpError(const std::string& text, const std::string& detail) const {
+void TApplication::ShowFpError(TMessage fault, const std::string& detail) const {
     for (QWidget* window : topLevelWidgets())
         if (window->isVisible()) window->repaint();
-    Dialogs().FpError(Title, text, detail.empty() ? std::string(ExplainMessage(text)) : detail);
+    Dialogs().FpError(Title, MessageText(fault), detail.empty() ? std::string(MessageMeaning(fault)) : detail);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -15,10 +15,10 @@ public:
     // Runs a handler from outside the event loop, with the error box for a fault as the loop would show it.
     template <typename F>
     void RunHandler(F&& action) {
-        if (const std::string text = CatchFpFault(action); !text.empty()) ShowFpError(text);
+        if (const TMessage fault = CatchFpFault(action); fault != TMessage::None) ShowFpError(fault);
     }
     // The box of a floating-point fault; `detail`, the line under its text, defaults to its meaning.
-    void ShowFpError(const std::string& text, const std::string& detail = {}) const;
+    void ShowFpError(TMessage fault, const std::string& detail = {}) const;
 
     std::string Title;
 };

@@ -213,7 +213,7 @@ void ReportMessage(std::ostream& err, const std::string& prefix, const std::stri
 }
 
 struct TPictureResult {
-    std::string Message;  // empty when the plot ran to its end
+    TMessage Message = TMessage::None;  // None when the plot ran to its end
     std::string Detail;   // the English line under the message
     std::string Pointer;  // a rejected formula with its failing part marked
     std::string Hint;     // what to type instead of it, where its spaces alone are the fault
@@ -256,7 +256,7 @@ bool FitPictures(const TCommandLine& cl, TPanelTexts& texts, std::string& reason
     sampled.SkipUndefined = cl.SkipUndefined;
     sampled.View.Raster = false;
     sampled.View.Sink = &bounds;
-    std::string ending;
+    TMessage ending = TMessage::None;
     bool first = true;
     for (const std::string& angle : PictureAngles(cl)) {
         TPanelTexts frame = texts;
@@ -265,8 +265,8 @@ bool FitPictures(const TCommandLine& cl, TPanelTexts& texts, std::string& reason
             // The window does not move a projected point, so the pass runs with one that cannot fault.
             SetWindowTexts(frame, {"-1", "1", "-1", "1"});
             TPlotHooks hooks;
-            hooks.ShowError = [&ending](const std::string& message) { ending = message; };
-            if (const std::string fault = CatchFpFault([&] { RunPlot(sampled, frame, hooks); }); !fault.empty())
+            hooks.ShowError = [&ending](TMessage message) { ending = message; };
+            if (const TMessage fault = CatchFpFault([&] { RunPlot(sampled, frame, hooks); }); fault != TMessage::None)
                 ending = fault;
             AddRecordDecorations(bounds, sampled, cl.Style);
             sampled.View.Sink = nullptr;
@@ -275,11 +275,11 @@ bool FitPictures(const TCommandLine& cl, TPanelTexts& texts, std::string& reason
         }
         bool added = false;
         // A camera that faults adds nothing; that picture reports the fault when it is drawn.
-        const std::string fault = CatchFpFault([&] { added = AddRecordBounds(bounds, sampled, frame, &cl.Style); });
-        if (!added && fault.empty()) AddPlaneBounds(bounds, frame, cl.Style, cl.SkipUndefined);
+        const TMessage fault = CatchFpFault([&] { added = AddRecordBounds(bounds, sampled, frame, &cl.Style); });
+        if (!added && fault == TMessage::None) AddPlaneBounds(bounds, frame, cl.Style, cl.SkipUndefined);
     }
     if (FitBoundsTexts(bounds, cl.Width, cl.Height, texts)) return true;
-    reason = bounds.Empty() ? (ending.empty() ? "no segment of the surface could be projected" : ending)
+    reason = bounds.Empty() ? (ending == TMessage::None ? "no segment of the surface could be projected" : MessageText(ending))
                             : "the fitted window leaves the range of the numbers";
     return false;
 }
@@ -303,16 +303,16 @@ TPictureResult RenderPicture(const TCommandLine& cl, const TPanelTexts& texts, c
     }
     TPictureResult result;
     TPlotHooks hooks;
-    hooks.ShowError = [&result](const std::string& text) { result.Message = text; };
+    hooks.ShowError = [&result](TMessage message) { result.Message = message; };
     if (progress) hooks.AfterCurve = [progress](int) { progress->Add(); };
     TPlotEnd end = TPlotEnd::ErrorShown;
-    const std::string fault = CatchFpFault([&] { end = RunPlot(plot, texts, hooks); });
-    if (!fault.empty()) result.Message = fault;
-    if (!result.Message.empty()) {
+    const TMessage fault = CatchFpFault([&] { end = RunPlot(plot, texts, hooks); });
+    if (fault != TMessage::None) result.Message = fault;
+    if (result.Message != TMessage::None) {
         const TFormulaFault place =
-            fault.empty() ? LocateFormulaFault(texts, plot.Sweep.Vars, result.Message) : TFormulaFault{};
+            fault == TMessage::None ? LocateFormulaFault(texts, plot.Sweep.Vars, result.Message) : TFormulaFault{};
         result.Detail = MessageDetail(result.Message, place, texts);
-        if (place.Formula >= 0 && !FormulaProblem(texts.*FormulaFields[place.Formula]).empty()) {
+        if (place.Formula >= 0 && FormulaProblem(texts.*FormulaFields[place.Formula]) != TMessage::None) {
             result.Pointer = PointAtPart(texts.*FormulaFields[place.Formula], place.Part);
             result.Hint = SpaceHint(texts.*FormulaFields[place.Formula]);
         }
@@ -368,13 +368,6 @@ std::string ShellWord(const std::string& word) {
 }  // namespace
 
 // Which pictures of a turntable a line speaks for: "frame 17 (alpha 200): ", or a run of them.
-std::string FramesPrefix(const std::vector<std::string>& angles, std::size_t first, std::size_t last) {
-    if (angles.size() < 2) return {};
-    if (first == last) return "frame " + std::to_string(first) + " (alpha " + angles[first] + "): ";
-    return "frames " + std::to_string(first) + " to " + std::to_string(last) + " (alpha " + angles[first] + " to " +
-           angles[last] + "): ";
-}
-
 bool IsWholeNumber(const std::string& text) { return IsNumberText(text); }
 
 bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& commandLine, std::string& error) {
@@ -558,24 +551,6 @@ std::string ExamplesText() {
     return text;
 }
 
-std::string TurntableAngleText(const std::string& alpha, int k, int n) {
-    if (k == 0) return alpha;
-    double base = 0;
-    const std::string fault = CatchFpFault([&] { base = ReadNumber(alpha); });
-    const double angle = base + k * (360.0 / n);
-    if (!fault.empty() || !std::isfinite(angle)) return alpha;
-    if (std::fmod(angle, 360.0) == 0) return "360";
-    return ShortestFieldText(angle);
-}
-
-std::string TurntableFileName(const std::string& path, int k, int n) {
-    std::string number = std::to_string(k);
-    const std::size_t digits = std::max<std::size_t>(3, std::to_string(n - 1).size());
-    number.insert(0, digits - number.size(), '0');
-    const std::size_t suffix = path.size() - SuffixOf(path).size();
-    return path.substr(0, suffix) + '-' + number + path.substr(suffix);
-}
-
 std::string CommandText(const TPanelTexts& texts, const TPictureStyle& style, bool skipUndefined, int width,
                         int height) {
     std::string command = "veskorad";
@@ -685,14 +660,14 @@ int RenderPictures(const TCommandLine& commandLine, const TOutputFormat& format,
         // A run of pictures that end alike says it once, naming the frames.
         const bool sameAsBefore = k > 0 && result.Message == results[k - 1].Message &&
                                   result.Note == results[k - 1].Note;
-        if (!sameAsBefore && (!result.Message.empty() || !result.Note.empty())) {
+        if (!sameAsBefore && (result.Message != TMessage::None || !result.Note.empty())) {
             int last = k;
             while (last + 1 < reported && results[last + 1].Message == result.Message &&
                    results[last + 1].Note == result.Note)
                 ++last;
             const std::string prefix = FramesPrefix(angles, k, last);
-            if (!result.Message.empty())
-                ReportMessage(err, prefix, result.Message, result.Detail, result.Pointer, result.Hint);
+            if (result.Message != TMessage::None)
+                ReportMessage(err, prefix, MessageText(result.Message), result.Detail, result.Pointer, result.Hint);
             else
                 PrintLines(err, prefix + result.Note);
         }

@@ -6,32 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.hpp"
 #include "plot/style.hpp"
 #include "plot/texts.hpp"
 
 struct TSkippedPoints;
-
-struct TCommandLine {
-    TPanelTexts Texts;
-    std::array<bool, PanelFields.size()> Given{};  // by the index of PanelFields: set on the command line
-    TPictureStyle Style;
-    std::vector<std::string> StyleGiven;  // the names of the style options set on the command line
-    bool SkipUndefined = false;  // samples where a formula fails are left out instead of ending the plot
-    bool AutoY2 = false;      // y2 as leaving EditX1 computes it, for the picture's size
-    std::string RenderPath;   // bytes as given; empty: open the windows
-    int Width = 600, Height = 400;
-    bool SizeGiven = false;   // without --render: the view's picture size
-    bool Fit = false;         // the drawing window fitted to the surface
-    int Turntable = 0;        // number of pictures with the horizontal angle stepped; 0: one picture
-    double Fps = 24;          // frames a second of an animated turntable
-    double Dpi = 72;          // a vector page's resolution: a pixel is 72 / Dpi points
-    std::string SaveScenePath;  // --save-scene: the fields and style written as a scene
-    bool PrintCommand = false;
-    bool Quiet = false;       // no progress line
-    bool Help = false;
-    bool Version = false;
-    bool ListExamples = false;
-};
 
 // False on bad usage, with `error` saying what is wrong in one line. Options apply in order,
 // so an option after --example changes that one field of the example; "--" ends the options.
@@ -49,20 +28,6 @@ std::string ExamplesText();
 // require (IsNumberText): all of it converts, with no space before or after it (a value beyond
 // the doubles counts; the plot reports its overflow).
 bool IsWholeNumber(const std::string& text);
-
-// The horizontal angle's text in picture k of an n-picture turntable: the given angle's value
-// plus k times 360/n, in doubles, as the shortest text that reads back as that double, and 360
-// for a multiple of 360, which draws the same picture without the division by zero of 0; picture
-// 0 keeps the given text, and so does every picture when the given text does not read as a number.
-std::string TurntableAngleText(const std::string& alpha, int k, int n);
-
-// Which pictures of a turntable a line speaks for: "frame 17 (alpha 200): ", or "frames 3 to 7
-// (alpha 30 to 70): " for a run of them; nothing for a single picture.
-std::string FramesPrefix(const std::vector<std::string>& angles, std::size_t first, std::size_t last);
-
-// The name of picture k of an n-picture turntable: "-" and k with at least three digits before the
-// suffix (from the last dot of the file's name; at the end when it has none).
-std::string TurntableFileName(const std::string& path, int k, int n);
 
 // The command that draws these fields in this style at this size: every field, the size, each
 // style option that differs from the default and --skip-undefined when on, each word quoted for

@@ -21,10 +21,10 @@
 #include "app/scene_actions.hpp"
 #include "formula/eval.hpp"
 #include "formula/fpenv.hpp"
+#include "formula/messages.hpp"
 #include "formula/number.hpp"
 #include "output/file_write.hpp"
 #include "plot/field_text.hpp"
-#include "plot/messages_explained.hpp"
 
 namespace {
 
@@ -101,7 +101,7 @@ std::string NumberHint(const std::string& text) {
         return hint;
     } catch (const FloatingPointError& fault) {
         FpClear();
-        return std::string("Start will stop with \"") + fault.what() + ".\": the number is too large for a double.";
+        return "Start will stop with \"" + MessageText(fault.Message()) + "\": the number is too large for a double.";
     }
 }
 
@@ -389,14 +389,14 @@ void TControl_Panel::FocusFormulaPart(const TFormulaFault& where, const TPanelTe
 // say what is wrong with the text, where something is.
 void TControl_Panel::ShowFieldHint(QLineEdit* edit, const TPanelField& field) {
     const std::string text = FromQ(edit);
-    std::string problem;
-    bool warned = false;
+    bool marked = false, warned = false;
     QString tip;
     if (field.Role == TFieldRole::Formula) {
-        problem = FormulaProblem(text);
+        const TMessage problem = FormulaProblem(text);
+        marked = problem != TMessage::None;
         tip = ToQ(text);
-        if (!problem.empty()) {
-            tip += QStringLiteral("\n") + ToQ(problem) + QStringLiteral(": ") + ToQ(ExplainMessage(problem));
+        if (marked) {
+            tip += QStringLiteral("\n") + ToQ(MessageText(problem)) + QStringLiteral(": ") + ToQ(MessageMeaning(problem));
             if (QString hint = ToQ(SpaceHint(text)); !hint.isEmpty()) {
                 hint[0] = hint[0].toUpper();
                 tip += QStringLiteral("\n") + hint;
@@ -409,12 +409,12 @@ void TControl_Panel::ShowFieldHint(QLineEdit* edit, const TPanelField& field) {
             }
         }
     } else {
-        problem = NumberHint(text);
+        const std::string problem = NumberHint(text);
+        marked = !problem.empty();
         tip = Sentence(field.Help);
-        if (!problem.empty()) tip += QStringLiteral("\n") + ToQ(problem);
+        if (marked) tip += QStringLiteral("\n") + ToQ(problem);
     }
     edit->setToolTip(tip);
-    const bool marked = !problem.empty();
     if (edit->property("fieldProblem").toBool() == marked && edit->property("fieldWarning").toBool() == warned) return;
     edit->setProperty("fieldProblem", marked);
     edit->setProperty("fieldWarning", warned);

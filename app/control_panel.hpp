@@ -50,7 +50,7 @@ public:
     void SetSkipUndefined(bool on);
     bool SkipUndefined() const { return view_->SkipUndefined(); }
 
-    // How many plots are under way: more than one while a Start from the message pump runs.
+    // How many plots are under way: more than one while a Start that waited for a curve's end runs.
     int PlotDepth() const { return view_->PlotDepth(); }
     TDraw3D& View() const { return *view_; }
     QMenu* Menu() const { return menu_; }

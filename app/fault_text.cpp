@@ -11,9 +11,3 @@ std::string ApplicationTitle(std::string_view executablePath) {
         title[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(title[i])));
     return title;
 }
-
-std::string FpErrorText(std::string_view message) {
-    std::string text(message);
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
-    return text;
-}

@@ -11,19 +11,15 @@
 // from its first "." on, the first character kept and the rest in lower case.
 std::string ApplicationTitle(std::string_view executablePath);
 
-// The text of the floating-point error box: the message, with a full stop after it when its
-// last character sorts after ".".
-std::string FpErrorText(std::string_view message);
-
-// Runs `action`; a floating-point fault that ends it comes back as the text of its box, with the
-// flags cleared for the next computation. Empty when the action ran to its end.
+// Runs `action`; a floating-point fault that ends it comes back as its message, with the flags
+// cleared for the next computation. None when the action ran to its end.
 template <typename F>
-std::string CatchFpFault(F&& action) {
+TMessage CatchFpFault(F&& action) {
     try {
         action();
     } catch (const FloatingPointError& fault) {
         FpClear();
-        return FpErrorText(fault.what());
+        return fault.Message();
     }
-    return {};
+    return TMessage::None;
 }

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "app/cli.hpp"
+#include "app/command_line.hpp"
 #include "plot/style.hpp"
 #include "plot/texts.hpp"
 

@@ -12,20 +12,19 @@
 #include "formula/plain_text.hpp"
 #include "plot/driver.hpp"
 #include "plot/field_text.hpp"
-#include "plot/messages_explained.hpp"
 
 namespace {
 
 // The evaluator's message at `vars`; a fault counts as a value, since it is no message.
-std::string EvalMessage(const TPostfixCode& code, const TFormulaVariables& vars) {
-    std::string error;
+TMessage EvalMessage(const TPostfixCode& code, const TFormulaVariables& vars) {
+    TMessage message = TMessage::None;
     try {
-        EvalFormula(vars, code, error);
+        EvalCompiled(vars, code, message);
     } catch (const FloatingPointError&) {
         FpClear();
-        return {};
+        return TMessage::None;
     }
-    return error;
+    return message;
 }
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -64,19 +63,18 @@ bool CanContinue(const std::string& prefix) {
     // "()" holds no value and so hides a missing operator, as in "2(": an opening wants content.
     const bool wantsContent = !prefix.empty() && prefix.back() == '(';
     for (const char* ending : {"", "1", "(1)"})
-        if (!(wantsContent && *ending == '\0') && FormulaProblem(prefix + ending + closing).empty()) return true;
+        if (!(wantsContent && *ending == '\0') && FormulaProblem(prefix + ending + closing) == TMessage::None) return true;
     return false;
 }
 
 }  // namespace
 
-std::string FormulaProblem(const std::string& formula) {
+TMessage FormulaProblem(const std::string& formula) {
     TPostfixCode code;
-    std::string error;
-    CompileFormula(formula, error, code);
-    if (!error.empty()) return error;
+    if (const TCompileStatus status = CompileFormula(formula, code); status != TCompileStatus::Compiled)
+        return CompileMessageOf(status);
     // A formula that leaves no value or more than one does so for every r and s.
-    return EvalMessage(code, {}) == MsgBadFormula ? std::string(MsgBadFormula) : std::string();
+    return EvalMessage(code, {}) == TMessage::BadFormula ? TMessage::BadFormula : TMessage::None;
 }
 
 TTextRange ProblemPart(const std::string& formula) {
@@ -94,26 +92,23 @@ TTextRange ProblemPart(const std::string& formula) {
     return {0, formula.size()};
 }
 
-TFormulaFault LocateFormulaFault(const TPanelTexts& texts, const TFormulaVariables& vars, const std::string& message) {
+TFormulaFault LocateFormulaFault(const TPanelTexts& texts, const TFormulaVariables& vars, TMessage message) {
     TFormulaFault fault;
-    if (message == CompileBadFormula || message == CompileBadNumber) {
+    if (KindOf(message) == TMessageKind::Compile) {
         for (int f = 0; f < 3; ++f) {
             TPostfixCode code;
-            std::string error;
-            CompileFormula(texts.*FormulaFields[f], error, code);
-            if (!error.empty()) fault.Formula = f;
+            if (CompileFormula(texts.*FormulaFields[f], code) != TCompileStatus::Compiled) fault.Formula = f;
         }
-    } else {
+    } else if (KindOf(message) == TMessageKind::Evaluation) {
         for (int f = 0; f < 3 && fault.Formula < 0; ++f) {
             TPostfixCode code;
-            std::string error;
-            CompileFormula(texts.*FormulaFields[f], error, code);
-            const std::string found = error.empty() ? EvalMessage(code, vars) : error;
+            const TCompileStatus status = CompileFormula(texts.*FormulaFields[f], code);
+            const TMessage found = status == TCompileStatus::Compiled ? EvalMessage(code, vars) : CompileMessageOf(status);
             if (found == message) fault.Formula = f;
-            else if (!found.empty()) break;
+            else if (found != TMessage::None) break;
         }
         // Only "Chybný výraz" arises whatever the values are.
-        if (fault.Formula >= 0 && message != MsgBadFormula) {
+        if (fault.Formula >= 0 && message != TMessage::BadFormula) {
             fault.AtSample = true;
             fault.R = vars.R;
             fault.S = vars.S;
@@ -121,7 +116,7 @@ TFormulaFault LocateFormulaFault(const TPanelTexts& texts, const TFormulaVariabl
     }
     if (fault.Formula < 0) return fault;
     const std::string& formula = texts.*FormulaFields[fault.Formula];
-    fault.Part = FormulaProblem(formula).empty() ? TTextRange{0, formula.size()} : ProblemPart(formula);
+    fault.Part = FormulaProblem(formula) == TMessage::None ? TTextRange{0, formula.size()} : ProblemPart(formula);
     return fault;
 }
 
@@ -130,14 +125,14 @@ const char* FormulaName(int formula) {
     return formula >= 0 && formula < 3 ? names[formula] : "";
 }
 
-std::string MessageDetail(const std::string& message, const TFormulaFault& fault, const TPanelTexts& texts) {
-    std::string detail(ExplainMessage(message));
+std::string MessageDetail(TMessage message, const TFormulaFault& fault, const TPanelTexts& texts) {
+    std::string detail(MessageMeaning(message));
     if (fault.Formula >= 0) {
         std::string where = std::string("In the formula ") + FormulaName(fault.Formula);
         if (fault.AtSample) where += " at r = " + ShortestFieldText(fault.R) + ", s = " + ShortestFieldText(fault.S);
         detail = where + ": " + detail;
     }
-    if (message == std::string(FaultDivisionByZero) + ".") {
+    if (message == TMessage::FaultDivisionByZero) {
         const auto readsZero = [](const std::string& text) {
             try {
                 return ReadNumber(text) == 0;
@@ -178,7 +173,7 @@ std::string SpaceHint(const std::string& formula) {
     std::string joined;
     for (const char c : formula)
         if (c != ' ') joined += c;
-    if (joined.empty() || !FormulaProblem(joined).empty()) return {};
+    if (joined.empty() || FormulaProblem(joined) != TMessage::None) return {};
     return "write it without spaces: " + joined;
 }
 

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "formula/eval.hpp"
+#include "formula/messages.hpp"
 #include "plot/texts.hpp"
 
 // The message that Start would meet in `formula` whatever the values of r and s: the
-// compiler's, or "Chybný výraz" for a formula that leaves no value or more than one. Empty
+// compiler's, or "Chybný výraz" for a formula that leaves no value or more than one. None
 // when there is none.
-std::string FormulaProblem(const std::string& formula);
+TMessage FormulaProblem(const std::string& formula);
 
 // Bytes [Start, Start + Length) of a text.
 struct TTextRange {
@@ -32,7 +33,7 @@ struct TFormulaFault {
     bool AtSample = false;  // a message that only some values give: R and S are where it arose
     double R = 0, S = 0;
 };
-TFormulaFault LocateFormulaFault(const TPanelTexts& texts, const TFormulaVariables& vars, const std::string& message);
+TFormulaFault LocateFormulaFault(const TPanelTexts& texts, const TFormulaVariables& vars, TMessage message);
 
 // "x(r,s)", "y(r,s)", "z(r,s)".
 const char* FormulaName(int formula);
@@ -42,7 +43,7 @@ const char* FormulaName(int formula);
 // depends on the values arose ("In the formula y(r,s) at r = 5, s = 3.15: ..."); for a division by
 // zero with an angle field of 0, what to type instead. `fault` is LocateFormulaFault's, `texts`
 // the plot's fields.
-std::string MessageDetail(const std::string& message, const TFormulaFault& fault, const TPanelTexts& texts);
+std::string MessageDetail(TMessage message, const TFormulaFault& fault, const TPanelTexts& texts);
 
 // What a formula that compiles reads without a value: a letter other than r and s reads 0, so
 // z = x^2-y^2 draws a flat plane. One line per letter, in the order x y z k n t:

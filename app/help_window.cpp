@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "app/view_controls.hpp"
-#include "plot/messages_explained.hpp"
+#include "formula/messages.hpp"
 
 namespace {
 
@@ -63,8 +63,9 @@ QString FormulaHelpHtml() {
         "<code>t</code> and <code>n</code> read 0, so <code>x^2-y^2</code> is a flat plane. A formula that reads "
         "one of them is framed yellow, its tooltip naming the letter.</li></ul>"
         "<h3>Messages</h3><table border='1' cellpadding='3' cellspacing='0'>");
-    for (const TMessageExplanation& e : MessageExplanations())
-        html += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(Html(MessageText(e)), Html(e.Meaning));
+    for (const TMessageRow& row : MessageTable)
+        if (row.Id != TMessage::None)
+            html += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(Html(MessageText(row.Id)), Html(row.Meaning));
     html += QStringLiteral(
         "</table><p>A formula message ends the plot in a box titled \"Error\"; the curves drawn before stay, "
         "and the focus goes to the formula it came from. A floating-point message appears in a box titled "

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/cli.hpp"
+#include "app/command_line.hpp"
 #include "output/picture_file.hpp"
 
 // The most that drawing and writing one picture at the command line's size and style in `format`

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/cli.hpp"
+#include "app/command_line.hpp"
 
 // The scene's fourteen fields and style into the command line, as if each had been typed there,
 // so that options after it change them. False with a one-line message when the file is no scene.

@@ -1,6 +1,7 @@
 #include "app/turntable_file.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "app/formula_fault.hpp"
 #include "app/picture_memory.hpp"
 #include "app/progress.hpp"
+#include "plot/field_text.hpp"
 #include "plot/fit.hpp"
 #include "view/canvas.hpp"
 
@@ -30,6 +32,31 @@ struct TAtExit {
 
 }  // namespace
 
+std::string FramesPrefix(const std::vector<std::string>& angles, std::size_t first, std::size_t last) {
+    if (angles.size() < 2) return {};
+    if (first == last) return "frame " + std::to_string(first) + " (alpha " + angles[first] + "): ";
+    return "frames " + std::to_string(first) + " to " + std::to_string(last) + " (alpha " + angles[first] + " to " +
+           angles[last] + "): ";
+}
+
+std::string TurntableAngleText(const std::string& alpha, int k, int n) {
+    if (k == 0) return alpha;
+    double base = 0;
+    const TMessage fault = CatchFpFault([&] { base = ReadNumber(alpha); });
+    const double angle = base + k * (360.0 / n);
+    if (fault != TMessage::None || !std::isfinite(angle)) return alpha;
+    if (std::fmod(angle, 360.0) == 0) return "360";
+    return ShortestFieldText(angle);
+}
+
+std::string TurntableFileName(const std::string& path, int k, int n) {
+    std::string number = std::to_string(k);
+    const std::size_t digits = std::max<std::size_t>(3, std::to_string(n - 1).size());
+    number.insert(0, digits - number.size(), '0');
+    const std::size_t suffix = path.size() - SuffixOf(path).size();
+    return path.substr(0, suffix) + '-' + number + path.substr(suffix);
+}
+
 void DrawPicture(const TCommandLine& cl, TPanelTexts texts, bool vector, TDrawnPicture& picture, TProgress* progress) {
     TPlotState& plot = picture.Plot;
     plot.Style = cl.Style;
@@ -45,20 +72,20 @@ void DrawPicture(const TCommandLine& cl, TPanelTexts texts, bool vector, TDrawnP
         // The recorder meets the raster's roundings and faults itself; a vector format needs no pixels.
         plot.View.Raster = cl.Style.Composed();
     }
-    const std::string fault = CatchFpFault([&] {
+    const TMessage fault = CatchFpFault([&] {
         if (cl.Fit)
             FitTexts(texts, cl.Width, cl.Height, cl.Style);
         else if (cl.AutoY2)
             texts.EditY2 = ComputeY2(plot.View.Mapping, texts.EditX1, texts.EditX2, texts.EditY1, cl.Width, cl.Height);
         TPlotHooks hooks;
-        hooks.ShowError = [&picture](const std::string& text) { picture.Message = text; };
+        hooks.ShowError = [&picture](TMessage message) { picture.Message = message; };
         if (progress) hooks.AfterCurve = [progress](int) { progress->Add(); };
         RunPlot(plot, texts, hooks);
     });
-    if (!fault.empty()) picture.Message = fault;
-    if (!picture.Message.empty())
+    if (fault != TMessage::None) picture.Message = fault;
+    if (picture.Message != TMessage::None)
         picture.Detail = MessageDetail(
-            picture.Message, fault.empty() ? LocateFormulaFault(texts, plot.Sweep.Vars, picture.Message) : TFormulaFault{},
+            picture.Message, fault == TMessage::None ? LocateFormulaFault(texts, plot.Sweep.Vars, picture.Message) : TFormulaFault{},
             texts);
     if (vector && !cl.Style.Composed()) picture.Drawing = recorder.Picture(cl.Style.Background);
     plot.Vector = nullptr;
@@ -103,7 +130,7 @@ int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const s
                                  fitting - 2);
     const int slots = std::max(helpers, 0) + 1;
     std::vector<std::unique_ptr<TDrawnPicture>> ready(static_cast<std::size_t>(slots));
-    std::vector<std::pair<std::string, std::string>> messages(static_cast<std::size_t>(frames));
+    std::vector<std::pair<TMessage, std::string>> messages(static_cast<std::size_t>(frames));
     std::mutex lock;
     std::condition_variable changed;
     int next = 0, taken = 0;
@@ -174,12 +201,13 @@ int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const s
     for (const TPanelTexts& frame : texts) angles.push_back(frame.EditAlfa);
     for (int k = 0; k < done; ++k) {
         const auto& [message, detail] = messages[k];
-        if (message.empty()) continue;
+        if (message == TMessage::None) continue;
         // A run of frames that end alike says it once, naming the frames.
         if (k == 0 || message != messages[k - 1].first) {
             int last = k;
             while (last + 1 < done && messages[last + 1].first == message) ++last;
-            PrintLine(err, FramesPrefix(angles, static_cast<std::size_t>(k), static_cast<std::size_t>(last)) + message);
+            PrintLine(err, FramesPrefix(angles, static_cast<std::size_t>(k), static_cast<std::size_t>(last)) +
+                               MessageText(message));
             if (!detail.empty()) PrintLines(err, detail);
         }
         status = 1;

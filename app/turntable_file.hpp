@@ -2,17 +2,33 @@
 // Pictures drawn for the command line, and turntables written as one animated file.
 
 #include <ostream>
+#include <cstddef>
 #include <string>
+#include <vector>
 
-#include "app/cli.hpp"
+#include "app/command_line.hpp"
 #include "app/progress.hpp"
 #include "output/picture_file.hpp"
 #include "plot/driver.hpp"
 
+// The horizontal angle's text in picture k of an n-picture turntable: the given angle's value
+// plus k times 360/n, in doubles, as the shortest text that reads back as that double, and 360
+// for a multiple of 360, which draws the same picture without the division by zero of 0; picture
+// 0 keeps the given text, and so does every picture when the given text does not read as a number.
+std::string TurntableAngleText(const std::string& alpha, int k, int n);
+
+// Which pictures of a turntable a line speaks for: "frame 17 (alpha 200): ", or "frames 3 to 7
+// (alpha 30 to 70): " for a run of them; nothing for a single picture.
+std::string FramesPrefix(const std::vector<std::string>& angles, std::size_t first, std::size_t last);
+
+// The name of picture k of an n-picture turntable: "-" and k with at least three digits before the
+// suffix (from the last dot of the file's name; at the end when it has none).
+std::string TurntableFileName(const std::string& path, int k, int n);
+
 struct TDrawnPicture {
     TPlotState Plot;         // its bitmap holds the picture
     TVectorPicture Drawing;  // the same picture as a drawing, when asked for
-    std::string Message;     // empty when the plot ran to its end
+    TMessage Message = TMessage::None;  // None when the plot ran to its end
     std::string Detail;      // the English line under the message
 };
 

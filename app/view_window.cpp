@@ -357,7 +357,7 @@ template <typename F>
 void TDraw3D::ChangeFields(F&& change) {
     TPanelTexts texts = fields_;
     // A field beyond the double range faults here as it would in the plot; the plot then says so.
-    if (!CatchFpFault([&] { change(texts); }).empty()) {
+    if (CatchFpFault([&] { change(texts); }) != TMessage::None) {
         dragTrouble_ = true;
         return;
     }
@@ -607,7 +607,7 @@ bool TDraw3D::FitFromRecord(TPanelTexts& texts, bool& fitted) const {
     TPlaneBounds bounds;
     bool recorded = false;
     fitted = false;
-    if (!CatchFpFault([&] { recorded = AddRecordBounds(bounds, state_, texts); }).empty()) return true;
+    if (CatchFpFault([&] { recorded = AddRecordBounds(bounds, state_, texts); }) != TMessage::None) return true;
     if (!recorded) return false;
     fitted = FitBoundsTexts(bounds, logical_.width(), logical_.height(), texts);
     return true;
@@ -674,9 +674,9 @@ void TDraw3D::ApplyPending() {
 void TDraw3D::Replot() {
     const TPanelTexts texts = fields_;
     bool redrawn = false;
-    const std::string fault =
+    const TMessage fault =
         CatchFpFault([&] { redrawn = SameSamples(texts, state_.Record.Texts) && Redraw(state_, texts); });
-    if (redrawn && fault.empty()) {
+    if (redrawn && fault == TMessage::None) {
         RepaintAll();
         ShowSkipped();
         return;
@@ -799,7 +799,7 @@ void TDraw3D::PlotTexts(const TPanelTexts texts, bool quiet, bool fit) {
             ShowOutOfMemory();
         return;
     }
-    std::string fault;
+    TMessage fault = TMessage::None;
     bool troubled = false, stopped = false, outOfMemory = false;
     // The texts as fitted on the plot's thread, where fitting needs a plot of its own.
     TPanelTexts plotted = texts;
@@ -843,7 +843,7 @@ void TDraw3D::PlotTexts(const TPanelTexts texts, bool quiet, bool fit) {
         TFramePacer pacer(handOverWanted_, frame_);
         TPlotHooks hooks;
         if (quiet) {
-            hooks.ShowError = [&troubled](const std::string&) { troubled = true; };
+            hooks.ShowError = [&troubled](TMessage) { troubled = true; };
         } else {
             hooks.ShowView = [&] { onGui([this] { setVisible(true); }); };
             // Once a frame, or when the windows want the state: a hand-over per curve would
@@ -856,13 +856,13 @@ void TDraw3D::PlotTexts(const TPanelTexts texts, bool quiet, bool fit) {
                 pacer.HandedOver(TFramePacer::TClock::now());
             };
             // The box shows over the bitmap as it stands.
-            hooks.ShowError = [&](const std::string& message) {
+            hooks.ShowError = [&](TMessage message) {
                 onGui([&] {
                     ShowCurves(unshown);
                     RepaintTouched();
                     image_->repaint();
                     const TFormulaFault where = LocateFormulaFault(plotted, state_.Sweep.Vars, message);
-                    Dialogs().PlotError(message, MessageDetail(message, where, plotted));
+                    Dialogs().PlotError(MessageText(message), MessageDetail(message, where, plotted));
                     if (where.Formula >= 0) emit FormulaMessageShown(where, plotted);
                 });
             };
@@ -902,17 +902,17 @@ void TDraw3D::PlotTexts(const TPanelTexts texts, bool quiet, bool fit) {
         }
     }
     if (quiet) {
-        if (!fault.empty() || troubled) dragTrouble_ = true;
+        if (fault != TMessage::None || troubled) dragTrouble_ = true;
         if (!stopped && !outOfMemory) ShowSkipped();
     } else if (outOfMemory) {
         ShowOutOfMemory();
-    } else if (!fault.empty()) {
+    } else if (fault != TMessage::None) {
         // The application's box, with a line that can name the field to change.
         const std::string detail = MessageDetail(fault, {}, plotted);
         if (const auto* app = dynamic_cast<TApplication*>(QCoreApplication::instance()))
             app->ShowFpError(fault, detail);
         else
-            Dialogs().FpError("veskorad", fault, detail);
+            Dialogs().FpError("veskorad", MessageText(fault), detail);
     } else if (!stopped && end == TPlotEnd::Finished) {
         ShowSkipped();
     }
@@ -923,7 +923,7 @@ void TDraw3D::mousePressEvent(QMouseEvent* event) {
     const bool pan = event->button() == Qt::MiddleButton ||
                      (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
     if (!pan && event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-    if (pan && !CatchFpFault([&] { panFrom_ = WindowOf(fields_); }).empty()) return;
+    if (pan && CatchFpFault([&] { panFrom_ = WindowOf(fields_); }) != TMessage::None) return;
     drag_ = pan ? TDrag::Pan : TDrag::Turn;
     dragTrouble_ = false;
     WantHandOver();

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "formula/language.hpp"
 
@@ -89,15 +90,21 @@ std::string Encode(std::string_view text) {
 
 }  // namespace
 
-std::string CheckFormula(std::string text) {
+bool EncodeFormula(std::string text, std::string& encoded) {
     // The passes judge each character against its neighbours; an empty text has none to judge.
-    if (text.empty()) return CompileBadFormula;
+    if (text.empty()) return false;
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     for (char& c : text) {
         if (c == ',') c = '.';
-        if (!IsAllowed(c)) return CompileBadFormula;
+        if (!IsAllowed(c)) return false;
     }
-    if (!SyntaxIsValid(text)) return CompileBadFormula;
-    return Encode(text);
+    if (!SyntaxIsValid(text)) return false;
+    encoded = Encode(text);
+    return true;
+}
+
+std::string CheckFormula(std::string text) {
+    std::string encoded;
+    return EncodeFormula(std::move(text), encoded) ? encoded : MessageRow(TMessage::CompileBadFormula).Text;
 }

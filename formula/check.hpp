@@ -5,3 +5,6 @@
 
 // Normalises, validates and encodes a typed formula; "Chybny vyraz" when a rule is broken.
 std::string CheckFormula(std::string text);
+
+// The same, false when a rule is broken, with `encoded` then unspecified.
+bool EncodeFormula(std::string text, std::string& encoded);

@@ -133,8 +133,8 @@ bool NextToken(std::string_view text, int pos, double& value, unsigned char& kin
 }
 
 TCompileStatus CompileFormula(std::string formula, TPostfixCode& code) {
-    const std::string encoded = CheckFormula(std::move(formula));
-    if (encoded == CompileBadFormula) return TCompileStatus::BadFormula;
+    std::string encoded;
+    if (!EncodeFormula(std::move(formula), encoded)) return TCompileStatus::BadFormula;
     TCompiler compiler;
     switch (Translate(encoded, compiler)) {
     case TOutcome::BadNumber: return TCompileStatus::BadNumber;
@@ -146,17 +146,25 @@ TCompileStatus CompileFormula(std::string formula, TPostfixCode& code) {
     return compiler.StackEmpty() ? TCompileStatus::Compiled : TCompileStatus::BadFormula;
 }
 
-const char* CompileMessage(TCompileStatus status) {
+TMessage CompileMessageOf(TCompileStatus status) {
     switch (status) {
-    case TCompileStatus::BadFormula: return CompileBadFormula;
-    case TCompileStatus::BadNumber: return CompileBadNumber;
+    case TCompileStatus::BadFormula: return TMessage::CompileBadFormula;
+    case TCompileStatus::BadNumber: return TMessage::CompileBadNumber;
     case TCompileStatus::Compiled: break;
     }
-    return "";
+    return TMessage::None;
 }
+
+const char* CompileMessage(TCompileStatus status) { return MessageRow(CompileMessageOf(status)).Text; }
 
 void CompileFormula(std::string formula, std::string& errorText, TPostfixCode& code) {
     errorText = CompileMessage(CompileFormula(std::move(formula), code));
+}
+
+TMessage CompileMessageOfText(std::string_view errorText) {
+    for (const TMessage message : {TMessage::CompileBadFormula, TMessage::CompileBadNumber})
+        if (errorText == MessageRow(message).Text) return message;
+    return TMessage::None;
 }
 
 std::string VariablesRead(const TPostfixCode& code) {

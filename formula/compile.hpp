@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "formula/language.hpp"
+#include "formula/messages.hpp"
 
 struct TPostfixItem {
     unsigned char Kind;
@@ -23,7 +24,8 @@ void CompileFormula(std::string formula, std::string& errorText, TPostfixCode& c
 // when the translation got through.
 enum class TCompileStatus : unsigned char { Compiled, BadFormula, BadNumber };
 TCompileStatus CompileFormula(std::string formula, TPostfixCode& code);
-// The message of a status, empty for Compiled.
+// The message of a status, None for Compiled, and its text, empty for Compiled.
+TMessage CompileMessageOf(TCompileStatus status);
 const char* CompileMessage(TCompileStatus status);
 
 // The variables a compiled program reads, as their upper-case letters in the order of

@@ -70,7 +70,7 @@ enum class TStatus : unsigned char { Ok, Message, Redo };
 template <bool Precise, bool Fma>
 class TMachine {
 public:
-    TStatus Run(const TFormulaVariables& vars, const TPostfixCode& code, double& result, const char*& message);
+    TStatus Run(const TFormulaVariables& vars, const TPostfixCode& code, double& result, TMessage& message);
 
     // The product of |exponent| factors of base, each partial product rounded to double, or its
     // reciprocal for a negative exponent.
@@ -80,7 +80,7 @@ public:
     // single evaluation and the evaluation of a whole curve alike. Not Ok: `message` tells the
     // message, or nothing when only the precise run can answer.
     template <unsigned char Kind>
-    [[gnu::always_inline]] TStatus Operate(double& x, double b, const char*& message);
+    [[gnu::always_inline]] TStatus Operate(double& x, double b, TMessage& message);
 
     // Whether every value stored since the last Restart was finite, the intermediate ones of a
     // power included: a fault leaves an infinity or a NaN.
@@ -256,44 +256,39 @@ double TMachine<Precise, Fma>::Power(double base, std::int32_t exponent) {
     return Store(1.0L / product);
 }
 
+inline constexpr bool IsVariableKind(unsigned char kind) { return VariableNames.find(static_cast<char>(kind)) != std::string_view::npos; }
+
+// The kinds of item a program holds: the end, a number, a variable, and each row of the
+// language table.
+constexpr bool IsProgramKind(unsigned kind) {
+    return kind == KindEnd || kind == KindNumber || (kind != 0 && IsVariableKind(static_cast<unsigned char>(kind))) ||
+           ByteFacts.Operands[kind & 0xFF] != 0;
+}
+
 // Calls visit.template operator()<Kind>() with the kind as a constant: one case for each kind of
-// item a program holds (the end, a number, a variable, an operation), and 0 for any other byte.
+// item a program holds, taken from the language table, and 0 for any other byte.
+#define VESKORAD_KIND(k)                                                              \
+    case (k):                                                                         \
+        if constexpr (IsProgramKind(k)) return visit.template operator()<(k)>();     \
+        break;
+#define VESKORAD_KINDS4(k) VESKORAD_KIND(k) VESKORAD_KIND(k + 1) VESKORAD_KIND(k + 2) VESKORAD_KIND(k + 3)
+#define VESKORAD_KINDS16(k) VESKORAD_KINDS4(k) VESKORAD_KINDS4(k + 4) VESKORAD_KINDS4(k + 8) VESKORAD_KINDS4(k + 12)
+#define VESKORAD_KINDS64(k) VESKORAD_KINDS16(k) VESKORAD_KINDS16(k + 16) VESKORAD_KINDS16(k + 32) VESKORAD_KINDS16(k + 48)
 template <typename F>
 [[gnu::always_inline]] inline auto VisitKind(unsigned char kind, F&& visit) {
     switch (kind) {
-    case KindEnd: return visit.template operator()<KindEnd>();
-    case KindNumber: return visit.template operator()<KindNumber>();
-    case 'R': return visit.template operator()<'R'>();
-    case 'S': return visit.template operator()<'S'>();
-    case 'X': return visit.template operator()<'X'>();
-    case 'Y': return visit.template operator()<'Y'>();
-    case 'Z': return visit.template operator()<'Z'>();
-    case 'K': return visit.template operator()<'K'>();
-    case 'T': return visit.template operator()<'T'>();
-    case 'N': return visit.template operator()<'N'>();
-    case CodeOf("+"): return visit.template operator()<CodeOf("+")>();
-    case CodeOf("-"): return visit.template operator()<CodeOf("-")>();
-    case CodeOf("*"): return visit.template operator()<CodeOf("*")>();
-    case CodeOf("/"): return visit.template operator()<CodeOf("/")>();
-    case CodeOf("^"): return visit.template operator()<CodeOf("^")>();
-    case CodeUnaryMinus: return visit.template operator()<CodeUnaryMinus>();
-    case CodeOf("SIN"): return visit.template operator()<CodeOf("SIN")>();
-    case CodeOf("COS"): return visit.template operator()<CodeOf("COS")>();
-    case CodeOf("EXP"): return visit.template operator()<CodeOf("EXP")>();
-    case CodeOf("LN"): return visit.template operator()<CodeOf("LN")>();
-    case CodeOf("ARCTAN"): return visit.template operator()<CodeOf("ARCTAN")>();
-    case CodeOf("TAN"): return visit.template operator()<CodeOf("TAN")>();
-    case CodeOf("SQR"): return visit.template operator()<CodeOf("SQR")>();
-    case CodeOf("SQRT"): return visit.template operator()<CodeOf("SQRT")>();
-    case CodeOf("ABS"): return visit.template operator()<CodeOf("ABS")>();
-    case CodeOf("ARCSIN"): return visit.template operator()<CodeOf("ARCSIN")>();
-    case CodeOf("ARCCOS"): return visit.template operator()<CodeOf("ARCCOS")>();
-    case CodeOf("FA"): return visit.template operator()<CodeOf("FA")>();
-    default: return visit.template operator()<0>();
+        VESKORAD_KINDS64(0u)
+        VESKORAD_KINDS64(64u)
+        VESKORAD_KINDS64(128u)
+        VESKORAD_KINDS64(192u)
     }
+    return visit.template operator()<0>();
 }
+#undef VESKORAD_KINDS64
+#undef VESKORAD_KINDS16
+#undef VESKORAD_KINDS4
+#undef VESKORAD_KIND
 
-inline constexpr bool IsVariableKind(unsigned char kind) { return VariableNames.find(static_cast<char>(kind)) != std::string_view::npos; }
 
 // The variable that an item of this kind reads.
 template <unsigned char Kind>
@@ -310,13 +305,13 @@ inline double Variable(const TFormulaVariables& vars) {
 
 template <bool Precise, bool Fma>
 template <unsigned char Kind>
-[[gnu::always_inline]] inline TStatus TMachine<Precise, Fma>::Operate(double& x, double b, const char*& message) {
-    const auto fail = [&](const char* text) {
+[[gnu::always_inline]] inline TStatus TMachine<Precise, Fma>::Operate(double& x, double b, TMessage& message) {
+    const auto fail = [&](TMessage text) {
         message = text;
         return TStatus::Message;
     };
     const auto redo = [&] {
-        message = nullptr;
+        message = TMessage::None;
         return TStatus::Redo;
     };
     if constexpr (Kind == CodeOf("+")) {
@@ -326,7 +321,7 @@ template <unsigned char Kind>
     } else if constexpr (Kind == CodeOf("*")) {
         x = Multiply(x, b);
     } else if constexpr (Kind == CodeOf("/")) {
-        if (std::fabs(b) < EpsilonAbove) return fail(MsgDivisionByZero);
+        if (std::fabs(b) < EpsilonAbove) return fail(TMessage::DivisionByZero);
         x = Divide(x, b);
     } else if constexpr (Kind == CodeOf("^")) {
         std::int32_t k;
@@ -334,7 +329,7 @@ template <unsigned char Kind>
         if (k == b) {
             x = Power(x, k);
         } else {
-            if (x < EpsilonAbove) return fail(MsgPowerBase);
+            if (x < EpsilonAbove) return fail(TMessage::PowerBase);
             x = Store(FpExp(Extended(b) * FpLn(x)));
         }
     } else if constexpr (Kind == CodeUnaryMinus) {
@@ -346,16 +341,16 @@ template <unsigned char Kind>
     } else if constexpr (Kind == CodeOf("EXP")) {
         x = Store(FpExp(x));
     } else if constexpr (Kind == CodeOf("LN")) {
-        if (x < EpsilonAbove) return fail(MsgLogarithm);
+        if (x < EpsilonAbove) return fail(TMessage::Logarithm);
         x = Store(FpLn(x));
     } else if constexpr (Kind == CodeOf("ARCTAN")) {
         x = Store(FpArcTan(x));
     } else if constexpr (Kind == CodeOf("TAN")) {
-        if (!Tan(x, x)) return fail(MsgTangent);
+        if (!Tan(x, x)) return fail(TMessage::Tangent);
     } else if constexpr (Kind == CodeOf("SQR")) {
         x = Multiply(x, x);
     } else if constexpr (Kind == CodeOf("SQRT")) {
-        if (x < 0) return fail(MsgSquareRoot);
+        if (x < 0) return fail(TMessage::SquareRoot);
         x = Store(FpSqrt(x));
     } else if constexpr (Kind == CodeOf("ABS")) {
         x = std::fabs(x);
@@ -368,7 +363,7 @@ template <unsigned char Kind>
         } else if (x == 1) {
             x = StoredHalfPi;
         } else {
-            return fail(MsgArcSin);
+            return fail(TMessage::ArcSin);
         }
     } else if constexpr (Kind == CodeOf("ARCCOS")) {
         if (x > -1 && x < 1) {
@@ -379,16 +374,18 @@ template <unsigned char Kind>
         } else if (x == 1) {
             x = 0;
         } else {
-            return fail(MsgArcCos);
+            return fail(TMessage::ArcCos);
         }
     } else if constexpr (Kind == CodeOf("FA")) {
-        if (x < 0) return fail(MsgFactorial);
+        if (x < 0) return fail(TMessage::Factorial);
         std::int32_t k;
         if (!RoundToInt32(x, k)) return redo();
-        if (k != x) return fail(MsgFactorial);
+        if (k != x) return fail(TMessage::Factorial);
         x = Factorial(k);
     } else {
-        return fail(MsgBadFormula);
+        // A byte that no row of the language table has; a row without its branch above stops here.
+        static_assert(Kind == 0, "an operation of the language table has no evaluation");
+        return fail(TMessage::BadFormula);
     }
     return TStatus::Ok;
 }
@@ -397,13 +394,13 @@ template <unsigned char Kind>
 template <bool Precise, bool Fma>
 [[gnu::always_inline]] inline TStatus TMachine<Precise, Fma>::Run(const TFormulaVariables& vars,
                                                                   const TPostfixCode& code, double& result,
-                                                                  const char*& message) {
+                                                                  TMessage& message) {
     // The top two values live in x and y, so that a chain of operations stays in registers;
     // stack[i + 1] holds the i-th value from the bottom for the values below them.
     double stack[256];
     double x = 0, y = 0;
     int depth = 0;
-    const auto fail = [&](const char* text) {
+    const auto fail = [&](TMessage text) {
         message = text;
         return Precise ? TStatus::Message : TStatus::Redo;
     };
@@ -429,7 +426,7 @@ template <bool Precise, bool Fma>
         if constexpr (Precise)
             if (item == last) break;
         const unsigned char kind = item->Kind;
-        if (depth < ByteFacts.Operands[kind]) return fail(MsgBadFormula);
+        if (depth < ByteFacts.Operands[kind]) return fail(TMessage::BadFormula);
         // The end, a value to push, or an operation on the top values.
         TStatus status = TStatus::Ok;
         const bool more = VisitKind(kind, [&]<unsigned char Kind>() __attribute__((always_inline)) {
@@ -448,22 +445,22 @@ template <bool Precise, bool Fma>
         });
         if (!more) break;
         if (status != TStatus::Ok) [[unlikely]]
-            return message ? fail(message) : TStatus::Redo;
+            return message != TMessage::None ? fail(message) : TStatus::Redo;
     }
     if (!finite_) return TStatus::Redo;
-    if (depth < 1) return fail(MsgBadFormula);
+    if (depth < 1) return fail(TMessage::BadFormula);
     result = x;
-    return depth == 1 ? TStatus::Ok : fail(MsgBadFormula);
+    return depth == 1 ? TStatus::Ok : fail(TMessage::BadFormula);
 }
 
-TStatus RunPrecisely(const TFormulaVariables& vars, const TPostfixCode& code, double& result, const char*& message) {
+TStatus RunPrecisely(const TFormulaVariables& vars, const TPostfixCode& code, double& result, TMessage& message) {
     return TMachine<true, false>().Run(vars, code, result, message);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define VESKORAD_FMA_DISPATCH 1
 [[gnu::target("fma")]] TStatus RunPreciselyFma(const TFormulaVariables& vars, const TPostfixCode& code,
-                                               double& result, const char*& message) {
+                                               double& result, TMessage& message) {
     return TMachine<true, true>().Run(vars, code, result, message);
 }
 #endif
@@ -472,9 +469,9 @@ TStatus RunPrecisely(const TFormulaVariables& vars, const TPostfixCode& code, do
 // last bit; kept out of line so that the common path stays small.
 template <bool Fma>
 [[gnu::noinline, gnu::cold]] double EvalPrecisely(const TFormulaVariables& vars, const TPostfixCode& code,
-                                                   std::string& errorText) {
+                                                   TMessage& message) {
     double result = 0;
-    const char* message = nullptr;
+    message = TMessage::None;
     FpClear();
     TStatus status;
 #ifdef VESKORAD_FMA_DISPATCH
@@ -483,26 +480,28 @@ template <bool Fma>
     else
 #endif
         status = RunPrecisely(vars, code, result, message);
-    if (status == TStatus::Message) errorText = message;
+    if (status != TStatus::Message) message = TMessage::None;
     return result;
 }
 
-double Evaluate(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText) {
+double Evaluate(const TFormulaVariables& vars, const TPostfixCode& code, TMessage& message) {
     double result;
-    const char* message;
-    if (TMachine<false, false>().Run(vars, code, result, message) == TStatus::Ok) [[likely]]
+    if (TMachine<false, false>().Run(vars, code, result, message) == TStatus::Ok) [[likely]] {
+        message = TMessage::None;
         return result;
-    return EvalPrecisely<false>(vars, code, errorText);
+    }
+    return EvalPrecisely<false>(vars, code, message);
 }
 
 #ifdef VESKORAD_FMA_DISPATCH
 [[gnu::target("fma")]] double EvaluateFma(const TFormulaVariables& vars, const TPostfixCode& code,
-                                          std::string& errorText) {
+                                          TMessage& message) {
     double result;
-    const char* message;
-    if (TMachine<false, true>().Run(vars, code, result, message) == TStatus::Ok) [[likely]]
+    if (TMachine<false, true>().Run(vars, code, result, message) == TStatus::Ok) [[likely]] {
+        message = TMessage::None;
         return result;
-    return EvalPrecisely<true>(vars, code, errorText);
+    }
+    return EvalPrecisely<true>(vars, code, message);
 }
 #endif
 
@@ -553,7 +552,7 @@ template <bool Fma>
                 if constexpr (Kind != 0 && ByteFacts.Binary[Kind]) right = stack[--depth];
                 TEntry& left = stack[depth - 1];
                 const double *a = read(left), *b = read(right);
-                const char* message;
+                TMessage message;
                 if (!a && !b) {
                     double x = left.Number;
                     machine.Restart();
@@ -608,34 +607,43 @@ void EvaluateBulk(const TFormulaVariables& vars, char running, const double* val
 }
 #endif
 
-using TEvaluate = double (*)(const TFormulaVariables&, const TPostfixCode&, std::string&);
+using TEvaluate = double (*)(const TFormulaVariables&, const TPostfixCode&, TMessage&);
 
-double ChooseEvaluator(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText);
+double ChooseEvaluator(const TFormulaVariables& vars, const TPostfixCode& code, TMessage& message);
 
 // Starts at the chooser, a constant, so that an evaluation during static initialisation works too.
 std::atomic<TEvaluate> Evaluator{ChooseEvaluator};
 
-double ChooseEvaluator(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText) {
+double ChooseEvaluator(const TFormulaVariables& vars, const TPostfixCode& code, TMessage& message) {
     TEvaluate chosen = Evaluate;
 #ifdef VESKORAD_FMA_DISPATCH
     __builtin_cpu_init();
     if (__builtin_cpu_supports("fma")) chosen = EvaluateFma;
 #endif
     Evaluator.store(chosen, std::memory_order_relaxed);
-    return chosen(vars, code, errorText);
+    return chosen(vars, code, message);
 }
 
 // A text on entry: a compile message is kept and stops the evaluation, anything else is cleared.
+// The compiler hands its message over as text, so this is where the text becomes a message again.
 bool KeepsCompileMessage(std::string& errorText) {
-    if (errorText == CompileBadFormula || errorText == CompileBadNumber) return true;
+    if (CompileMessageOfText(errorText) != TMessage::None) return true;
     errorText.clear();
     return false;
+}
+
+double WithText(double result, TMessage message, std::string& errorText) {
+    if (message != TMessage::None) [[unlikely]]
+        errorText = MessageRow(message).Text;
+    return result;
 }
 
 [[gnu::noinline]] double EvalAfterText(const TFormulaVariables& vars, const TPostfixCode& code,
                                        std::string& errorText) {
     if (KeepsCompileMessage(errorText)) return 0;
-    return Evaluator.load(std::memory_order_relaxed)(vars, code, errorText);
+    TMessage message;
+    const double result = Evaluator.load(std::memory_order_relaxed)(vars, code, message);
+    return WithText(result, message, errorText);
 }
 
 }  // namespace
@@ -643,12 +651,20 @@ bool KeepsCompileMessage(std::string& errorText) {
 double EvalFormula(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText) {
     if (!errorText.empty()) [[unlikely]]
         return EvalAfterText(vars, code, errorText);
-    return Evaluator.load(std::memory_order_relaxed)(vars, code, errorText);
+    TMessage message;
+    const double result = Evaluator.load(std::memory_order_relaxed)(vars, code, message);
+    return WithText(result, message, errorText);
+}
+
+double EvalCompiled(const TFormulaVariables& vars, const TPostfixCode& code, TMessage& message) {
+    return Evaluator.load(std::memory_order_relaxed)(vars, code, message);
 }
 
 double EvalFormulaPortable(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText) {
     if (KeepsCompileMessage(errorText)) return 0;
-    return Evaluate(vars, code, errorText);
+    TMessage message;
+    const double result = Evaluate(vars, code, message);
+    return WithText(result, message, errorText);
 }
 
 void EvalFormulaBulk(const TFormulaVariables& vars, char running, const double* runningValues, int count,
@@ -685,9 +701,9 @@ bool ConstantFormulaValue(const std::string& text, double& value) {
     try {
         TPostfixCode code;
         if (CompileFormula(text, code) != TCompileStatus::Compiled || !VariablesRead(code).empty()) return false;
-        std::string error;
-        const double result = EvalFormula({}, code, error);
-        if (!error.empty()) return false;
+        TMessage message;
+        const double result = EvalCompiled({}, code, message);
+        if (message != TMessage::None) return false;
         value = result;
         return true;
     } catch (const FloatingPointError&) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "formula/compile.hpp"
+#include "formula/messages.hpp"
 
 struct TFormulaVariables {
     double R = 0, S = 0, X = 0, Y = 0, Z = 0, K = 0, T = 0, N = 0;
@@ -12,6 +13,9 @@ struct TFormulaVariables {
 // else one of the evaluator's messages; a compile message on entry is returned unchanged.
 // Invalid operation, division by zero and overflow throw FloatingPointError.
 double EvalFormula(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText);
+
+// The same for a program that compiled: `message` is None on success, else the evaluator's message.
+double EvalCompiled(const TFormulaVariables& vars, const TPostfixCode& code, TMessage& message);
 
 // The values of a compiled formula at `count` samples of a curve in one call: sample k reads the
 // variables as given, with the running parameter (`running`, 'R' or 'S') set to

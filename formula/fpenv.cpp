@@ -2,14 +2,16 @@
 
 #include "formula/messages.hpp"
 
-const char* FloatingPointError::what() const noexcept {
+TMessage FloatingPointError::Message() const noexcept {
     switch (fault_) {
-    case TFpFault::InvalidOperation: return FaultInvalidOperation;
-    case TFpFault::DivisionByZero: return FaultDivisionByZero;
+    case TFpFault::InvalidOperation: return TMessage::FaultInvalidOperation;
+    case TFpFault::DivisionByZero: return TMessage::FaultDivisionByZero;
     case TFpFault::Overflow: break;
     }
-    return FaultOverflow;
+    return TMessage::FaultOverflow;
 }
+
+const char* FloatingPointError::what() const noexcept { return MessageRow(Message()).Text; }
 
 void RaiseFpFault(TFpFault fault) {
     FpClear();

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <exception>
 
+#include "formula/messages.hpp"
+
 #if defined(__x86_64__) || defined(__i386__)
 #define VESKORAD_X87 1
 #else
@@ -22,6 +24,7 @@ public:
     explicit FloatingPointError(TFpFault fault) noexcept : fault_(fault) {}
     const char* what() const noexcept override;
     TFpFault Fault() const noexcept { return fault_; }
+    TMessage Message() const noexcept;
 
 private:
     TFpFault fault_;

@@ -2,8 +2,9 @@
 // The formula language in one table: every operator and function with its name in a formula,
 // its code byte in the encoded formula and in a program, its operand count and its precedence.
 // The validator, the compiler and the evaluator read this table. Adding a function is a row in
-// Operations and its case in the evaluator (formula/eval.cpp); the letters of its name join the
-// allowed characters by themselves.
+// Operations and its arithmetic, a branch of TMachine::Operate (formula/eval.cpp), which both the
+// single and the whole-curve evaluation run; a row without that branch does not compile. The
+// letters of its name join the allowed characters by themselves.
 
 #include <array>
 #include <cstddef>

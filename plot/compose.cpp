@@ -113,7 +113,9 @@ void TPictureComposer::DrawHeldBack() {
 }
 
 std::size_t TPictureComposer::CurveWithGaps(const TPoint3D* points, int count) {
-    std::vector<TProjectedPoint> projected(static_cast<std::size_t>(std::max(count, 0)));
+    // The composer's scratch room, kept from curve to curve: a plot with gaps allocates no curve.
+    std::vector<TProjectedPoint>& projected = scratch_;
+    projected.assign(static_cast<std::size_t>(std::max(count, 0)), TProjectedPoint{});
     for (int i = 0; i < count && count >= 2; ++i) {
         TProjectedPoint& p = projected[static_cast<std::size_t>(i)];
         p.Valid = std::isfinite(points[i].x) && std::isfinite(points[i].y) && std::isfinite(points[i].z);

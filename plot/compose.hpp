@@ -71,7 +71,7 @@ private:
     TVectorPicture* vector_;
     bool firstFamily_ = true, finished_ = false;
     TLargeVector<TProjectedPoint> grid_;
-    std::vector<TProjectedPoint> scratch_;
+    std::vector<TProjectedPoint> scratch_;  // one curve's projected points, kept from curve to curve
     TLargeVector<TPoint3D> gridPoints_;
     std::vector<TGridCurve> curves_;
     int familyCurve_ = 0;  // the index of the next curve in its family

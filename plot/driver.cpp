@@ -28,12 +28,12 @@ double ReadNumber(const std::string& text) {
 namespace {
 
 // Marks a sample as left out: its point is NaN already; the first one's parameters and text are kept.
-void LeaveOut(TPlotState& plot, const std::string& text) {
+void LeaveOut(TPlotState& plot, TMessage message) {
     TSkippedPoints& skipped = plot.Record.Skipped;
     if (skipped.Points++ == 0) {
         skipped.R = plot.Sweep.Vars.R;
         skipped.S = plot.Sweep.Vars.S;
-        skipped.Message = text;
+        skipped.Message = message;
     }
 }
 
@@ -168,235 +168,291 @@ void DrawCurve(TPlotState& plot, TPictureComposer* composer, const TPoint3D* poi
 
 }  // namespace
 
-TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& hooks) {
-    // Threads of an interrupted plot that read the record stop before this plot writes it.
-    if (plot.RecordReaders) plot.RecordReaders->Abandon();
-    const unsigned generation = ++plot.Generation;
-    const unsigned stopMark = StopMark();
-    const TStopScope stoppable(stopMark);
-    const TPictureStyle style = plot.Style;
-    TPlotRecord& record = plot.Record;
+namespace {
+
+// What one press of Start holds while it runs: the plot's state, its fields and hooks, and the
+// course's own working room, shared by its steps below.
+struct TPlotCourse {
+    TPlotCourse(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& hooks)
+        : Plot(plot), Texts(texts), Hooks(hooks), Record(plot.Record) {}
+    TPlotState& Plot;
+    const TPanelTexts& Texts;
+    const TPlotHooks& Hooks;
+    unsigned Generation = 0;
+    unsigned StopMark = 0;
+    TPictureStyle Style;
+    TPlotRecord& Record;
+    TPrograms Programs;
+    TMessage Message = TMessage::None;
+    std::optional<TPictureComposer> Composer;
+    TSamplingRule Rule;
+    bool Closed = false;
+    int Helpers = 0;
+    TCurveSweep CurveSweep;
+    TCurveColumns Columns;
+    TSampledCurve Sampled;
+    TPreparedCurve Prepared;
+    // The first family's parameter values: where the second family meets the same ones, its
+    // samples are the first family's grid read across, the same values from the same formulas.
+    std::vector<double> GridR;
+    TCurveSweep GridS;
+};
+
+// The record starts empty for this plot's fields and style.
+void StartRecord(TPlotCourse& course) {
+    TPlotRecord& record = course.Record;
     record.Complete = false;
     record.Points.clear();
     record.Counts.clear();
     record.FirstFamilyCurves = 0;
-    record.Texts = texts;
-    record.Style = style;
+    record.Texts = course.Texts;
+    record.Style = course.Style;
+}
+
+// The fields into the view and the sweep, the view shown, the picture cleared and mapped, the
+// camera set and the two steps computed.
+void SetView(TPlotCourse& course) {
+    TPlotState& plot = course.Plot;
+    const TPictureStyle& style = course.Style;
     double alpha, beta;
-    ReadFields(plot, texts, alpha, beta);
-    hooks.ShowView();
+    ReadFields(plot, course.Texts, alpha, beta);
+    course.Hooks.ShowView();
     StartPicture(plot, alpha, beta, style);
     SizeCurveBuffer(plot, style);
     TSweepState& sweep = plot.Sweep;
     sweep.R.Step = ParameterStep(sweep.R.Low, sweep.R.High, style.RSteps);
     sweep.S.Step = ParameterStep(sweep.S.Low, sweep.S.High, style.SSteps);
     sweep.Vars.R = sweep.R.Low;
+}
 
-    // The last formula that fails to compile gives the message, at the plot's first sample.
-    TPrograms programs;
-    std::string errorText;
+// The three formulas compiled; the last one that fails gives the message, at the plot's first sample.
+TCompileStatus CompileFormulas(TPlotCourse& course) {
+    const TPanelTexts& texts = course.Texts;
+    TPrograms& programs = course.Programs;
     TCompileStatus compiled = TCompileStatus::Compiled;
     for (auto [formula, program] : {std::pair{&texts.EditRovX, &programs.X}, std::pair{&texts.EditRovY, &programs.Y},
                                     std::pair{&texts.EditRovZ, &programs.Z}})
         if (const TCompileStatus status = CompileFormula(*formula, *program); status != TCompileStatus::Compiled)
             compiled = status;
+    return compiled;
+}
 
-    std::optional<TPictureComposer> composer;
-    if (style.Composed()) composer.emplace(plot.View, style, plot.Vector);
-
-    // One family: the inner parameter runs along a curve, the outer one from curve to curve. The
-    // sweeps are read through references on every round, so the values a nested plot leaves in
-    // the state are the ones this plot goes on with.
-    const TSamplingRule rule{&programs, true, plot.SkipUndefined};
-    const bool closed = style.ClosedGrid();
-    record.SkipUndefined = rule.Skip;
+// The composer of a styled picture, the rule of sampling, and room in the record for the grid.
+void PrepareSampling(TPlotCourse& course) {
+    TPlotState& plot = course.Plot;
+    const TPictureStyle& style = course.Style;
+    TPlotRecord& record = course.Record;
+    if (style.Composed()) course.Composer.emplace(plot.View, style, plot.Vector);
+    course.Rule = TSamplingRule{&course.Programs, true, plot.SkipUndefined};
+    course.Closed = style.ClosedGrid();
+    record.SkipUndefined = course.Rule.Skip;
     record.Skipped = {};
-    const int helpers = PlotHelpers((static_cast<std::size_t>(style.RSteps) + 1) * (static_cast<std::size_t>(style.SSteps) + 1));
-    TCurveSweep curveSweep;
-    TCurveColumns columns;
-    TSampledCurve sampled;
-    TPreparedCurve prepared;
+    course.Helpers = PlotHelpers((static_cast<std::size_t>(style.RSteps) + 1) * (static_cast<std::size_t>(style.SSteps) + 1));
     // Both families sample the grid once each; growing the record piecemeal costs page faults.
     record.Points.reserve(2 * (static_cast<std::size_t>(style.RSteps) + 1) * (static_cast<std::size_t>(style.SSteps) + 1));
-    // The first family's parameter values: where the second family meets the same ones, its
-    // samples are the first family's grid read across, the same values from the same formulas.
-    std::vector<double> gridR;
-    TCurveSweep gridS;
+}
 
-    // The main thread's side of a sampled curve: the points left out, and how it ended. Both
-    // families sample the same grid points, so only the first family counts them.
-    const auto apply = [&](const TCurveSweep& sweep, double& innerValue, bool count) {
-        for (const auto& [k, text] : sampled.LeftOut) {
-            innerValue = sweep.Values[static_cast<std::size_t>(k)];
-            if (count) LeaveOut(plot, text);
-        }
-        if (sampled.FailedAt >= 0) {
-            innerValue = sweep.Values[static_cast<std::size_t>(sampled.FailedAt)];
-            if (sampled.Fault) throw *sampled.Fault;
-            errorText = sampled.Message;
-            return false;
-        }
-        if (count) record.Skipped.Total += sweep.Values.size();
-        if (sweep.Fault) {
-            innerValue = sweep.Values.back();
-            throw *sweep.Fault;
-        }
-        innerValue = sweep.End;
-        return true;
-    };
+// The main thread's side of a sampled curve: the points left out, and how it ended. Both
+// families sample the same grid points, so only the first family counts them.
+bool ApplySampled(TPlotCourse& course, const TCurveSweep& sweep, double& innerValue, bool count) {
+    TPlotState& plot = course.Plot;
+    TPlotRecord& record = course.Record;
+    const TSampledCurve& sampled = course.Sampled;
+    TMessage& message = course.Message;
+    for (const auto& [k, why] : sampled.LeftOut) {
+        innerValue = sweep.Values[static_cast<std::size_t>(k)];
+        if (count) LeaveOut(plot, why);
+    }
+    if (sampled.FailedAt >= 0) {
+        innerValue = sweep.Values[static_cast<std::size_t>(sampled.FailedAt)];
+        if (sampled.Fault) throw *sampled.Fault;
+        message = sampled.Message;
+        return false;
+    }
+    if (count) record.Skipped.Total += sweep.Values.size();
+    if (sweep.Fault) {
+        innerValue = sweep.Values.back();
+        throw *sweep.Fault;
+    }
+    innerValue = sweep.End;
+    return true;
+}
 
-    const auto family = [&](const TSweep& outer, double& outerValue, const TSweep& inner, double& innerValue,
-                            char running, int innerSteps) {
-        const bool first = running == 'S';
-        const int capacity = CurveSamplesFor(innerSteps);
-        // Helpers sample the first family's curves ahead, at the values the sweep will take; their
-        // own additions must leave this thread's fault flags as they are.
-        // Helpers make the curves ahead, at the values the sweep will take, and project them where
-        // the plain raster or the composer draws them; the plot checks each against its own sweep.
-        // Their additions must leave this thread's fault flags as they are.
-        // What the helpers read lives longer than they do: they end with `prefetch`, declared last.
-        std::vector<double> expectedOuter;
-        const bool project = !plot.View.Sink && plot.View.Raster && !rule.Skip;
-        const bool positions = composer.has_value();
-        TView snapshot;  // the camera and window the helpers project with; no bitmap
-        snapshot.Camera = plot.View.Camera;
-        snapshot.Mapping = plot.View.Mapping;
-        std::optional<TCurvePrefetch> prefetch;
-        std::optional<TRecordReaders> readers;  // declared after `prefetch`: ends before it
-        if (first) {
-            std::fenv_t flags;
-            std::fegetenv(&flags);
-            TCurveSweep outerSweep;
-            SweepCurve(inner.Low, inner.Step, inner.High, capacity, gridS, closed);
-            if (helpers > 0 && rule.Bulk)
-                SweepCurve(outer.Low, outer.Step, outer.High, std::numeric_limits<int>::max(), outerSweep, closed);
-            std::fesetenv(&flags);
-            expectedOuter = outerSweep.Values;
-            if (expectedOuter.size() > 1)
-                prefetch.emplace(
-                    expectedOuter.size(),
-                    [&, vars = plot.Sweep.Vars](std::size_t c, TPreparedCurve& curve) {
-                        thread_local TCurveColumns helperColumns;
-                        TFormulaVariables at = vars;
-                        at.R = expectedOuter[c];
-                        curve.Points.resize(gridS.Values.size());
-                        curve.HasProjection = false;
-                        SampleCurve(rule, at, running, gridS, curve.Points.data(), helperColumns, curve.Result);
-                        if (project && curve.Result.FailedAt < 0)
-                            ProjectAhead(snapshot, curve, static_cast<int>(gridS.Values.size()), positions);
-                    },
-                    helpers, stopMark, gridS.Values.size());
-        }
-        const std::size_t gridCurves = first ? 0 : record.FirstFamilyCurves;
-        const bool transpose = !first && plot.Generation == generation && gridCurves > 0 && !gridS.Values.empty();
-        if (transpose && helpers > 0 && project) {
-            // The second family's curves are the grid read across: helpers project them ahead.
-            // They read the record's first family where it lies: room for the second family is
-            // made now, and a nested plot abandons them before it writes the record.
-            record.Points.reserve(2 * gridCurves * gridS.Values.size());
-            const TPoint3D* const grid = record.Points.data();
-            expectedOuter = gridS.Values;
+// One family: the inner parameter runs along a curve, the outer one from curve to curve. The
+// sweeps are read through references on every round, so the values a nested plot leaves in
+// the state are the ones this plot goes on with.
+bool SweepFamily(TPlotCourse& course, const TSweep& outer, double& outerValue, const TSweep& inner, double& innerValue,
+                 char running, int innerSteps) {
+    TPlotState& plot = course.Plot;
+    TPlotRecord& record = course.Record;
+    const TPlotHooks& hooks = course.Hooks;
+    const unsigned generation = course.Generation;
+    const unsigned stopMark = course.StopMark;
+    std::optional<TPictureComposer>& composer = course.Composer;
+    const TSamplingRule& rule = course.Rule;
+    const bool closed = course.Closed;
+    const int helpers = course.Helpers;
+    TCurveSweep& curveSweep = course.CurveSweep;
+    TCurveColumns& columns = course.Columns;
+    TSampledCurve& sampled = course.Sampled;
+    TPreparedCurve& prepared = course.Prepared;
+    std::vector<double>& gridR = course.GridR;
+    TCurveSweep& gridS = course.GridS;
+    const bool first = running == 'S';
+    const int capacity = CurveSamplesFor(innerSteps);
+    // Helpers sample the first family's curves ahead, at the values the sweep will take; their
+    // own additions must leave this thread's fault flags as they are.
+    // Helpers make the curves ahead, at the values the sweep will take, and project them where
+    // the plain raster or the composer draws them; the plot checks each against its own sweep.
+    // Their additions must leave this thread's fault flags as they are.
+    // What the helpers read lives longer than they do: they end with `prefetch`, declared last.
+    std::vector<double> expectedOuter;
+    const bool project = !plot.View.Sink && plot.View.Raster && !rule.Skip;
+    const bool positions = composer.has_value();
+    TView snapshot;  // the camera and window the helpers project with; no bitmap
+    snapshot.Camera = plot.View.Camera;
+    snapshot.Mapping = plot.View.Mapping;
+    std::optional<TCurvePrefetch> prefetch;
+    std::optional<TRecordReaders> readers;  // declared after `prefetch`: ends before it
+    if (first) {
+        std::fenv_t flags;
+        std::fegetenv(&flags);
+        TCurveSweep outerSweep;
+        SweepCurve(inner.Low, inner.Step, inner.High, capacity, gridS, closed);
+        if (helpers > 0 && rule.Bulk)
+            SweepCurve(outer.Low, outer.Step, outer.High, std::numeric_limits<int>::max(), outerSweep, closed);
+        std::fesetenv(&flags);
+        expectedOuter = outerSweep.Values;
+        if (expectedOuter.size() > 1)
             prefetch.emplace(
                 expectedOuter.size(),
-                [&, grid](std::size_t c, TPreparedCurve& curve) {
-                    const std::size_t across = gridS.Values.size(), n = gridR.size();
-                    curve.Points.resize(n);
-                    curve.Result = {};
-                    for (std::size_t k = 0; k < n; ++k) curve.Points[k] = grid[k * across + c];
-                    ProjectAhead(snapshot, curve, static_cast<int>(n), positions);
+                [&, vars = plot.Sweep.Vars](std::size_t c, TPreparedCurve& curve) {
+                    thread_local TCurveColumns helperColumns;
+                    TFormulaVariables at = vars;
+                    at.R = expectedOuter[c];
+                    curve.Points.resize(gridS.Values.size());
+                    curve.HasProjection = false;
+                    SampleCurve(rule, at, running, gridS, curve.Points.data(), helperColumns, curve.Result);
+                    if (project && curve.Result.FailedAt < 0)
+                        ProjectAhead(snapshot, curve, static_cast<int>(gridS.Values.size()), positions);
                 },
-                helpers, stopMark, gridR.size());
-            readers.emplace(plot, *prefetch);
-        }
-        std::size_t c = 0;
-        bool outerStuck;
-        bool swept = false;
-        double sweptLow = 0, sweptStep = 0, sweptHigh = 0;
-        if (closed) outerValue = SnapToLimit(outerValue, outer.Step, outer.High);
-        do {
-            // Every curve of a family has the same inner values unless a nested plot moved the sweep.
-            if (!(swept && SameBits(sweptLow, inner.Low) && SameBits(sweptStep, inner.Step) &&
-                  SameBits(sweptHigh, inner.High))) {
-                SweepCurve(inner.Low, inner.Step, inner.High, capacity, curveSweep, closed);
-                swept = true;
-                sweptLow = inner.Low;
-                sweptStep = inner.Step;
-                sweptHigh = inner.High;
-            }
-            const std::size_t n = curveSweep.Values.size();
-            const std::vector<double>& expectedInner = first ? gridS.Values : gridR;
-            if (prefetch && !(c < prefetch->Curves() && SameBits(expectedOuter[c], outerValue) &&
-                              SameBits(expectedInner, curveSweep.Values.data(), n) && !curveSweep.Fault)) {
-                readers.reset();
-                prefetch.reset();  // a nested plot moved the sweep: the rest is made here
-            }
-            const TPreparedCurve* ahead = nullptr;
-            if (prefetch && prefetch->Take(c, prepared) && !prepared.Failed) {
-                if (prepared.Stopped) throw TStopped();
-                std::copy_n(prepared.Points.begin(), n, plot.Curve.begin());
-                sampled = prepared.Result;
-                if (prepared.HasProjection && SameProjection(snapshot, plot.View)) ahead = &prepared;
-            } else if (transpose && c < gridS.Values.size() && SameBits(gridS.Values[c], outerValue) &&
-                       SameBits(gridR, curveSweep.Values.data(), n) && plot.Generation == generation) {
-                sampled = {};
-                const std::size_t across = gridS.Values.size();
-                for (std::size_t k = 0; k < n; ++k) {
-                    plot.Curve[k] = record.Points[k * across + c];
-                    if (rule.Skip && std::isnan(plot.Curve[k].x)) sampled.LeftOut.emplace_back(static_cast<int>(k), "");
-                }
-            } else {
-                TFormulaVariables vars = plot.Sweep.Vars;
-                SampleCurve(rule, vars, running, curveSweep, plot.Curve.data(), columns, sampled);
-            }
-            if (!apply(curveSweep, innerValue, first)) return false;
-            const int k = static_cast<int>(n);
-            DrawCurve(plot, composer ? &*composer : nullptr, plot.Curve.data(), k, rule.Skip, ahead);
-            if (plot.Generation == generation) {
-                // The record's first family stays where the readers find it.
-                if (readers && record.Points.size() + static_cast<std::size_t>(k) > record.Points.capacity()) {
-                    readers.reset();
-                    prefetch.reset();
-                }
-                record.Points.insert(record.Points.end(), plot.Curve.begin(), plot.Curve.begin() + k);
-                record.Counts.push_back(static_cast<std::uint16_t>(k));
-                if (first) gridR.push_back(outerValue);
-            }
-            const double drawnOuter = outerValue;
-            outerValue = Advance(outerValue, outer.Step, outerStuck);
-            hooks.AfterCurve(k);
-            // The hook ran code of other kinds; the next curve starts a computation of its own.
-            FpClear();
-            CheckStop();
-            ++c;
-            if (!closed) continue;
-            if (!outerStuck && !(outerValue > outer.High)) {
-                outerValue = SnapToLimit(outerValue, outer.Step, outer.High);
-            } else if (StopsShortOfLimit(drawnOuter, outer.Low, outer.High)) {
-                outerValue = outer.High;
-                outerStuck = false;
-            }
-        } while (!outerStuck && !(outerValue > outer.High));
-        return true;
-    };
-
-    // A styled picture is completed from what was sampled before a message or a fault, so that
-    // it shows the same curves as the plain one would.
-    bool finished = false;
-    if (compiled != TCompileStatus::Compiled) {
-        // Where the first sample would meet it, before anything is drawn.
-        sweep.Vars.S = sweep.S.Low;
-        errorText = CompileMessage(compiled);
-        if (composer) composer->Finish();
-        hooks.ShowError(errorText);
-        return TPlotEnd::ErrorShown;
+                helpers, stopMark, gridS.Values.size());
     }
+    const std::size_t gridCurves = first ? 0 : record.FirstFamilyCurves;
+    const bool transpose = !first && plot.Generation == generation && gridCurves > 0 && !gridS.Values.empty();
+    if (transpose && helpers > 0 && project) {
+        // The second family's curves are the grid read across: helpers project them ahead.
+        // They read the record's first family where it lies: room for the second family is
+        // made now, and a nested plot abandons them before it writes the record.
+        record.Points.reserve(2 * gridCurves * gridS.Values.size());
+        const TPoint3D* const grid = record.Points.data();
+        expectedOuter = gridS.Values;
+        prefetch.emplace(
+            expectedOuter.size(),
+            [&, grid](std::size_t c, TPreparedCurve& curve) {
+                const std::size_t across = gridS.Values.size(), n = gridR.size();
+                curve.Points.resize(n);
+                curve.Result = {};
+                for (std::size_t k = 0; k < n; ++k) curve.Points[k] = grid[k * across + c];
+                ProjectAhead(snapshot, curve, static_cast<int>(n), positions);
+            },
+            helpers, stopMark, gridR.size());
+        readers.emplace(plot, *prefetch);
+    }
+    std::size_t c = 0;
+    bool outerStuck;
+    bool swept = false;
+    double sweptLow = 0, sweptStep = 0, sweptHigh = 0;
+    if (closed) outerValue = SnapToLimit(outerValue, outer.Step, outer.High);
+    do {
+        // Every curve of a family has the same inner values unless a nested plot moved the sweep.
+        if (!(swept && SameBits(sweptLow, inner.Low) && SameBits(sweptStep, inner.Step) &&
+              SameBits(sweptHigh, inner.High))) {
+            SweepCurve(inner.Low, inner.Step, inner.High, capacity, curveSweep, closed);
+            swept = true;
+            sweptLow = inner.Low;
+            sweptStep = inner.Step;
+            sweptHigh = inner.High;
+        }
+        const std::size_t n = curveSweep.Values.size();
+        const std::vector<double>& expectedInner = first ? gridS.Values : gridR;
+        if (prefetch && !(c < prefetch->Curves() && SameBits(expectedOuter[c], outerValue) &&
+                          SameBits(expectedInner, curveSweep.Values.data(), n) && !curveSweep.Fault)) {
+            readers.reset();
+            prefetch.reset();  // a nested plot moved the sweep: the rest is made here
+        }
+        const TPreparedCurve* ahead = nullptr;
+        if (prefetch && prefetch->Take(c, prepared) && !prepared.Failed) {
+            if (prepared.Stopped) throw TStopped();
+            std::copy_n(prepared.Points.begin(), n, plot.Curve.begin());
+            sampled = prepared.Result;
+            if (prepared.HasProjection && SameProjection(snapshot, plot.View)) ahead = &prepared;
+        } else if (transpose && c < gridS.Values.size() && SameBits(gridS.Values[c], outerValue) &&
+                   SameBits(gridR, curveSweep.Values.data(), n) && plot.Generation == generation) {
+            sampled = {};
+            const std::size_t across = gridS.Values.size();
+            for (std::size_t k = 0; k < n; ++k) {
+                plot.Curve[k] = record.Points[k * across + c];
+                if (rule.Skip && std::isnan(plot.Curve[k].x)) sampled.LeftOut.emplace_back(static_cast<int>(k), TMessage::None);
+            }
+        } else {
+            TFormulaVariables vars = plot.Sweep.Vars;
+            SampleCurve(rule, vars, running, curveSweep, plot.Curve.data(), columns, sampled);
+        }
+        if (!ApplySampled(course, curveSweep, innerValue, first)) return false;
+        const int k = static_cast<int>(n);
+        DrawCurve(plot, composer ? &*composer : nullptr, plot.Curve.data(), k, rule.Skip, ahead);
+        if (plot.Generation == generation) {
+            // The record's first family stays where the readers find it.
+            if (readers && record.Points.size() + static_cast<std::size_t>(k) > record.Points.capacity()) {
+                readers.reset();
+                prefetch.reset();
+            }
+            record.Points.insert(record.Points.end(), plot.Curve.begin(), plot.Curve.begin() + k);
+            record.Counts.push_back(static_cast<std::uint16_t>(k));
+            if (first) gridR.push_back(outerValue);
+        }
+        const double drawnOuter = outerValue;
+        outerValue = Advance(outerValue, outer.Step, outerStuck);
+        hooks.AfterCurve(k);
+        // The hook ran code of other kinds; the next curve starts a computation of its own.
+        FpClear();
+        CheckStop();
+        ++c;
+        if (!closed) continue;
+        if (!outerStuck && !(outerValue > outer.High)) {
+            outerValue = SnapToLimit(outerValue, outer.Step, outer.High);
+        } else if (StopsShortOfLimit(drawnOuter, outer.Low, outer.High)) {
+            outerValue = outer.High;
+            outerStuck = false;
+        }
+    } while (!outerStuck && !(outerValue > outer.High));
+    return true;
+}
+
+// Where the first sample would meet a compile message, before anything is drawn.
+TPlotEnd ReportCompileMessage(TPlotCourse& course, TCompileStatus compiled) {
+    TSweepState& sweep = course.Plot.Sweep;
+    sweep.Vars.S = sweep.S.Low;
+    course.Message = CompileMessageOf(compiled);
+    if (course.Composer) course.Composer->Finish();
+    course.Hooks.ShowError(course.Message);
+    return TPlotEnd::ErrorShown;
+}
+
+// The first family, then the second. A styled picture is completed from what was sampled before
+// a message or a fault, so that it shows the same curves as the plain one would.
+bool SweepBothFamilies(TPlotCourse& course) {
+    TSweepState& sweep = course.Plot.Sweep;
+    std::optional<TPictureComposer>& composer = course.Composer;
+    bool finished = false;
     try {
-        finished = family(sweep.R, sweep.Vars.R, sweep.S, sweep.Vars.S, 'S', style.SSteps);
+        finished = SweepFamily(course, sweep.R, sweep.Vars.R, sweep.S, sweep.Vars.S, 'S', course.Style.SSteps);
         if (finished) {
-            record.FirstFamilyCurves = record.Counts.size();
+            course.Record.FirstFamilyCurves = course.Record.Counts.size();
             if (composer) composer->EndFirstFamily();
             sweep.Vars.S = sweep.S.Low;
-            finished = family(sweep.S, sweep.Vars.S, sweep.R, sweep.Vars.R, 'R', style.RSteps);
+            finished = SweepFamily(course, sweep.S, sweep.Vars.S, sweep.R, sweep.Vars.R, 'R', course.Style.RSteps);
         }
     } catch (const FloatingPointError&) {
         if (composer) composer->Finish();
@@ -406,11 +462,29 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
         throw;
     }
     if (composer) composer->Finish();
-    if (!finished) {
-        hooks.ShowError(errorText);
+    return finished;
+}
+
+}  // namespace
+
+TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& hooks) {
+    // Threads of an interrupted plot that read the record stop before this plot writes it.
+    if (plot.RecordReaders) plot.RecordReaders->Abandon();
+    TPlotCourse course(plot, texts, hooks);
+    course.Generation = ++plot.Generation;
+    course.StopMark = StopMark();
+    const TStopScope stoppable(course.StopMark);
+    course.Style = plot.Style;
+    StartRecord(course);
+    SetView(course);
+    const TCompileStatus compiled = CompileFormulas(course);
+    PrepareSampling(course);
+    if (compiled != TCompileStatus::Compiled) return ReportCompileMessage(course, compiled);
+    if (!SweepBothFamilies(course)) {
+        hooks.ShowError(course.Message);
         return TPlotEnd::ErrorShown;
     }
-    record.Complete = plot.Generation == generation;
+    course.Record.Complete = plot.Generation == course.Generation;
     return TPlotEnd::Finished;
 }
 

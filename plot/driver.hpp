@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formula/eval.hpp"
+#include "formula/messages.hpp"
 #include "plot/style.hpp"
 #include "plot/texts.hpp"
 #include "plot/vector.hpp"
@@ -33,7 +34,7 @@ struct TSkippedPoints {
     std::size_t Total = 0;     // grid points sampled
     std::size_t Segments = 0;  // segments handed to the raster
     double R = 0, S = 0;       // the first one left out
-    std::string Message;       // its message, or the fault's text
+    TMessage Message = TMessage::None;  // its message, or the fault's
 };
 
 // The samples of the last plot, curve by curve, to draw it again for another camera or window.
@@ -52,8 +53,9 @@ struct TPlotRecord {
     bool Across = false;
 };
 
-// All that a plot reads and writes. A plot started from the message pump works on the same
-// state as the plot it interrupts, which then goes on from where the nested one left it.
+// All that a plot reads and writes. A plot started at another plot's curve end (a Start that
+// waited for it) works on the same state as the plot it interrupts, which then goes on from where
+// the nested one left it.
 struct TPlotState {
     TView View;
     TPictureStyle Style;  // read by every plot and redraw at its start, like the fields
@@ -73,8 +75,8 @@ struct TPlotState {
 // What a front end does at the plot's three moments; the defaults do nothing.
 struct TPlotHooks {
     std::function<void()> ShowView = [] {};                           // after the fields are read
-    std::function<void(int samples)> AfterCurve = [](int) {};         // repaint, run pending messages
-    std::function<void(const std::string&)> ShowError = [](const std::string&) {};  // returns once closed
+    std::function<void(int samples)> AfterCurve = [](int) {};         // repaint, run what waited for the state
+    std::function<void(TMessage)> ShowError = [](TMessage) {};        // returns once closed
 };
 
 enum class TPlotEnd { Finished, ErrorShown };

@@ -134,7 +134,7 @@ bool FitWindow(const TPlaneBounds& bounds, int width, int height, TFittedWindow&
     return true;
 }
 
-std::string AddPlaneBounds(TPlaneBounds& bounds, const TPanelTexts& texts, const TPictureStyle& style,
+TMessage AddPlaneBounds(TPlaneBounds& bounds, const TPanelTexts& texts, const TPictureStyle& style,
                            bool skipUndefined) {
     // The window does not move a projected point, so the pass runs with one that cannot fault.
     TPanelTexts pass = texts;
@@ -145,14 +145,14 @@ std::string AddPlaneBounds(TPlaneBounds& bounds, const TPanelTexts& texts, const
     plot.SkipUndefined = skipUndefined;
     plot.View.Sink = &bounds;
     plot.View.Raster = false;
-    std::string ending;
+    TMessage ending = TMessage::None;
     TPlotHooks hooks;
-    hooks.ShowError = [&ending](const std::string& message) { ending = message; };
+    hooks.ShowError = [&ending](TMessage message) { ending = message; };
     try {
         RunPlot(plot, pass, hooks);
     } catch (const FloatingPointError& fault) {
         FpClear();
-        ending = std::string(fault.what()) + ".";
+        ending = fault.Message();
     }
     AddRecordDecorations(bounds, plot, style);
     return ending;
@@ -194,10 +194,11 @@ bool FitBoundsTexts(const TPlaneBounds& bounds, int width, int height, TPanelTex
 bool FitTexts(TPanelTexts& texts, int width, int height, const TPictureStyle& style, bool skipUndefined,
               std::string* failure) {
     TPlaneBounds bounds;
-    const std::string ending = AddPlaneBounds(bounds, texts, style, skipUndefined);
+    const TMessage ending = AddPlaneBounds(bounds, texts, style, skipUndefined);
     if (FitBoundsTexts(bounds, width, height, texts)) return true;
     if (failure)
-        *failure = bounds.Empty() ? (ending.empty() ? "no segment of the surface could be projected" : ending)
+        *failure = bounds.Empty() ? (ending == TMessage::None ? "no segment of the surface could be projected"
+                                                               : MessageText(ending))
                                   : "the fitted window leaves the range of the numbers";
     return false;
 }

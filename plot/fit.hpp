@@ -5,6 +5,7 @@
 #include <vector>
 #include <string>
 
+#include "formula/messages.hpp"
 #include "plot/decor.hpp"
 #include "plot/style.hpp"
 #include "plot/texts.hpp"
@@ -65,9 +66,9 @@ bool FitWindow(const TPlaneBounds& bounds, int width, int height, TFittedWindow&
 
 // Adds the projected points of a plot of the texts, found by plotting once without pixels (the
 // drawing window does not move them). The style's density decides the samples. Returns how the
-// pass ended: empty when it ran to its end, else the message or the fault's box text; the points
-// before it count.
-std::string AddPlaneBounds(TPlaneBounds& bounds, const TPanelTexts& texts, const TPictureStyle& style = {},
+// pass ended: None when it ran to its end, else the message or the fault; the points before it
+// count.
+TMessage AddPlaneBounds(TPlaneBounds& bounds, const TPanelTexts& texts, const TPictureStyle& style = {},
                            bool skipUndefined = false);
 
 // Adds the projected points of the plot's recorded samples seen with the texts' camera, without

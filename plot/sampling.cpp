@@ -74,7 +74,7 @@ void SampleCurve(const TSamplingRule& rule, TFormulaVariables vars, char running
         return;
     }
     double& inner = running == 'R' ? vars.R : vars.S;
-    std::string errorText;
+    TMessage message = TMessage::None;
     constexpr double Undefined = std::numeric_limits<double>::quiet_NaN();
     for (int k = 0; k < n; ++k) {
         inner = sweep.Values[static_cast<std::size_t>(k)];
@@ -85,25 +85,25 @@ void SampleCurve(const TSamplingRule& rule, TFormulaVariables vars, char running
                 continue;
             }
             try {
-                CoordinateOf(point, c) = EvalFormula(vars, ProgramOf(*rule.Programs, c), errorText);
+                CoordinateOf(point, c) = EvalCompiled(vars, ProgramOf(*rule.Programs, c), message);
             } catch (const FloatingPointError& fault) {
                 if (!rule.Skip) {
                     result.FailedAt = k;
                     result.Fault = fault;
                     return;
                 }
-                result.LeftOut.emplace_back(k, fault.what());
+                result.LeftOut.emplace_back(k, fault.Message());
                 point = {Undefined, Undefined, Undefined};
                 break;
             }
-            if (errorText.empty()) continue;
+            if (message == TMessage::None) continue;
             if (!rule.Skip) {
                 result.FailedAt = k;
-                result.Message = errorText;
+                result.Message = message;
                 return;
             }
-            result.LeftOut.emplace_back(k, errorText);
-            errorText.clear();
+            result.LeftOut.emplace_back(k, message);
+            message = TMessage::None;
             point = {Undefined, Undefined, Undefined};
             break;
         }

@@ -53,9 +53,9 @@ void SweepCurve(double low, double step, double high, int capacity, TCurveSweep&
 // What sampling a curve met.
 struct TSampledCurve {
     int FailedAt = -1;                          // the sample whose message or fault ends the plot
-    std::string Message;                        // that message, when it was no fault
+    TMessage Message = TMessage::None;          // that message, when it was no fault
     std::optional<FloatingPointError> Fault;    // or that fault
-    std::vector<std::pair<int, std::string>> LeftOut;  // with undefined points left out: which, and why
+    std::vector<std::pair<int, TMessage>> LeftOut;  // with undefined points left out: which, and why
 };
 
 // Scratch room of one sampling thread.

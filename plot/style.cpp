@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "formula/fpenv.hpp"
 #include "formula/plain_text.hpp"
@@ -112,6 +113,26 @@ std::string GetFlag(const TPictureStyle& style) {
 
 constexpr double MinLineWidth = 0.5, MaxLineWidth = 20;
 
+// A colour option whose keyword ("auto", "none") leaves the colour to the picture.
+bool SetKeywordOrColour(std::optional<TRgb>& colour, std::string_view keyword, std::string_view text,
+                        std::string& error) {
+    TRgb parsed;
+    if (EqualNoCase(text, keyword)) {
+        colour.reset();
+        return true;
+    }
+    if (!ParseColour(text, parsed)) {
+        error = "needs " + std::string(keyword) + ", #rrggbb or a colour name, not '" + std::string(text) + "'";
+        return false;
+    }
+    colour = parsed;
+    return true;
+}
+
+std::string KeywordOrColourText(const std::optional<TRgb>& colour, std::string_view keyword) {
+    return colour ? ColourText(*colour) : std::string(keyword);
+}
+
 // The rows: density first, then what is drawn, then how.
 const std::array<TStyleOption, 19> Rows = {{
     {"steps", "N", "", "", "", "steps of both parameters over their ranges, 1 to 2000", nullptr, false,
@@ -178,19 +199,9 @@ const std::array<TStyleOption, 19> Rows = {{
     {"line-color", "COLOUR", "", "", "",
      "#rrggbb or a name (black, navy...); auto: red, dark on --shade", nullptr, true,
      [](TPictureStyle& s, std::string_view text, std::string& error) {
-         TRgb colour;
-         if (EqualNoCase(text, "auto")) {
-             s.LineColour.reset();
-             return true;
-         }
-         if (!ParseColour(text, colour)) {
-             error = "needs auto, #rrggbb or a colour name, not '" + std::string(text) + "'";
-             return false;
-         }
-         s.LineColour = colour;
-         return true;
+         return SetKeywordOrColour(s.LineColour, "auto", text, error);
      },
-     [](const TPictureStyle& s) { return s.LineColour ? ColourText(*s.LineColour) : std::string("auto"); }},
+     [](const TPictureStyle& s) { return KeywordOrColourText(s.LineColour, "auto"); }},
     {"background", "COLOUR", "", "", "", "the background's colour: #rrggbb or a name", nullptr, true,
      [](TPictureStyle& s, std::string_view text, std::string& error) {
          if (ParseColour(text, s.Background)) return true;
@@ -201,19 +212,9 @@ const std::array<TStyleOption, 19> Rows = {{
     {"back-color", "COLOUR", "", "", "",
      "a tone mixed into the faces' backs: #rrggbb, a name or none", nullptr, true,
      [](TPictureStyle& s, std::string_view text, std::string& error) {
-         TRgb colour;
-         if (EqualNoCase(text, "none")) {
-             s.BackColour.reset();
-             return true;
-         }
-         if (!ParseColour(text, colour)) {
-             error = "needs none, #rrggbb or a colour name, not '" + std::string(text) + "'";
-             return false;
-         }
-         s.BackColour = colour;
-         return true;
+         return SetKeywordOrColour(s.BackColour, "none", text, error);
      },
-     [](const TPictureStyle& s) { return s.BackColour ? ColourText(*s.BackColour) : std::string("none"); },
+     [](const TPictureStyle& s) { return KeywordOrColourText(s.BackColour, "none"); },
      2},
     {"title", "TEXT", "", "", "", "a caption at the top of the picture", nullptr, true,
      [](TPictureStyle& s, std::string_view text, std::string& error) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/cli.hpp"
+#include "app/turntable_file.hpp"
 #include "plot/driver.hpp"
 #include "plot/examples.hpp"
 #include "plot/fit.hpp"

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/cli.hpp"
+#include "app/turntable_file.hpp"
 #include "output/picture_file.hpp"
 #include "plot/examples.hpp"
 

@@ -6,6 +6,14 @@
 
 namespace {
 
+// The message that the user sees as `text`; the tables below are written as the user reads them.
+TMessage Shown(const char* text) {
+    for (const TMessageRow& row : MessageTable)
+        if (MessageText(row.Id) == text) return row.Id;
+    ADD_FAILURE() << "no message reads " << text;
+    return TMessage::None;
+}
+
 struct PartCase {
     const char* name;
     const char* formula;
@@ -30,7 +38,7 @@ TEST(FormulaFault, PointsAtTheTokenWhereTheFormulaGoesWrong) {
     for (const PartCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string formula = c.formula;
-        EXPECT_EQ(FormulaProblem(formula), c.problem);
+        EXPECT_EQ(MessageText(FormulaProblem(formula)), c.problem);
         const TTextRange part = ProblemPart(formula);
         EXPECT_EQ(formula.substr(part.Start, part.Length), c.part);
     }
@@ -38,7 +46,7 @@ TEST(FormulaFault, PointsAtTheTokenWhereTheFormulaGoesWrong) {
 
 TEST(FormulaFault, FormulasThatFailOnlyForSomeValuesHaveNoProblem) {
     for (const char* formula : {"sqrt(r-1)", "1/(s-s)", "ln(0)", "exp(1000)", "sin(r)*(4+2*cos(s))", "2^3^2"})
-        EXPECT_EQ(FormulaProblem(formula), "") << formula;
+        EXPECT_EQ(FormulaProblem(formula), TMessage::None) << formula;
 }
 
 struct LocateCase {
@@ -66,7 +74,7 @@ TEST(FormulaFault, FindsTheFormulaTheMessageCameFrom) {
         TFormulaVariables vars;
         vars.R = c.r;
         vars.S = c.s;
-        EXPECT_EQ(LocateFormulaFault(texts, vars, c.message).Formula, c.formula);
+        EXPECT_EQ(LocateFormulaFault(texts, vars, Shown(c.message)).Formula, c.formula);
     }
 }
 
@@ -112,8 +120,8 @@ TEST(FormulaFault, TheEnglishLineNamesTheFormulaTheSampleAndTheAngle) {
         TFormulaVariables vars;
         vars.R = c.r;
         vars.S = c.s;
-        const TFormulaFault fault = LocateFormulaFault(texts, vars, c.message);
-        EXPECT_EQ(MessageDetail(c.message, fault, texts), c.detail);
+        const TFormulaFault fault = LocateFormulaFault(texts, vars, Shown(c.message));
+        EXPECT_EQ(MessageDetail(Shown(c.message), fault, texts), c.detail);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/cli.hpp"
+#include "app/turntable_file.hpp"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/cli.hpp"
+#include "app/turntable_file.hpp"
 #include "app/formula_fault.hpp"
 #include "app/picture_memory.hpp"
 #include "formula/number.hpp"
@@ -169,7 +170,7 @@ TEST_F(Hostile, FormulasAndFileNamesReachTheTerminalEscaped) {
     for (const THostileText& text : HostileTexts()) {
         SCOPED_TRACE(text.name);
         // The panel marks the field by the same problem the command line reports.
-        EXPECT_FALSE(FormulaProblem("sin(r)" + text.raw).empty());
+        EXPECT_NE(FormulaProblem("sin(r)" + text.raw), TMessage::None);
         const RunResult formula = RunHostile(text.shown, {"--x", "sin(r)@H@", "--render", Path("f.svg")});
         EXPECT_EQ(formula.status, 1) << formula.err;
         EXPECT_TRUE(TerminalSafe(formula.err)) << formula.err;

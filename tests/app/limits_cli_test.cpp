@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/cli.hpp"
+#include "app/turntable_file.hpp"
 #include "app/cli_system.hpp"
 #include "plot/sampling.hpp"
 

@@ -198,8 +198,16 @@ TEST(ApplicationTitle, FollowsTheExecutablesName) {
     EXPECT_EQ(ApplicationTitle("/usr/bin/veskorad"), "veskorad");
     EXPECT_EQ(ApplicationTitle("C:\\Tools\\VESKORAD.EXE"), "Veskorad");
     EXPECT_EQ(ApplicationTitle("./my.plot.tool"), "my");
-    EXPECT_EQ(FpErrorText("Floating point overflow"), "Floating point overflow.");
-    EXPECT_EQ(FpErrorText("Ends with a point."), "Ends with a point.");
+}
+
+// The fault's box says the exception's text with a full stop.
+TEST(ApplicationTitle, TheFaultsBoxTextEndsWithAFullStop) {
+    for (const TFpFault fault : {TFpFault::Overflow, TFpFault::DivisionByZero, TFpFault::InvalidOperation}) {
+        const FloatingPointError error(fault);
+        EXPECT_EQ(MessageText(error.Message()), std::string(error.what()) + ".");
+    }
+    EXPECT_EQ(MessageText(TMessage::FaultOverflow), "Floating point overflow.");
+    EXPECT_EQ(MessageText(TMessage::Logarithm), "Nepřípustný argument logaritmu") << "a formula's message as it is";
 }
 
 // A formula that takes about 2 ms a sample: its power steps 2^21 multiplications, and reads the

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli.hpp"
 #include "app/field_memory.hpp"
 #include "app/help_window.hpp"
 #include "app/view_controls.hpp"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/cli.hpp"
+#include "app/turntable_file.hpp"
 #include "output/picture_file.hpp"
 #include "plot/driver.hpp"
 #include "plot/examples.hpp"

@@ -142,7 +142,7 @@ TEST(StepRounding, PlottedValuesFollowTheReciprocalsProduct) {
         SetImageSize(plot.View.Canvas, 200, 200);
         TPlotHooks hooks;
         std::string message;
-        hooks.ShowError = [&message](const std::string& text) { message = text; };
+        hooks.ShowError = [&message](TMessage shown) { message = MessageText(shown); };
         ASSERT_EQ(RunPlot(plot, texts, hooks), TPlotEnd::Finished) << message;
         const double step = StepAsPlotted(c.Low, c.High, c.Steps);
         EXPECT_EQ(plot.Sweep.R.Step, step);

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "app/cli.hpp"
 #include "app/field_memory.hpp"
 #include "app/scene_actions.hpp"
 #include "app_fixture.hpp"

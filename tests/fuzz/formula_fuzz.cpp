@@ -27,10 +27,16 @@ void Require(bool condition) {
     if (!condition) __builtin_trap();
 }
 
+// Success (empty) or one of the evaluator's own messages.
 bool IsEvalText(const std::string& text) {
-    for (const char* message : EvalTexts)
-        if (text == message) return true;
+    if (text.empty()) return true;
+    for (const TMessageRow& row : MessageTable)
+        if (row.Kind == TMessageKind::Evaluation && text == row.Text) return true;
     return false;
+}
+
+bool IsCompileText(const std::string& text) {
+    return text == MessageRow(TMessage::CompileBadFormula).Text || text == MessageRow(TMessage::CompileBadNumber).Text;
 }
 
 // The bytes an encoded formula may hold: the operations' codes, the variables, PI's "P",
@@ -59,7 +65,7 @@ std::size_t ItemsOf(const std::string& encoded) {
 
 void CheckEncoding(const std::string& text) {
     const std::string encoded = CheckFormula(text);
-    if (encoded == CompileBadFormula) return;
+    if (encoded == MessageRow(TMessage::CompileBadFormula).Text) return;
     Require(encoded.size() <= text.size());
     for (const char c : encoded) Require(IsEncodedByte(static_cast<unsigned char>(c)));
 }
@@ -189,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error = "stale";
     try {
         CompileFormula(text, error, code);
-        Require(error.empty() || error == CompileBadFormula || error == CompileBadNumber);
+        Require(error.empty() || IsCompileText(error));
         if (error.empty()) CheckProgram(code, text);
         Evaluate(code, error);
         if (error.empty()) EvaluateCurve(code);

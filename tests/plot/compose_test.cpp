@@ -333,7 +333,7 @@ TEST(StyledPlot, AMessageOrAFaultEndsAsInThePlainPlotWithTheSameCurves) {
             SetImageSize(plot.View.Canvas, W, H);
             plot.Style.Hidden = plot.Style.Shade = styled == 1;
             TPlotHooks hooks;
-            hooks.ShowError = [&](const std::string& text) { messages[styled].push_back(text); };
+            hooks.ShowError = [&](TMessage shown) { messages[styled].push_back(MessageText(shown)); };
             try {
                 RunPlot(plot, texts, hooks);
                 EXPECT_FALSE(c.fault);

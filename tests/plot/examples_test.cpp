@@ -40,7 +40,7 @@ TEST(Examples, EachPlotsWithoutAMessageAndFillsItsWindow) {
         SetImageSize(plot.View.Canvas, 600, 400);
         std::vector<std::string> messages;
         TPlotHooks hooks;
-        hooks.ShowError = [&](const std::string& text) { messages.push_back(text); };
+        hooks.ShowError = [&](TMessage shown) { messages.push_back(MessageText(shown)); };
         TPlotEnd end = TPlotEnd::ErrorShown;
         try {
             end = RunPlot(plot, t, hooks);

@@ -19,7 +19,7 @@ struct RecordedPlot {
         SetImageSize(state.View.Canvas, 600, 400);
         FillImage(state.View.Canvas, 255, 255, 255);
         hooks.AfterCurve = [this](int samples) { curves.push_back(samples); };
-        hooks.ShowError = [this](const std::string& text) { errors.push_back(text); };
+        hooks.ShowError = [this](TMessage shown) { errors.push_back(MessageText(shown)); };
     }
     TPlotEnd Run() { return RunPlot(state, texts, hooks); }
 

@@ -47,17 +47,17 @@ struct Scene {
     const char *x, *y, *z;
     double r1, r2, s1, s2;
     std::function<bool(double r, double s)> defined;  // computed here, as the message's rule says
-    const char* message;
+    TMessage message;
 };
 
 TEST(SkipScenes, LeavesOutTheUndefinedSamplesAndTheSegmentsAtThem) {
     const Scene scenes[] = {
         {"ln, where its argument is not above 10^-15", "ln(r-3)", "cos(r)*(4+2*cos(s))", "2*sin(s)", 0, 6.29, 3.15,
-         6.29, [](double r, double) { return Stored(static_cast<long double>(r) - 3) > 1e-15; }, MsgLogarithm},
+         6.29, [](double r, double) { return Stored(static_cast<long double>(r) - 3) > 1e-15; }, TMessage::Logarithm},
         {"sqrt of a negative number", "r*cos(s)", "sqrt(1-r*r)", "r*sin(s)", 0, 2, 0, 6.29,
-         [](double r, double) { return Stored(1 - Stored(static_cast<long double>(r) * r)) >= 0; }, MsgSquareRoot},
+         [](double r, double) { return Stored(1 - Stored(static_cast<long double>(r) * r)) >= 0; }, TMessage::SquareRoot},
         {"a division at one exact value", "r*cos(s)", "r*sin(s)", "1/r", -25, 25, 0, 6.29,
-         [](double r, double) { return std::fabs(r) >= 1e-15; }, MsgDivisionByZero},
+         [](double r, double) { return std::fabs(r) >= 1e-15; }, TMessage::DivisionByZero},
     };
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.name);
@@ -100,7 +100,7 @@ TEST(SkipScenes, LeavesOutTheUndefinedSamplesAndTheSegmentsAtThem) {
         plot.View.Sink = &drawn;
         std::vector<std::string> messages;
         TPlotHooks hooks;
-        hooks.ShowError = [&](const std::string& message) { messages.push_back(message); };
+        hooks.ShowError = [&](TMessage shown) { messages.push_back(MessageText(shown)); };
         EXPECT_EQ(RunPlot(plot, texts, hooks), TPlotEnd::Finished);
         EXPECT_TRUE(messages.empty()) << "no box: the samples are left out";
         const TSkippedPoints& skipped = plot.Record.Skipped;
@@ -111,7 +111,7 @@ TEST(SkipScenes, LeavesOutTheUndefinedSamplesAndTheSegmentsAtThem) {
         EXPECT_EQ(skipped.Message, scene.message);
         EXPECT_EQ(drawn.Count, segments);
         EXPECT_EQ(skipped.Segments, segments);
-        EXPECT_EQ(SkippedPointsNote(skipped).Meaning, ExplainMessage(scene.message));
+        EXPECT_EQ(SkippedPointsNote(skipped).Meaning, MessageMeaning(scene.message));
     }
 }
 

@@ -73,7 +73,7 @@ TEST(SkipUndefined, LeavesOutTheUndefinedPointsAndTheirSegmentsOnly) {
         plot.SkipUndefined = true;
         std::vector<std::string> errors;
         TPlotHooks hooks;
-        hooks.ShowError = [&](const std::string& text) { errors.push_back(text); };
+        hooks.ShowError = [&](TMessage shown) { errors.push_back(MessageText(shown)); };
         EXPECT_EQ(RunPlot(plot, texts, hooks), TPlotEnd::Finished);
         EXPECT_TRUE(errors.empty());
 
@@ -116,8 +116,8 @@ TEST(SkipUndefined, LeavesOutTheUndefinedPointsAndTheirSegmentsOnly) {
         EXPECT_EQ(skipped.Points, undefined);
         EXPECT_EQ(skipped.Total, total);
         EXPECT_EQ(skipped.Segments, segments);
-        EXPECT_EQ(skipped.Message, first.Message);
-        EXPECT_EQ(skipped.Message, c.message);
+        EXPECT_EQ(MessageRow(skipped.Message).Text, first.Message);
+        EXPECT_EQ(MessageRow(skipped.Message).Text, std::string(c.message));
         if (!firstAt.empty()) {
             EXPECT_EQ(skipped.R, firstAt[0].first);
             EXPECT_EQ(skipped.S, firstAt[0].second);
@@ -148,7 +148,7 @@ TEST(SkipUndefined, FaultsOfTheCameraAndCompileMessagesStillEndThePlot) {
     texts.EditRovX = "sin(";
     std::vector<std::string> errors;
     TPlotHooks hooks;
-    hooks.ShowError = [&](const std::string& text) { errors.push_back(text); };
+    hooks.ShowError = [&](TMessage shown) { errors.push_back(MessageText(shown)); };
     EXPECT_EQ(RunPlot(plot, texts, hooks), TPlotEnd::ErrorShown);
     EXPECT_EQ(errors, std::vector<std::string>{"Chybny vyraz"});
 }

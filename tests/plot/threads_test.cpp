@@ -49,7 +49,7 @@ Outcome Plot(const Scene& scene, const char* threads) {
     scene.setUp(texts, plot);
     Outcome out;
     TPlotHooks hooks;
-    hooks.ShowError = [&](const std::string& text) { out.Messages.push_back(text); };
+    hooks.ShowError = [&](TMessage shown) { out.Messages.push_back(MessageText(shown)); };
     bool nested = false;
     hooks.AfterCurve = [&](int samples) {
         out.Curves.push_back(samples);
@@ -178,7 +178,7 @@ TEST(ThreadedPlot, PlotsOnSeveralThreadsAtOnceEachEqualTheirSequentialPlot) {
                 SetImageSize(plot.View.Canvas, 300, 200);
                 scene.setUp(texts, plot);
                 TPlotHooks hooks;
-                hooks.ShowError = [&](const std::string& text) { together[i].Messages.push_back(text); };
+                hooks.ShowError = [&](TMessage shown) { together[i].Messages.push_back(MessageText(shown)); };
                 RunPlot(plot, texts, hooks);
                 together[i].Bitmap = plot.View.Canvas.Bitmap;
                 together[i].Points = plot.Record.Points;
