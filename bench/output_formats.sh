@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Whole-process times of the output formats: the default picture as PDF and EPS against PNG, run
-# alternately in one run, and the 360-frame animated turntables of the default fields at 600 x 400.
+# alternately in one run, the 360-frame animated turntables of the default fields at 600 x 400, and
+# the shaded torus turning in 72 frames.
 # Usage: bench/output_formats.sh [ROUNDS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -38,4 +39,15 @@ for format in gif webp; do
     printf 'veskorad --turntable 360 --render spin.%-4s  median %.3f s of 3 runs, %d bytes (target under %s s)\n' \
         "$format" "$(median <"$work/$format.anim.t")" "$(stat -c %s "$work/spin.$format")" \
         "$([ "$format" = gif ] && echo 3 || echo 5)"
+done
+
+# A shaded surface turning: every frame of many colours.
+for format in gif webp; do
+    : >"$work/$format.shaded.t"
+    for _ in 1 2 3; do
+        seconds "$exe" --example torus --shade --hidden --turntable 72 --render "$work/torus.$format" >>"$work/$format.shaded.t"
+    done
+    printf 'veskorad --example torus --shade --hidden --turntable 72 --render torus.%-4s  median %.3f s of 3 runs, %d bytes (target %s)\n' \
+        "$format" "$(median <"$work/$format.shaded.t")" "$(stat -c %s "$work/torus.$format")" \
+        "$([ "$format" = gif ] && echo 'under 3 s and 3 MB' || echo 'under 2 MB')"
 done

@@ -2,7 +2,8 @@
 # Whole-process time of `veskorad --render` of the default picture against gnuplot drawing the
 # same 51 x 51 parametric torus at 600 x 400, run alternately in one run; gnuplot runs with both
 # of its PNG terminals (png and pngcairo), and the faster counts;
-# the same with hidden lines and shading against gnuplot's hidden3d; a 200 x 200 grid hidden and
+# the same with hidden lines and shading against gnuplot's hidden3d, and with the box, the colour
+# bar and the axes besides; a 200 x 200 grid hidden and
 # shaded at 1920 x 1080; and the time of a 360-picture turntable. Skips gnuplot where it is not installed
 # (apt-get install gnuplot-nox). Usage: bench/render_vs_gnuplot.sh [ROUNDS]
 set -euo pipefail
@@ -79,15 +80,20 @@ fi
 # Hidden lines and shading against the plain picture and gnuplot's hidden lines, alternately.
 : >"$work/plain.t"
 : >"$work/styled.t"
+: >"$work/decorated.t"
 for _ in $(seq "$rounds"); do
     seconds "$exe" --render "$work/plain.png" >>"$work/plain.t"
     seconds "$exe" --hidden --shade --render "$work/styled.png" >>"$work/styled.t"
+    seconds "$exe" --hidden --shade --box --colorbar --axes --render "$work/decorated.png" >>"$work/decorated.t"
     [ "$have_gnuplot" = 1 ] && gnuplot_both hidden
 done
 plain=$(median <"$work/plain.t")
 styled=$(median <"$work/styled.t")
 printf 'veskorad --hidden --shade, default:     median %.4f s, %.2f x the plain render (target at most 1.5)\n' \
     "$styled" "$(awk -v a="$styled" -v b="$plain" 'BEGIN { print a / b }')"
+decorated=$(median <"$work/decorated.t")
+printf 'veskorad --hidden --shade --box --colorbar --axes: median %.4f s, %.2f x the plain render (target at most 1.6)\n' \
+    "$decorated" "$(awk -v a="$decorated" -v b="$plain" 'BEGIN { print a / b }')"
 if [ "$have_gnuplot" = 1 ]; then
     read -r theirs terminal < <(gnuplot_best hidden)
     printf 'gnuplot hidden3d (%s), 51 x 51 torus: median %.4f s; ratio veskorad / gnuplot %.3f\n' "$terminal" "$theirs" \
