@@ -23,32 +23,9 @@
 #include "app/turntable_file.hpp"
 #include "output/picture_file.hpp"
 #include "plot/examples.hpp"
+#include "program_run.hpp"
 
 namespace {
-
-struct RunResult {
-    int status;
-    std::string out, err;
-};
-
-RunResult RunTool(const QString& program, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(program, args);
-    EXPECT_TRUE(process.waitForFinished(120000)) << program.toStdString();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-}
-
-// The program with a profile folder of its own.
-QProcessEnvironment ProgramEnvironment() {
-    static const QTemporaryDir profile;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", profile.path());
-    return env;
-}
-
-RunResult Veskorad(const QStringList& args) { return RunTool(QStringLiteral(VESKORAD_EXE), args, ProgramEnvironment()); }
 
 QImage Pixels(const QString& path) { return QImage(path).convertToFormat(QImage::Format_RGB888); }
 

@@ -13,33 +13,11 @@
 
 #include "app/cli.hpp"
 #include "app/turntable_file.hpp"
+#include "program_run.hpp"
 
 namespace {
 
 constexpr double LeastPsnr = 35;  // dB, every frame against its single render
-
-struct RunResult {
-    int status;
-    std::string out, err;
-};
-
-QProcessEnvironment ProgramEnvironment() {
-    static const QTemporaryDir profile;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", profile.path());
-    return env;
-}
-
-RunResult RunTool(const QString& program, const QStringList& args, const QProcessEnvironment& env = ProgramEnvironment()) {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(program, args);
-    EXPECT_TRUE(process.waitForFinished(300000)) << program.toStdString();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-}
-
-RunResult Veskorad(const QStringList& args) { return RunTool(QStringLiteral(VESKORAD_EXE), args); }
 
 QImage Pixels(const QString& path) { return QImage(path).convertToFormat(QImage::Format_RGB888); }
 

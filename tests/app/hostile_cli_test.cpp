@@ -25,30 +25,9 @@
 #include "output/picture_file.hpp"
 #include "output/scene.hpp"
 #include "plot/driver.hpp"
+#include "program_run.hpp"
 
 namespace {
-
-struct RunResult {
-    int status;  // -1: ended by a signal
-    std::string out, err;
-};
-
-QProcessEnvironment ProgramEnvironment() {
-    static const QTemporaryDir profile;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", profile.path());
-    return env;
-}
-
-// The program through `bash -c script`, with the program as $0 and the arguments as $1...
-RunResult Bash(const QString& script, const QStringList& args) {
-    QProcess process;
-    process.setProcessEnvironment(ProgramEnvironment());
-    process.start("bash", QStringList{"-c", script, QStringLiteral(VESKORAD_EXE)} + args);
-    EXPECT_TRUE(process.waitForFinished(120000));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-}
 
 // The program with every "@H@" in its arguments replaced by the bytes that printf's %b makes of
 // `escaped`: argv carries bytes that no QString holds.

@@ -26,6 +26,7 @@
 #include "app/turntable_file.hpp"
 #include "app/cli_system.hpp"
 #include "plot/sampling.hpp"
+#include "program_run.hpp"
 
 namespace {
 
@@ -35,39 +36,14 @@ constexpr bool Sanitized = true;
 constexpr bool Sanitized = false;
 #endif
 
-struct RunResult {
-    int status;  // -1: ended by a signal
-    std::string out, err;
-};
-
-QProcessEnvironment ProgramEnvironment() {
-    static const QTemporaryDir profile;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", profile.path());
-    return env;
-}
-
 // The program started directly, or through `bash -c script` with the program as $0 and the
 // arguments as $1...
 RunResult Program(const QStringList& args, const QString& script = {}) {
-    QProcess process;
-    process.setProcessEnvironment(ProgramEnvironment());
-    if (script.isEmpty())
-        process.start(QStringLiteral(VESKORAD_EXE), args);
-    else
-        process.start("bash", QStringList{"-c", script, QStringLiteral(VESKORAD_EXE)} + args);
-    EXPECT_TRUE(process.waitForFinished(300000));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+    return script.isEmpty() ? Veskorad(args) : Bash(script, args);
 }
 
 RunResult Python(const char* code, const QStringList& args) {
-    QProcess process;
-    process.setProcessEnvironment(ProgramEnvironment());
-    process.start("/usr/bin/python3", QStringList{"-c", code} + args);
-    EXPECT_TRUE(process.waitForFinished(300000));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+    return RunTool("/usr/bin/python3", QStringList{"-c", code} + args);
 }
 
 QByteArray Bytes(const QString& path) {

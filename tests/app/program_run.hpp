@@ -1,0 +1,42 @@
+#pragma once
+// The program, or a tool beside it, run as a child process whose output a test reads. Each test
+// program gives the child a profile folder of its own, so that the fields the program remembers
+// are never another run's.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <string>
+
+struct RunResult {
+    int status;  // -1: ended by a signal
+    std::string out, err;
+};
+
+inline QProcessEnvironment ProgramEnvironment() {
+    static const QTemporaryDir profile;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", profile.path());
+    return env;
+}
+
+inline RunResult RunTool(const QString& program, const QStringList& args,
+                         const QProcessEnvironment& env = ProgramEnvironment()) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    EXPECT_TRUE(process.waitForFinished(300000)) << program.toStdString();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+}
+
+inline RunResult Veskorad(const QStringList& args) { return RunTool(QStringLiteral(VESKORAD_EXE), args); }
+
+// The program through `bash -c script`, with the program as $0 and the arguments as $1...
+inline RunResult Bash(const QString& script, const QStringList& args) {
+    return RunTool("bash", QStringList{"-c", script, QStringLiteral(VESKORAD_EXE)} + args);
+}
