@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using TClock = TFramePacer::TClock;
 
-// About 0.06 ms a sample on an idle machine: a curve of 51 samples takes a few milliseconds, so
+// 0.015 to 0.06 ms a sample, by the processor: a curve of 51 samples takes a millisecond or a few, so
 // a frame holds a few curves and the first family of a default plot a dozen frames.
 const QString BriskX = QStringLiteral("(1+s/10000000)^4096");
 
@@ -134,11 +134,16 @@ TEST_F(AppTest, APressOfStartDuringAPlotRunsAtTheNextCurvesEnd) {
     QObject::connect(&View(), &TDraw3D::CurvesShown, [&](int n) {
         if (endedAtPress >= 0 && shownAtPressRun < 0) shownAtPressRun = curves + n;
     });
+    // The press comes a few curves in, however fast this processor makes a curve.
     const int endedBefore = View().CurvesEnded();
-    QTimer::singleShot(60, &View(), [&] {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &View(), [&] {
+        if (View().CurvesEnded() - endedBefore < 3) return;
+        poll.stop();
         endedAtPress = View().CurvesEnded() - endedBefore;
         Panel->StartButton()->click();
     });
+    poll.start(1);
     Panel->PlotFromFields();
     ASSERT_GE(endedAtPress, 0);
     ASSERT_GE(shownAtPressRun, 0) << "the press never ran";
@@ -160,11 +165,9 @@ TEST_F(AppTest, APressOfStartDuringAPlotRunsAtTheNextCurvesEnd) {
 // test above holds the bound exactly); the median is checked, as a loaded machine may take the
 // thread away for a moment.
 TEST_F(AppTest, WhileAPlotRunsTheScreenFollowsAtLeastEvery50Milliseconds) {
-    // About 16 us a sample: curves of 151 samples take a few milliseconds.
-    Panel->Edit(&TPanelTexts::EditRovX)->setText(QStringLiteral("(1+s/10000000)^1024"));
-    TPictureStyle finer = View().Style();
-    finer.RSteps = finer.SSteps = 150;
-    View().SetStyle(finer);
+    // Curves of a few milliseconds each, on the plot's thread alone: a grid this small takes no
+    // helper threads, so the plot's length does not shrink with the machine's cores.
+    Panel->Edit(&TPanelTexts::EditRovX)->setText(QStringLiteral("(1+s/10000000)^8192"));
     std::vector<TClock::time_point> shown;
     int curves = 0;
     QObject::connect(&View(), &TDraw3D::CurvesShown, [&](int n) {
@@ -174,7 +177,7 @@ TEST_F(AppTest, WhileAPlotRunsTheScreenFollowsAtLeastEvery50Milliseconds) {
     const auto start = TClock::now();
     Panel->PlotFromFields();
     const auto took = TClock::now() - start;
-    EXPECT_EQ(curves, 302);
+    EXPECT_EQ(curves, static_cast<int>(View().PlotState().Record.Counts.size()));
     ASSERT_GE(shown.size(), 3u);
     std::vector<TClock::duration> gaps;
     for (std::size_t i = 1; i < shown.size(); ++i) gaps.push_back(shown[i] - shown[i - 1]);
