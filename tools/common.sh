@@ -25,6 +25,6 @@ veskorad_install() {
 veskorad_build_release() {
     veskorad_install "${VESKORAD_BUILD_PACKAGES[@]}" >&2
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESKORAD_TESTS=OFF >/dev/null
-    cmake --build build/release -j "${VESKORAD_JOBS:-2}" --target veskorad >&2
+    cmake --build build/release -j "${VESKORAD_JOBS:-$(nproc)}" --target veskorad >&2
     echo "$PWD/build/release/app/veskorad"
 }
