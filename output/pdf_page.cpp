@@ -140,10 +140,11 @@ std::string Content(const TPictureData& picture, const TPageGlyphs& glyphs, doub
             out += "h B\n";
         }
     }
-    // Lines of one colour and width go into one path, stroked once.
+    // Lines of one colour and width go into one path, stroked once. A lone point is no line: cairo
+    // drew nothing for it, where a reader may draw a round cap's dot.
     const TVectorPolyline* pathStyle = nullptr;
     for (const TVectorPolyline& line : drawing.Lines) {
-        if (line.Points.empty()) continue;
+        if (line.Points.size() < 2) continue;
         if (!pathStyle || line.Red != pathStyle->Red || line.Green != pathStyle->Green || line.Blue != pathStyle->Blue ||
             line.Width != pathStyle->Width) {
             if (pathStyle) out += "S\n";

@@ -46,11 +46,12 @@ std::string Output(const std::string& command) {
 }
 
 TEST(PdfPage, TextsOfMoreLettersThanAFontHoldsReadBack) {
-    // Latin-1 and Latin Extended-A letters, then Greek: 290 different ones, and a letter
+    // Latin-1 and Latin Extended-A letters, Greek and Cyrillic: 281 different ones, and a letter
     // outside the Basic Multilingual Plane that the font lacks (its box is drawn, its code kept).
     std::string many;
     for (char32_t c = 0xC0; c <= 0x17F; ++c) many += Utf8(c);
     for (char32_t c = 0x3B1; c <= 0x3C9; ++c) many += Utf8(c);
+    for (char32_t c = 0x410; c <= 0x44F; ++c) many += Utf8(c);
     many += Utf8(0x1D538);
     const std::string after = "Ende";
     TCanvas canvas;
