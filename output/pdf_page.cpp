@@ -145,8 +145,8 @@ std::string Content(const TPictureData& picture, const TPageGlyphs& glyphs, doub
     const TVectorPolyline* pathStyle = nullptr;
     for (const TVectorPolyline& line : drawing.Lines) {
         if (line.Points.size() < 2) continue;
-        if (!pathStyle || line.Red != pathStyle->Red || line.Green != pathStyle->Green || line.Blue != pathStyle->Blue ||
-            line.Width != pathStyle->Width) {
+        if (!pathStyle || line.Red != pathStyle->Red || line.Green != pathStyle->Green ||
+            line.Blue != pathStyle->Blue || line.Width != pathStyle->Width) {
             if (pathStyle) out += "S\n";
             pathStyle = &line;
             out += ColourText(line.Red, line.Green, line.Blue) + " RG ";
@@ -213,8 +213,9 @@ std::string GlyphProcedure(const TGlyphOutline& glyph) {
     std::string out;
     AppendNumber(out, glyph.Advance);
     out += " 0 ";
-    for (const double v : {std::floor(glyph.Left), std::floor(glyph.Bottom), std::ceil(glyph.Right), std::ceil(glyph.Top)}) {
-        AppendFixed<1>(out, v);
+    for (const double v :
+         {std::floor(glyph.Left), std::floor(glyph.Bottom), std::ceil(glyph.Right), std::ceil(glyph.Top)}) {
+        AppendNumber(out, static_cast<long long>(v));
         out += ' ';
     }
     out += "d1\n";
@@ -406,7 +407,7 @@ bool EncodePdf(const TPictureData& picture, TByteSink& out, std::string& reason)
             AppendNumber(widths, glyph.Advance);
         }
         for (const double v : {std::floor(left), std::floor(bottom), std::ceil(right), std::ceil(top)}) {
-            AppendFixed<1>(font, v);
+            AppendNumber(font, static_cast<long long>(v));
             font += ' ';
         }
         font += "] /FontMatrix [";

@@ -62,7 +62,8 @@ TEST(PdfPage, TextsOfMoreLettersThanAFontHoldsReadBack) {
     TStringSink sink;
     std::string reason;
     ASSERT_TRUE(EncodePdf(TPictureData{canvas.Bitmap, drawing}, sink, reason)) << reason;
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / ("pdf_page_test_" + std::to_string(::getpid()) + ".pdf");
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("pdf_page_test_" + std::to_string(::getpid()) + ".pdf");
     ASSERT_TRUE(WriteFileBytes(file.string(), sink.Bytes, reason)) << reason;
     const std::string check = Output("qpdf --check '" + file.string() + "' 2>&1");
     EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
