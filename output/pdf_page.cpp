@@ -25,8 +25,9 @@ constexpr int CompressionLevel = 1;
 constexpr std::size_t GlyphsPerFont = 256;
 
 // The value rounded to 10^-Decimals, trailing zeros dropped: an integer formatter on the fixed-
-// point value, several times faster than printf's %f. Two decimals of a pixel keep every point
-// within 0.005 pixels of its place; one of a font unit is a 20,000th of the letters' size.
+// point value, where printf's %f took a quarter of cairo's time for a page. Two decimals of a
+// pixel keep every point within 0.005 pixels of its place; one of a font unit is a 20,000th of
+// the letters' size.
 template <int Decimals>
 void AppendFixed(std::string& out, double value) {
     constexpr std::int64_t Scale = Decimals == 1 ? 10 : Decimals == 2 ? 100 : 1000;

@@ -13,7 +13,7 @@
 namespace {
 
 #define CAIRO_FUNCTIONS(X)                                                                                          \
-    X(cairo_ps_surface_create_for_stream) X(cairo_ps_surface_set_eps)        \
+    X(cairo_ps_surface_create_for_stream) X(cairo_ps_surface_set_eps)                                              \
     X(cairo_surface_status) X(cairo_surface_finish) X(cairo_surface_destroy) X(cairo_create) X(cairo_destroy)      \
     X(cairo_status) X(cairo_status_to_string) X(cairo_scale) X(cairo_translate) X(cairo_set_source_rgb)            \
     X(cairo_rectangle) X(cairo_move_to) X(cairo_line_to) X(cairo_close_path) X(cairo_fill) X(cairo_fill_preserve) \
