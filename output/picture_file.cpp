@@ -12,6 +12,7 @@
 
 #include "output/animation.hpp"
 #include "output/file_write.hpp"
+#include "output/pdf_page.hpp"
 #include "output/vector_page.hpp"
 
 namespace {
@@ -215,10 +216,11 @@ const TOutputFormat Formats[] = {
     {".png", TPictureFormat::Png, "PNG image", false, WritePng, nullptr, nullptr, 0, {0, 0, 0, 26 << 20}},
     // The drawing and its text: about 200 bytes a sample of lines, 450 shaded.
     {".svg", TPictureFormat::Svg, "SVG drawing", true, WriteSvg, nullptr, nullptr, 0, {0, 400, 300, 1 << 20}},
+    // The page's content as text and deflated, both held until it is written: 150 bytes a sample
+    // of lines and 200 more with a shaded surface's faces, measured.
+    {".pdf", TPictureFormat::Pdf, "PDF document", true, EncodePdf, nullptr, nullptr, 0, {0, 200, 250, 1 << 20}},
     // cairo keeps every path until the page is finished: about 400 bytes a sample of lines and
     // 2,400 with the faces of a shaded surface; its fonts and surface a few MB.
-    {".pdf", TPictureFormat::Pdf, "PDF document", true, EncodePdf, nullptr, PrepareVectorPages, 0,
-     {0, 500, 2500, 12 << 20}},
     {".eps", TPictureFormat::Eps, "EPS drawing", true, EncodeEps, nullptr, PrepareVectorPages, 0,
      {0, 500, 2500, 12 << 20}},
     // giflib's LZW table and, for a picture of many colours, the palette indices and

@@ -1,10 +1,8 @@
 #include "output/vector_page.hpp"
 
-#include <cairo-pdf.h>
 #include <cairo-ps.h>
 #include <cairo.h>
 
-#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -15,7 +13,7 @@
 namespace {
 
 #define CAIRO_FUNCTIONS(X)                                                                                          \
-    X(cairo_pdf_surface_create_for_stream) X(cairo_ps_surface_create_for_stream) X(cairo_ps_surface_set_eps)        \
+    X(cairo_ps_surface_create_for_stream) X(cairo_ps_surface_set_eps)                                              \
     X(cairo_surface_status) X(cairo_surface_finish) X(cairo_surface_destroy) X(cairo_create) X(cairo_destroy)      \
     X(cairo_status) X(cairo_status_to_string) X(cairo_scale) X(cairo_translate) X(cairo_set_source_rgb)            \
     X(cairo_rectangle) X(cairo_move_to) X(cairo_line_to) X(cairo_close_path) X(cairo_fill) X(cairo_fill_preserve) \
@@ -39,7 +37,7 @@ const TCairo* Cairo(std::string& reason) {
     void* handle = OpenLibrary("libcairo.so.2", reason);
     if (!handle) return nullptr;
     if (!(true CAIRO_FUNCTIONS(VESKORAD_LOOKUP))) {
-        reason = "libcairo.so.2 lacks the PDF or PostScript surface";
+        reason = "libcairo.so.2 lacks the PostScript surface";
         return nullptr;
     }
     ready = true;
@@ -68,11 +66,7 @@ void Draw(const TCairo& c, cairo_t* cr, const TPictureData& picture) {
     c.cairo_translate(cr, 0.5, 0.5);
     c.cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     if (!drawing.Faces.empty()) {
-        std::vector<const TVectorFace*> order;
-        order.reserve(drawing.Faces.size());
-        for (const TVectorFace& face : drawing.Faces) order.push_back(&face);
-        std::stable_sort(order.begin(), order.end(),
-                         [](const TVectorFace* a, const TVectorFace* b) { return a->Depth > b->Depth; });
+        const std::vector<const TVectorFace*> order = FacesFarToNear(drawing.Faces);
         // Each face's outline in its own colour closes the hairline gaps that anti-aliasing leaves between faces.
         c.cairo_set_line_width(cr, 0.5);
         for (const TVectorFace* face : order) {
@@ -115,7 +109,9 @@ void Draw(const TCairo& c, cairo_t* cr, const TPictureData& picture) {
     }
 }
 
-bool EncodePage(const TPictureData& picture, bool eps, TByteSink& out, std::string& reason) {
+}  // namespace
+
+bool EncodeEps(const TPictureData& picture, TByteSink& out, std::string& reason) {
     const TCairo* c = Cairo(reason);
     if (!c) return false;
     if (!(picture.Dpi >= MinDpi && picture.Dpi <= MaxDpi)) {
@@ -124,9 +120,8 @@ bool EncodePage(const TPictureData& picture, bool eps, TByteSink& out, std::stri
     }
     const double scale = 72 / picture.Dpi;
     const double width = picture.Bitmap.Width * scale, height = picture.Bitmap.Height * scale;
-    cairo_surface_t* surface = eps ? c->cairo_ps_surface_create_for_stream(Append, &out, width, height)
-                                   : c->cairo_pdf_surface_create_for_stream(Append, &out, width, height);
-    if (eps) c->cairo_ps_surface_set_eps(surface, 1);
+    cairo_surface_t* surface = c->cairo_ps_surface_create_for_stream(Append, &out, width, height);
+    c->cairo_ps_surface_set_eps(surface, 1);
     cairo_t* cr = c->cairo_create(surface);
     Draw(*c, cr, picture);
     cairo_status_t status = c->cairo_status(cr);
@@ -142,15 +137,6 @@ bool EncodePage(const TPictureData& picture, bool eps, TByteSink& out, std::stri
     return true;
 }
 
-}  // namespace
-
-bool EncodePdf(const TPictureData& picture, TByteSink& out, std::string& reason) {
-    return EncodePage(picture, false, out, reason);
-}
-
-bool EncodeEps(const TPictureData& picture, TByteSink& out, std::string& reason) {
-    return EncodePage(picture, true, out, reason);
-}
 
 void PrepareVectorPages() {
     std::string reason;

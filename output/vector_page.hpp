@@ -1,6 +1,6 @@
 #pragma once
-// PDF and EPS pages of a drawing, through cairo's PDF and PostScript surfaces. Cairo is opened
-// with dlopen at the first page, so a picture of another format never maps it.
+// EPS pages of a drawing, through cairo's PostScript surface. Cairo is opened with dlopen at the
+// first page, so a picture of another format never maps it. (PDF has a writer of its own, pdf_page.)
 
 #include <string>
 
@@ -9,7 +9,6 @@
 // One page of the bitmap's size at the picture's resolution (a pixel is 72 / Dpi points): the
 // background, the faces from far to near as filled polygons, the lines with round joins, and the
 // texts as text in DejaVu Sans, so that a reader can search them.
-bool EncodePdf(const TPictureData& picture, TByteSink& out, std::string& reason);
 bool EncodeEps(const TPictureData& picture, TByteSink& out, std::string& reason);
 // Opens cairo, so that a page drawn later need not wait for it; safe on any thread.
 void PrepareVectorPages();

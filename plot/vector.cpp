@@ -41,6 +41,15 @@ void TVectorRecorder::Segment(const TPoint2D& a, const TPoint2D& b) {
     polylines_.back().Points.push_back(PixelUnits(m, b));
 }
 
+std::vector<const TVectorFace*> FacesFarToNear(const std::vector<TVectorFace>& faces) {
+    std::vector<const TVectorFace*> order;
+    order.reserve(faces.size());
+    for (const TVectorFace& face : faces) order.push_back(&face);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const TVectorFace* a, const TVectorFace* b) { return a->Depth > b->Depth; });
+    return order;
+}
+
 std::string SvgText(const std::vector<TVectorPolyline>& polylines, int width, int height) {
     return SvgText(TVectorPicture{{255, 255, 255}, {}, polylines, {}}, width, height);
 }
@@ -78,12 +87,7 @@ std::string SvgText(const TVectorPicture& picture, int width, int height) {
                   width, height, width, height, width, height, back.R, back.G, back.B);
     out += line;
     if (!picture.Faces.empty()) {
-        // Painted from far to near: right wherever whole faces do not pass through each other.
-        std::vector<const TVectorFace*> order;
-        order.reserve(picture.Faces.size());
-        for (const TVectorFace& face : picture.Faces) order.push_back(&face);
-        std::stable_sort(order.begin(), order.end(),
-                         [](const TVectorFace* a, const TVectorFace* b) { return a->Depth > b->Depth; });
+        const std::vector<const TVectorFace*> order = FacesFarToNear(picture.Faces);
         // Each face's outline in its own colour closes the hairline gaps that anti-aliasing leaves between faces.
         out += "<g stroke-width=\"0.5\" stroke-linejoin=\"round\" transform=\"translate(0.5 0.5)\">\n";
         for (const TVectorFace* face : order) {

@@ -54,6 +54,10 @@ private:
     bool open_ = false;
 };
 
+// The faces in the order a page paints them, far to near (faces of one depth as recorded): right
+// wherever whole faces do not pass through each other.
+std::vector<const TVectorFace*> FacesFarToNear(const std::vector<TVectorFace>& faces);
+
 // An SVG document of width x height pixels: the background, the faces from far to near, the
 // lines and the texts.
 std::string SvgText(const TVectorPicture& picture, int width, int height);

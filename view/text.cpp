@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 namespace {
 
@@ -60,6 +62,7 @@ struct TFreeType {
     decltype(&FT_Get_Char_Index) GetCharIndex = nullptr;
     decltype(&FT_Get_Kerning) GetKerning = nullptr;
     decltype(&FT_Load_Glyph) LoadGlyph = nullptr;
+    decltype(&FT_Outline_Decompose) OutlineDecompose = nullptr;
     FT_Library Library = nullptr;
     FT_Face Face = nullptr;
     std::string FaceSource;  // the VESKORAD_FONT the face came from; empty for the standard places
@@ -94,7 +97,8 @@ bool OpenLibrary(TFreeType& ft, std::string& reason) {
         !Resolve(handle, "FT_Set_Pixel_Sizes", ft.SetPixelSizes, reason) ||
         !Resolve(handle, "FT_Get_Char_Index", ft.GetCharIndex, reason) ||
         !Resolve(handle, "FT_Get_Kerning", ft.GetKerning, reason) ||
-        !Resolve(handle, "FT_Load_Glyph", ft.LoadGlyph, reason)) {
+        !Resolve(handle, "FT_Load_Glyph", ft.LoadGlyph, reason) ||
+        !Resolve(handle, "FT_Outline_Decompose", ft.OutlineDecompose, reason)) {
         dlclose(handle);
         return false;
     }
@@ -336,6 +340,98 @@ bool DrawText(TCanvas& canvas, std::int32_t x, std::int32_t y, std::string_view 
     });
     if (!drawn.Empty()) RecordDrawn(canvas, drawn);
     return laidOut;
+}
+
+std::u32string TextCodePoints(std::string_view utf8) {
+    std::u32string codes;
+    for (std::size_t i = 0; i < utf8.size();) codes += NextCodePoint(utf8, i);
+    return codes;
+}
+
+namespace {
+
+// Collects FreeType's contours as moves, lines and cubics; a quadratic arc is the cubic of the same curve.
+struct TOutlineCollector {
+    TGlyphOutline& Glyph;
+    TGlyphOutline::TPoint Pen;
+
+    void Add(TGlyphOutline::TStep step, std::initializer_list<TGlyphOutline::TPoint> points) {
+        Glyph.Steps.push_back(step);
+        for (const TGlyphOutline::TPoint& p : points) {
+            if (Glyph.Points.empty()) {
+                Glyph.Left = Glyph.Right = p.X;
+                Glyph.Bottom = Glyph.Top = p.Y;
+            }
+            Glyph.Left = std::min(Glyph.Left, p.X);
+            Glyph.Right = std::max(Glyph.Right, p.X);
+            Glyph.Bottom = std::min(Glyph.Bottom, p.Y);
+            Glyph.Top = std::max(Glyph.Top, p.Y);
+            Glyph.Points.push_back(p);
+        }
+        Pen = *(points.end() - 1);
+    }
+    static TGlyphOutline::TPoint Point(const FT_Vector* v) {
+        return {static_cast<double>(v->x), static_cast<double>(v->y)};
+    }
+    static TOutlineCollector& Of(void* user) { return *static_cast<TOutlineCollector*>(user); }
+    static int Move(const FT_Vector* to, void* user) {
+        Of(user).Add(TGlyphOutline::TStep::Move, {Point(to)});
+        return 0;
+    }
+    static int Line(const FT_Vector* to, void* user) {
+        Of(user).Add(TGlyphOutline::TStep::Line, {Point(to)});
+        return 0;
+    }
+    static int Conic(const FT_Vector* control, const FT_Vector* to, void* user) {
+        TOutlineCollector& c = Of(user);
+        const TGlyphOutline::TPoint p0 = c.Pen, q = Point(control), p3 = Point(to);
+        c.Add(TGlyphOutline::TStep::Cubic, {{p0.X + 2 * (q.X - p0.X) / 3, p0.Y + 2 * (q.Y - p0.Y) / 3},
+                                            {p3.X + 2 * (q.X - p3.X) / 3, p3.Y + 2 * (q.Y - p3.Y) / 3},
+                                            p3});
+        return 0;
+    }
+    static int Cubic(const FT_Vector* a, const FT_Vector* b, const FT_Vector* to, void* user) {
+        Of(user).Add(TGlyphOutline::TStep::Cubic, {Point(a), Point(b), Point(to)});
+        return 0;
+    }
+};
+
+}  // namespace
+
+bool GlyphOutlines(std::u32string_view codes, std::vector<TGlyphOutline>& glyphs, std::int32_t& unitsPerEm,
+                   std::string& reason) {
+    TFreeType& ft = FreeType();
+    const std::lock_guard<std::mutex> guard(ft.Lock);
+    if (!OpenLibrary(ft, reason) || !SelectFace(ft, reason)) return false;
+    const FT_Face face = ft.Face;
+    unitsPerEm = face->units_per_EM;
+    if (unitsPerEm <= 0) {
+        reason = "the font has no outlines to embed";
+        return false;
+    }
+    static const FT_Outline_Funcs Funcs{TOutlineCollector::Move, TOutlineCollector::Line, TOutlineCollector::Conic,
+                                        TOutlineCollector::Cubic, 0, 0};
+    for (const char32_t code : codes) {
+        // Font units: no size, so no hinting, as a page scaled to any size wants.
+        if (const FT_Error error = ft.LoadGlyph(face, ft.GetCharIndex(face, code), FT_LOAD_NO_SCALE)) {
+            reason = "the font cannot give a glyph: " + FreeTypeMessage(error);
+            return false;
+        }
+        const FT_GlyphSlot slot = face->glyph;
+        TGlyphOutline& glyph = glyphs.emplace_back();
+        glyph.Code = code;
+        glyph.Advance = static_cast<std::int32_t>(slot->metrics.horiAdvance);
+        if (slot->format != FT_GLYPH_FORMAT_OUTLINE) {
+            reason = "the font has a glyph that is no outline";
+            return false;
+        }
+        TOutlineCollector collector{glyph, {}};
+        if (const FT_Error error = ft.OutlineDecompose(&slot->outline, &Funcs, &collector)) {
+            reason = "the font cannot give a glyph's outline: " + FreeTypeMessage(error);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool TextLibraryLoaded() { return LibraryOpened.load(); }

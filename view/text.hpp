@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "view/canvas.hpp"
 
@@ -35,6 +36,26 @@ bool MeasureText(std::string_view utf8, int pixelSize, TTextExtent& extent, std:
 // joins the canvas's touched rectangles.
 bool DrawText(TCanvas& canvas, std::int32_t x, std::int32_t y, std::string_view utf8, int pixelSize,
               unsigned char red, unsigned char green, unsigned char blue, std::string& reason);
+// A glyph's outline in the font's own units (y up, unhinted), for a writer that embeds the shapes
+// of the letters instead of their pixels. A contour starts at a Move and closes by itself.
+struct TGlyphOutline {
+    enum class TStep : unsigned char { Move, Line, Cubic };  // a move and a line take one point, a cubic three
+    struct TPoint {
+        double X = 0, Y = 0;
+    };
+    char32_t Code = 0;
+    std::int32_t Advance = 0;  // unhinted, with no kerning
+    double Left = 0, Bottom = 0, Right = 0, Top = 0;  // holds every point, control points too
+    std::vector<TStep> Steps;
+    std::vector<TPoint> Points;
+};
+
+// The code points of the text as DrawText reads them: U+FFFD for each ill-formed sequence.
+std::u32string TextCodePoints(std::string_view utf8);
+// The outlines of the characters' glyphs in the font DrawText uses, one for each code in turn,
+// and the font's units to the em; false with a one-line reason as MeasureText gives it.
+bool GlyphOutlines(std::u32string_view codes, std::vector<TGlyphOutline>& glyphs, std::int32_t& unitsPerEm,
+                   std::string& reason);
 // Whether this module has opened the text library in this process (another part of the process,
 // such as a toolkit, may have mapped it on its own; that does not count).
 bool TextLibraryLoaded();

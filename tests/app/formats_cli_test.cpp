@@ -308,17 +308,21 @@ TEST_F(Formats, OnlyTheFormatsThatNeedThemLoadTheirLibraries) {
     env.insert("LD_DEBUG", "libs");
     struct Case {
         const char* file;
+        QStringList style;
         std::vector<std::string> loaded, notLoaded;
     };
     const Case cases[] = {
-        {"a.png", {}, {"libcairo.so", "libgif.so", "libwebp", "libfreetype.so", "libQt6"}},
-        {"a.pdf", {"libcairo.so"}, {"libgif.so", "libwebp", "libQt6"}},
-        {"a.gif", {"libgif.so"}, {"libcairo.so", "libwebp"}},
-        {"a.webp", {"libwebpmux.so"}, {"libcairo.so", "libgif.so"}},
+        {"a.png", {}, {}, {"libcairo.so", "libgif.so", "libwebp", "libfreetype.so", "libQt6"}},
+        // The page is written here: no cairo, and no font for a page without text.
+        {"a.pdf", {}, {}, {"libcairo.so", "libfreetype.so", "libgif.so", "libwebp", "libQt6"}},
+        {"t.pdf", {"--title", "T"}, {"libfreetype.so"}, {"libcairo.so", "libgif.so", "libwebp", "libQt6"}},
+        {"a.eps", {}, {"libcairo.so"}, {"libgif.so", "libwebp", "libQt6"}},
+        {"a.gif", {}, {"libgif.so"}, {"libcairo.so", "libwebp"}},
+        {"a.webp", {}, {"libwebpmux.so"}, {"libcairo.so", "libgif.so"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const RunResult r = RunTool(QStringLiteral(VESKORAD_EXE), {"--render", Path(c.file)}, env);
+        const RunResult r = RunTool(QStringLiteral(VESKORAD_EXE), QStringList(c.style) << "--render" << Path(c.file), env);
         ASSERT_EQ(r.status, 0);
         for (const std::string& name : c.loaded) EXPECT_NE(r.err.find(name), std::string::npos) << name;
         for (const std::string& name : c.notLoaded) EXPECT_EQ(r.err.find(name), std::string::npos) << name;

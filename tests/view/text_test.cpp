@@ -1,5 +1,6 @@
 #include "view/text.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -267,3 +268,48 @@ TEST(Text, ThreadsDrawingAtOnceDrawWhatOneDraws) {
 }
 
 }  // namespace
+
+// The outlines that a page embeds are the letters the pixels show: at a large size the drawn ink
+// lies inside the outline's box, the unhinted advance is the measured one to a pixel, and each
+// letter has its contours (o two, l one, Ǖ four, a space none but its advance).
+TEST(Text, GlyphOutlinesAreTheDrawnLetters) {
+    struct Case {
+        const char* text;
+        int contours;
+    };
+    const Case cases[] = {{"o", 2}, {"l", 1}, {"g", 2}, {"\xC7\x95", 4}, {"/", 1}, {" ", 0}};
+    constexpr int Size = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::u32string codes = TextCodePoints(c.text);
+        ASSERT_EQ(codes.size(), 1u);
+        std::vector<TGlyphOutline> glyphs;
+        std::int32_t unitsPerEm = 0;
+        std::string reason;
+        ASSERT_TRUE(GlyphOutlines(codes, glyphs, unitsPerEm, reason)) << reason;
+        ASSERT_EQ(glyphs.size(), 1u);
+        const TGlyphOutline& glyph = glyphs[0];
+        EXPECT_EQ(glyph.Code, codes[0]);
+        EXPECT_EQ(std::count(glyph.Steps.begin(), glyph.Steps.end(), TGlyphOutline::TStep::Move), c.contours);
+        const double scale = static_cast<double>(Size) / unitsPerEm;
+        const TTextExtent extent = Measure(c.text, Size);
+        EXPECT_GT(glyph.Advance, 0);
+        // The measured width is the ink's where that reaches past the advance.
+        if (glyph.Right <= glyph.Advance) {
+            EXPECT_NEAR(glyph.Advance * scale, extent.Width, 1.5);
+        }
+        const std::int32_t x = 50, y = 250;
+        TCanvas canvas = WhiteCanvas(400, 350);
+        Draw(canvas, x, y, c.text, Size);
+        for (int row = 0; row < canvas.Bitmap.Height; ++row)
+            for (int col = 0; col < canvas.Bitmap.Width; ++col) {
+                const unsigned char* px = canvas.Bitmap.Row(row) + 3 * col;
+                if (px[0] > 128) continue;  // the ink, not its anti-aliased rim
+                ASSERT_GE(col + 1, x + glyph.Left * scale - 1) << col << "," << row;
+                ASSERT_LE(col, x + glyph.Right * scale + 1) << col << "," << row;
+                ASSERT_GE(row + 1, y - glyph.Top * scale - 1) << col << "," << row;
+                ASSERT_LE(row, y - glyph.Bottom * scale + 1) << col << "," << row;
+            }
+    }
+    EXPECT_EQ(TextCodePoints("a\x80z"), std::u32string(U"a\uFFFDz"));
+}
