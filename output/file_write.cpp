@@ -69,16 +69,40 @@ constexpr int TemporarySlots = 64;
 constinit std::atomic<int> TemporaryStates[TemporarySlots]{};  // 0 free, 1 being filled, 2 holds a name
 constinit char TemporaryPaths[TemporarySlots][PATH_MAX]{};
 
-int RegisterTemporary(const std::string& path) {
-    if (path.size() >= PATH_MAX) return -1;
-    for (int i = 0; i < TemporarySlots; ++i) {
+// Creates the temporary file from `pattern` (mkstemps' XXXXXX) inside a slot, so that a signal
+// never finds a file that exists but is not yet named in a slot: the cleanup signals are held off
+// on this thread meanwhile, and a handler on another thread waits for the slot to be filled.
+// Returns the descriptor (or -1 with errno) and sets `slot` (-1 when all slots are taken, where
+// the file is made without one).
+int CreateRegisteredTemporary(std::string& pattern, int suffixLength, int& slot) {
+    sigset_t held, before;
+    sigemptyset(&held);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
+    ::pthread_sigmask(SIG_BLOCK, &held, &before);
+    slot = -1;
+    for (int i = 0; pattern.size() < PATH_MAX && i < TemporarySlots; ++i) {
         int expected = 0;
-        if (!TemporaryStates[i].compare_exchange_strong(expected, 1)) continue;
-        std::memcpy(TemporaryPaths[i], path.c_str(), path.size() + 1);
-        TemporaryStates[i].store(2);
-        return i;
+        if (TemporaryStates[i].compare_exchange_strong(expected, 1)) {
+            slot = i;
+            break;
+        }
     }
-    return -1;
+    int fd;
+    if (slot >= 0) {
+        std::memcpy(TemporaryPaths[slot], pattern.c_str(), pattern.size() + 1);
+        fd = ::mkstemps(TemporaryPaths[slot], suffixLength);
+        const int error = errno;
+        if (fd >= 0) pattern = TemporaryPaths[slot];
+        TemporaryStates[slot].store(fd >= 0 ? 2 : 0);
+        if (fd < 0) slot = -1;
+        errno = error;
+    } else {
+        fd = ::mkstemps(pattern.data(), suffixLength);
+    }
+    const int error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return fd;
 }
 
 void UnregisterTemporary(int& slot) {
@@ -225,13 +249,12 @@ bool TFileWrite::Open(const std::string& path, std::string& reason) {
     const std::string prefix = '.' + target_.substr(folder.size(), NameKept) + '.';
     RemoveDeadTemporaries(folder, prefix);
     std::string temp = folder + prefix + std::to_string(::getpid()) + ".XXXXXX.part";
-    fd_ = ::mkstemps(temp.data(), 5);
+    fd_ = CreateRegisteredTemporary(temp, 5, registered_);
     if (fd_ < 0) {
         reason = SystemReason(errno);
         return false;
     }
     temp_ = temp;
-    registered_ = RegisterTemporary(temp_);
     // Held until the file is in place: a later write sees that its writer lives.
     while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
     }
@@ -387,6 +410,13 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes, std::stri
 }
 
 void RemoveTemporaryFiles() noexcept {
-    for (int i = 0; i < TemporarySlots; ++i)
+    for (int i = 0; i < TemporarySlots; ++i) {
+        // A slot being filled on another thread is filled within a file's creation; a bounded
+        // wait, so that a thread stopped there cannot hold the handler.
+        for (int spins = 0; TemporaryStates[i].load() == 1 && spins < 1000; ++spins) {
+            const timespec pause{0, 100000};
+            ::nanosleep(&pause, nullptr);
+        }
         if (TemporaryStates[i].load() == 2) ::unlink(TemporaryPaths[i]);
+    }
 }

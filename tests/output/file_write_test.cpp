@@ -199,6 +199,35 @@ TEST_F(FileWrite, AWriteThatEndsEarlyLeavesNothingBehind) {
     ::close(ends[1]);
 }
 
+// An interrupt at any moment of a write's opening leaves no file behind: a temporary file is never
+// on the disk without its name in the list that the interrupt removes. Each child opens and drops
+// writes until the signal comes at a random moment.
+TEST_F(FileWrite, AnInterruptAtAnyMomentOfOpeningLeavesNoTemporaryFile) {
+    const std::string target = (folder / "picture.png").string();
+    std::srand(7);
+    for (int round = 0; round < 300; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::signal(SIGTERM, [](int) {
+                RemoveTemporaryFiles();
+                ::_exit(0);
+            });
+            for (;;) {
+                TFileWrite file;
+                std::string reason;
+                if (!file.Open(target, reason)) ::_exit(2);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200 + std::rand() % 1800));
+        ::kill(child, SIGTERM);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        ASSERT_TRUE(Names(folder).empty()) << "round " << round << ": " << Names(folder).front();
+    }
+}
+
 // A write under a control ends at Cancel, from another thread, whatever it waits for: a pipe
 // that no program reads, a reader that takes nothing, or nothing at all; a file it would have
 // replaced keeps its bytes and no temporary file stays.
