@@ -31,6 +31,7 @@
 #include "plot/field_text.hpp"
 #include "plot/fit.hpp"
 #include "plot/messages_explained.hpp"
+#include "plot/range_text.hpp"
 #include "plot/vector.hpp"
 #include "plot/window_texts.hpp"
 #include "view/canvas.hpp"
@@ -38,6 +39,10 @@
 namespace {
 
 constexpr int MinTurntable = 2, MaxTurntable = 3600;
+constexpr auto SideRange = RangeText<MinPictureSide, MaxPictureSide>;
+constexpr auto TurntableRange = RangeText<MinTurntable, MaxTurntable>;
+constexpr auto FpsRange = RangeText<MinFps, MaxFps>;
+constexpr auto DpiRange = RangeText<MinDpi, MaxDpi>;
 constexpr int TurntableThreads = 4;
 const std::string WindowsProgram = "veskorad-windows";
 const std::string WindowsFromHere = VESKORAD_WINDOWS_FROM_BIN;
@@ -64,7 +69,7 @@ bool SetSize(TCommandLine& cl, const std::string& value, std::string& error) {
     int width = 0, height = 0;
     if (x == std::string::npos || !ParseInt(value.substr(0, x), MinPictureSide, MaxPictureSide, width) ||
         !ParseInt(value.substr(x + 1), MinPictureSide, MaxPictureSide, height)) {
-        error = "option '--size' needs WIDTHxHEIGHT, each from 16 to 16384, not '" + value + "'";
+        error = std::string(Joined<"option '--size' needs WIDTHxHEIGHT, each from ", SideRange, ", not '">) + value + "'";
         return false;
     }
     cl.Width = width;
@@ -87,7 +92,8 @@ bool SetExample(TCommandLine& cl, const std::string& value, std::string& error) 
 
 bool SetTurntable(TCommandLine& cl, const std::string& value, std::string& error) {
     if (!ParseInt(value, MinTurntable, MaxTurntable, cl.Turntable)) {
-        error = "option '--turntable' needs a number of pictures from 2 to 3600, not '" + value + "'";
+        error = std::string(Joined<"option '--turntable' needs a number of pictures from ", TurntableRange, ", not '">) +
+                value + "'";
         return false;
     }
     return true;
@@ -100,7 +106,8 @@ bool SetReal(const std::string& text, double low, double high, double& value) {
 
 bool SetFps(TCommandLine& cl, const std::string& value, std::string& error) {
     if (!SetReal(value, MinFps, MaxFps, cl.Fps)) {
-        error = "option '--fps' needs a number of frames a second from 1 to 50, not '" + value + "'";
+        error = std::string(Joined<"option '--fps' needs a number of frames a second from ", FpsRange, ", not '">) +
+                value + "'";
         return false;
     }
     return true;
@@ -108,7 +115,8 @@ bool SetFps(TCommandLine& cl, const std::string& value, std::string& error) {
 
 bool SetDpi(TCommandLine& cl, const std::string& value, std::string& error) {
     if (!SetReal(value, MinDpi, MaxDpi, cl.Dpi)) {
-        error = "option '--dpi' needs a resolution from 1 to 9600 pixels an inch, not '" + value + "'";
+        error = std::string(Joined<"option '--dpi' needs a resolution from ", DpiRange, " pixels an inch, not '">) +
+                value + "'";
         return false;
     }
     return true;
@@ -146,10 +154,10 @@ constexpr TOption Options[] = {
     {"skip-undefined", "", "off", "leave out points where a formula fails and draw the rest",
      SetFlag<&TCommandLine::SkipUndefined>},
     {"render", "FILE", "none: windows", "draw into FILE, no window; its suffix: the format", SetRender},
-    {"size", "WxH", "600x400", "picture size in pixels, 16 to 16384 each (also the view's)", SetSize},
+    {"size", "WxH", "600x400", Joined<"picture size in pixels, ", SideRange, " each (also the view's)">, SetSize},
     {"fit", "", "off", "fit the drawing window (x1, x2, y1, y2) to the surface", SetFlag<&TCommandLine::Fit>},
     {"turntable", "N", "off", "N pictures 360/N degrees apart: one .gif/.webp, or FILE-000...", SetTurntable},
-    {"fps", "F", "24", "frames a second of an animated turntable, 1 to 50", SetFps},
+    {"fps", "F", "24", Joined<"frames a second of an animated turntable, ", FpsRange>, SetFps},
     {"dpi", "D", "72", "resolution of a .pdf or .eps page: a pixel is 72/D points", SetDpi},
     {"print-command", "", "", "print the command that draws these fields and style, and exit",
      SetFlag<&TCommandLine::PrintCommand>},
