@@ -259,25 +259,13 @@ std::vector<std::string> PictureAngles(const TCommandLine& cl) {
 bool FitPictures(const TCommandLine& cl, TPanelTexts& texts, std::string& reason) {
     TPlaneBounds bounds;
     TPlotState sampled;
-    sampled.Style.RSteps = cl.Style.RSteps;
-    sampled.Style.SSteps = cl.Style.SSteps;
-    sampled.SkipUndefined = cl.SkipUndefined;
-    sampled.View.Raster = false;
-    sampled.View.Sink = &bounds;
     TMessage ending = TMessage::None;
     bool first = true;
     for (const std::string& angle : PictureAngles(cl)) {
         TPanelTexts frame = texts;
         frame.EditAlfa = angle;
         if (first) {
-            // The window does not move a projected point, so the pass runs with one that cannot fault.
-            SetWindowTexts(frame, {"-1", "1", "-1", "1"});
-            TPlotHooks hooks;
-            hooks.ShowError = [&ending](TMessage message) { ending = message; };
-            if (const TMessage fault = CatchFpFault([&] { RunPlot(sampled, frame, hooks); }); fault != TMessage::None)
-                ending = fault;
-            AddRecordDecorations(bounds, sampled, cl.Style);
-            sampled.View.Sink = nullptr;
+            ending = AddPlaneBounds(bounds, frame, cl.Style, cl.SkipUndefined, sampled);
             first = false;
             continue;
         }
@@ -287,46 +275,26 @@ bool FitPictures(const TCommandLine& cl, TPanelTexts& texts, std::string& reason
         if (!added && fault == TMessage::None) AddPlaneBounds(bounds, frame, cl.Style, cl.SkipUndefined);
     }
     if (FitBoundsTexts(bounds, cl.Width, cl.Height, texts)) return true;
-    reason = bounds.Empty() ? (ending == TMessage::None ? "no segment of the surface could be projected" : MessageText(ending))
-                            : "the fitted window leaves the range of the numbers";
+    reason = FitFailure(bounds, ending);
     return false;
 }
 
 TPictureResult RenderPicture(const TCommandLine& cl, const TPanelTexts& texts, const std::string& path,
                              const TOutputFormat& format, TProgress* progress) {
-    TPlotState plot;
-    plot.Style = cl.Style;
-    plot.SkipUndefined = cl.SkipUndefined;
-    SetImageSize(plot.View.Canvas, cl.Width, cl.Height);
-    FillImage(plot.View.Canvas, 255, 255, 255);
-    TVectorRecorder recorder(plot.View);
-    TVectorPicture drawing;
-    if (format.Vector) {
-        if (cl.Style.Composed())
-            plot.Vector = &drawing;
-        else
-            plot.View.Sink = &recorder;
-        // The recorder meets the raster's roundings and faults itself; a vector format needs no pixels.
-        plot.View.Raster = cl.Style.Composed();
-    }
+    TDrawnPicture picture;
+    PlotOffScreen(cl, texts, format.Vector, picture, progress);
     TPictureResult result;
-    TPlotHooks hooks;
-    hooks.ShowError = [&result](TMessage message) { result.Message = message; };
-    if (progress) hooks.AfterCurve = [progress](int) { progress->Add(); };
-    TPlotEnd end = TPlotEnd::ErrorShown;
-    const TMessage fault = CatchFpFault([&] { end = RunPlot(plot, texts, hooks); });
-    if (fault != TMessage::None) result.Message = fault;
+    result.Message = picture.Message;
     if (result.Message != TMessage::None) {
-        const TFormulaFault place =
-            fault == TMessage::None ? LocateFormulaFault(texts, plot.Sweep.Vars, result.Message) : TFormulaFault{};
-        result.Detail = MessageDetail(result.Message, place, texts);
+        const TFormulaFault& place = picture.Place;
+        result.Detail = picture.Detail;
         if (place.Formula >= 0 && FormulaProblem(texts.*FormulaFields[place.Formula]) != TMessage::None) {
             result.Pointer = PointAtPart(texts.*FormulaFields[place.Formula], place.Part);
             result.Hint = SpaceHint(texts.*FormulaFields[place.Formula]);
         }
         result.Status = 1;
-    } else if (cl.SkipUndefined && end == TPlotEnd::Finished) {
-        const TSkippedPoints& skipped = plot.Record.Skipped;
+    } else if (cl.SkipUndefined && picture.End == TPlotEnd::Finished) {
+        const TSkippedPoints& skipped = picture.Plot.Record.Skipped;
         if (skipped.Points > 0) {
             const TSkippedNote note = SkippedPointsNote(skipped);
             result.Note = note.Meaning.empty() ? note.Line : note.Line + '\n' + note.Meaning;
@@ -334,8 +302,8 @@ TPictureResult RenderPicture(const TCommandLine& cl, const TPanelTexts& texts, c
         result.Status = SkippedPlotStatus(skipped);
         if (result.Status != 0 && result.Note.empty()) result.Note = "No segment of the surface was drawn.";
     }
-    if (format.Vector && !cl.Style.Composed()) drawing = recorder.Picture(cl.Style.Background);
-    result.Written = WritePicture(path, TPictureData{plot.View.Canvas.Bitmap, drawing, cl.Dpi}, result.Reason);
+    result.Written =
+        WritePicture(path, TPictureData{picture.Plot.View.Canvas.Bitmap, picture.Drawing, cl.Dpi}, result.Reason);
     return result;
 }
 
@@ -375,8 +343,7 @@ std::string ShellWord(const std::string& word) {
 
 }  // namespace
 
-// Which pictures of a turntable a line speaks for: "frame 17 (alpha 200): ", or a run of them.
-bool IsWholeNumber(const std::string& text) { return IsNumberText(text); }
+bool ReadsWhollyAsNumber(const std::string& text) { return IsNumberText(text); }
 
 bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& commandLine, std::string& error) {
     std::string_view pictureOption;
@@ -439,7 +406,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& comman
         }
         const TPanelField& row = PanelFields[field];
         const bool autoY2 = row.Field == &TPanelTexts::EditY2 && value == "auto";
-        if (row.Role != TFieldRole::Formula && !autoY2 && !IsWholeNumber(value)) {
+        if (row.Role != TFieldRole::Formula && !autoY2 && !ReadsWhollyAsNumber(value)) {
             // "2*pi" for a limit: a formula of no variable stands for its value, which the fields then hold.
             double constant = 0;
             if (!ConstantFormulaValue(value, constant)) {

@@ -15,7 +15,6 @@
 #include "app/picture_memory.hpp"
 #include "app/progress.hpp"
 #include "plot/field_text.hpp"
-#include "plot/fit.hpp"
 #include "view/canvas.hpp"
 
 namespace {
@@ -57,7 +56,8 @@ std::string TurntableFileName(const std::string& path, int k, int n) {
     return path.substr(0, suffix) + '-' + number + path.substr(suffix);
 }
 
-void DrawPicture(const TCommandLine& cl, TPanelTexts texts, bool vector, TDrawnPicture& picture, TProgress* progress) {
+void PlotOffScreen(const TCommandLine& cl, const TPanelTexts& texts, bool vector, TDrawnPicture& picture,
+                   TProgress* progress) {
     TPlotState& plot = picture.Plot;
     plot.Style = cl.Style;
     plot.SkipUndefined = cl.SkipUndefined;
@@ -72,21 +72,15 @@ void DrawPicture(const TCommandLine& cl, TPanelTexts texts, bool vector, TDrawnP
         // The recorder meets the raster's roundings and faults itself; a vector format needs no pixels.
         plot.View.Raster = cl.Style.Composed();
     }
-    const TMessage fault = CatchFpFault([&] {
-        if (cl.Fit)
-            FitTexts(texts, cl.Width, cl.Height, cl.Style);
-        else if (cl.AutoY2)
-            texts.EditY2 = ComputeY2(plot.View.Mapping, texts.EditX1, texts.EditX2, texts.EditY1, cl.Width, cl.Height);
-        TPlotHooks hooks;
-        hooks.ShowError = [&picture](TMessage message) { picture.Message = message; };
-        if (progress) hooks.AfterCurve = [progress](int) { progress->Add(); };
-        RunPlot(plot, texts, hooks);
-    });
+    TPlotHooks hooks;
+    hooks.ShowError = [&picture](TMessage message) { picture.Message = message; };
+    if (progress) hooks.AfterCurve = [progress](int) { progress->Add(); };
+    const TMessage fault = CatchFpFault([&] { picture.End = RunPlot(plot, texts, hooks); });
     if (fault != TMessage::None) picture.Message = fault;
-    if (picture.Message != TMessage::None)
-        picture.Detail = MessageDetail(
-            picture.Message, fault == TMessage::None ? LocateFormulaFault(texts, plot.Sweep.Vars, picture.Message) : TFormulaFault{},
-            texts);
+    if (picture.Message != TMessage::None) {
+        if (fault == TMessage::None) picture.Place = LocateFormulaFault(texts, plot.Sweep.Vars, picture.Message);
+        picture.Detail = MessageDetail(picture.Message, picture.Place, texts);
+    }
     if (vector && !cl.Style.Composed()) picture.Drawing = recorder.Picture(cl.Style.Background);
     plot.Vector = nullptr;
     plot.View.Sink = nullptr;
@@ -97,13 +91,6 @@ int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const s
     const int frames = cl.Turntable;
     std::vector<TPanelTexts> texts(static_cast<std::size_t>(frames), cl.Texts);
     for (int k = 0; k < frames; ++k) texts[k].EditAlfa = TurntableAngleText(cl.Texts.EditAlfa, k, frames);
-    TCommandLine each = cl;
-    if (cl.Fit) {
-        // One window for all frames, so that the scale holds while the surface turns.
-        CatchFpFault([&] { FitTextsTogether(texts, cl.Width, cl.Height, cl.Style, cl.SkipUndefined); });
-        each.Fit = false;
-        each.AutoY2 = false;
-    }
     TAnimationOptions options;
     options.Width = cl.Width;
     options.Height = cl.Height;
@@ -148,7 +135,7 @@ int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const s
             std::unique_ptr<TDrawnPicture> picture;
             try {
                 picture = std::make_unique<TDrawnPicture>();
-                DrawPicture(each, texts[k], false, *picture);
+                PlotOffScreen(cl, texts[k], false, *picture);
             } catch (const std::bad_alloc&) {
                 picture.reset();
                 const std::lock_guard<std::mutex> guard(lock);
@@ -180,7 +167,7 @@ int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const s
             if (threads.empty()) {
                 // No helper: this thread draws each frame itself.
                 picture = std::make_unique<TDrawnPicture>();
-                DrawPicture(each, texts[done], false, *picture);
+                PlotOffScreen(cl, texts[done], false, *picture);
             } else {
                 std::unique_lock<std::mutex> guard(lock);
                 changed.wait(guard, [&] { return ready[done % slots] != nullptr || outOfMemory; });

@@ -17,6 +17,7 @@
 #include "output/file_write.hpp"
 #include "plot/driver.hpp"
 #include "plot/field_text.hpp"
+#include "plot/letter_case.hpp"
 #include "plot/range_text.hpp"
 
 namespace {
@@ -330,7 +331,5 @@ bool WriteSceneFile(const std::string& path, const TScene& scene, std::string& r
 
 bool IsSceneName(std::string_view path) {
     if (path.size() < SceneSuffix.size()) return false;
-    const std::string_view end = path.substr(path.size() - SceneSuffix.size());
-    return std::equal(end.begin(), end.end(), SceneSuffix.begin(),
-                      [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
+    return EqualNoCase(path.substr(path.size() - SceneSuffix.size()), SceneSuffix);
 }

@@ -11,6 +11,7 @@
 #include "formula/fpenv.hpp"
 #include "formula/plain_text.hpp"
 #include "plot/field_text.hpp"
+#include "plot/letter_case.hpp"
 
 TRgb TPictureStyle::WireColour() const {
     if (LineColour) return *LineColour;
@@ -43,12 +44,6 @@ constexpr std::array<TNamedColour, 16> NamedColours = {{
     {"brown", {139, 69, 19}},     {"yellow", {255, 255, 0}},   {"cyan", {0, 255, 255}},
     {"magenta", {255, 0, 255}},
 }};
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 bool ParseWhole(std::string_view text, int& value) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
