@@ -21,6 +21,7 @@
 #include "app/progress.hpp"
 #include "app/scene_cli.hpp"
 #include "app/turntable_file.hpp"
+#include "app/work_thread.hpp"
 #include "formula/eval.hpp"
 #include "formula/number.hpp"
 #include "formula/plain_text.hpp"

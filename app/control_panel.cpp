@@ -18,7 +18,6 @@
 #include "app/field_memory.hpp"
 #include "app/formula_fault.hpp"
 #include "app/help_window.hpp"
-#include "app/scene_actions.hpp"
 #include "formula/eval.hpp"
 #include "formula/fpenv.hpp"
 #include "formula/messages.hpp"

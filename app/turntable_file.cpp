@@ -14,6 +14,7 @@
 #include "app/formula_fault.hpp"
 #include "app/picture_memory.hpp"
 #include "app/progress.hpp"
+#include "app/work_thread.hpp"
 #include "plot/field_text.hpp"
 #include "view/canvas.hpp"
 
