@@ -18,6 +18,7 @@
 #include "app/field_memory.hpp"
 #include "app/formula_fault.hpp"
 #include "app/help_window.hpp"
+#include "app/view_controls.hpp"
 #include "formula/eval.hpp"
 #include "formula/fpenv.hpp"
 #include "formula/messages.hpp"
@@ -304,7 +305,8 @@ void TControl_Panel::BuildMenus() {
     skipAction_->setToolTip(QStringLiteral("Samples where a formula gives a message are left out, and the rest drawn"));
     QObject::connect(skipAction_, &QAction::toggled, this, [this](bool on) { SetSkipUndefined(on); });
     menu_->addSeparator();
-    item(menu_, QStringLiteral("Formula language &help"), [this] { ShowHelp(); }, QKeySequence(Qt::Key_F1));
+    const TViewAction& help = *FindViewAction("help");
+    item(menu_, ToQ(help.Menu), [this] { ShowHelp(); }, KeysOf(help).value(0))->setObjectName(ToQ(help.Name));
     item(menu_, QStringLiteral("&About Veskorad"), [this] { ShowAbout(); });
     menu_->addSeparator();
     item(menu_, QStringLiteral("E&xit"), [this] { Exit(); }, QKeySequence(Qt::CTRL | Qt::Key_Q));

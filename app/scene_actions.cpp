@@ -10,6 +10,7 @@
 
 #include "app/background_save.hpp"
 #include "app/field_memory.hpp"
+#include "app/view_controls.hpp"
 #include "app/view_window.hpp"
 #include "output/picture_file.hpp"
 #include "output/scene.hpp"
@@ -75,10 +76,12 @@ void AddSceneActions(TSceneWindows& panel, QMenu* menu) {
             before = action;
             break;
         }
-    const auto add = [&](const QString& text, const QKeySequence& keys, void (*handler)(TSceneWindows&)) {
-        auto* action = new QAction(text, menu);
+    const auto add = [&](std::string_view name, void (*handler)(TSceneWindows&)) {
+        const TViewAction& row = *FindViewAction(name);
+        auto* action = new QAction(QString::fromUtf8(row.Menu.data(), static_cast<qsizetype>(row.Menu.size())), menu);
+        action->setObjectName(QString::fromUtf8(row.Name.data(), static_cast<qsizetype>(row.Name.size())));
         menu->insertAction(before, action);
-        action->setShortcut(keys);
+        action->setShortcuts(KeysOf(row));
         // One action for both windows: two with the same key would make it ambiguous.
         action->setShortcutContext(Qt::ApplicationShortcut);
         action->setShortcutVisibleInContextMenu(true);
@@ -86,8 +89,8 @@ void AddSceneActions(TSceneWindows& panel, QMenu* menu) {
         panel.Window().addAction(action);
         panel.View().AddSharedAction(action);
     };
-    add(QStringLiteral("&Open scene..."), QKeySequence(Qt::CTRL | Qt::Key_O), AskToOpen);
-    add(QStringLiteral("Save sce&ne..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), AskToSave);
+    add("open-scene", AskToOpen);
+    add("save-scene", AskToSave);
 }
 
 bool OpenSceneFrom(TSceneWindows& panel, const QString& path, std::string& error) {

@@ -39,6 +39,7 @@
 #include "app/picture_memory.hpp"
 #include "app/plot_run.hpp"
 #include "app/progress.hpp"
+#include "app/view_controls.hpp"
 #include "formula/cancel.hpp"
 #include "plot/compose.hpp"
 #include "plot/fit.hpp"
@@ -178,38 +179,29 @@ TDraw3D::TDraw3D() : QWidget(nullptr), frame_(TFramePacer::Frame) {
     status_->setAutoFillBackground(true);
     status_->setBackgroundRole(QPalette::Button);
 
+    // The window's actions, with their menu texts and keys, from the table of its controls; the
+    // panel makes those it shares with the view. Here each is given what it does.
+    for (const TViewControl& control : ViewControls)
+        for (const TViewAction& action : control.Actions)
+            if (!action.Name.empty() && action.Owner == TActionOwner::View) AddAction(action);
     const auto on = [this](const char* name, auto handler) {
         connect(Action(name), &QAction::triggered, this, handler);
     };
-    AddAction("fit", QStringLiteral("&Fit to window"), {QKeySequence(Qt::Key_F)});
     on("fit", [this] { Fit(); });
-    AddAction("keep-fitted", QStringLiteral("&Keep fitted"), {QKeySequence(Qt::SHIFT | Qt::Key_F)})->setCheckable(true);
+    Action("keep-fitted")->setCheckable(true);
     connect(Action("keep-fitted"), &QAction::toggled, this, [this](bool checked) { SetKeepFitted(checked); });
-    AddAction("save", QStringLiteral("&Save picture..."), {QKeySequence::Save});
     on("save", [this] { SavePicture(); });
-    AddAction("copy", QStringLiteral("&Copy picture"), {QKeySequence::Copy});
     on("copy", [this] { WhenStateFree([this] { CopyPicture(); }); });
-    AddAction("copy-command", QStringLiteral("Copy command &line"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)});
     on("copy-command", [this] { WhenStateFree([this] { CopyCommandLine(); }); });
-    AddAction("stop", QStringLiteral("S&top plotting"), {QKeySequence(Qt::Key_Escape)});
     on("stop", [this] { Stop(); });
     // Both keys of a keyboard's plus: the main row's needs Shift on many layouts.
-    AddAction("zoom-in", QStringLiteral("Zoom &in"), {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)});
     on("zoom-in", [this] { ZoomWindow(1); });
-    AddAction("zoom-out", QStringLiteral("Zoom &out"), {QKeySequence(Qt::Key_Minus)});
     on("zoom-out", [this] { ZoomWindow(-1); });
-    AddAction("closer", QStringLiteral("Camera c&loser"),
-              {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     on("closer", [this] { ChangeDistance(1); });
-    AddAction("farther", QStringLiteral("Camera &farther"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
     on("farther", [this] { ChangeDistance(-1); });
-    AddAction("turn-left", QStringLiteral("Turn left"), {QKeySequence(Qt::Key_Left)});
     on("turn-left", [this] { Turn(-DegreesPerKey, 0, DegreesPerKey); });
-    AddAction("turn-right", QStringLiteral("Turn right"), {QKeySequence(Qt::Key_Right)});
     on("turn-right", [this] { Turn(DegreesPerKey, 0, DegreesPerKey); });
-    AddAction("turn-up", QStringLiteral("Turn up"), {QKeySequence(Qt::Key_Up)});
     on("turn-up", [this] { Turn(0, DegreesPerKey, DegreesPerKey); });
-    AddAction("turn-down", QStringLiteral("Turn down"), {QKeySequence(Qt::Key_Down)});
     on("turn-down", [this] { Turn(0, -DegreesPerKey, DegreesPerKey); });
 
     // The style's switches, from its table; the toolbar shows them with the density.
@@ -242,12 +234,12 @@ TDraw3D::TDraw3D() : QWidget(nullptr), frame_(TFramePacer::Frame) {
     }
     // The back tone is a colour rather than a switch: the menu turns the usual beige on and off, and
     // a tone chosen on the command line or in a scene stays as it is while the item is checked.
-    QAction* backTone = AddAction("back-tone", QStringLiteral("Back &tone"), {QKeySequence(Qt::SHIFT | Qt::Key_L)});
+    QAction* backTone = Action("back-tone");
     backTone->setCheckable(true);
     backTone->setToolTip(QStringLiteral("mix a beige tone into the faces' backs, to tell the sides of a surface apart"));
     connect(backTone, &QAction::toggled, this, [this] { StyleEdited(); });
     toolbar_->addAction(backTone);
-    AddAction("toolbar", QStringLiteral("Show &toolbar"), {QKeySequence(Qt::Key_T)})->setCheckable(true);
+    Action("toolbar")->setCheckable(true);
     connect(Action("toolbar"), &QAction::toggled, this, [this](bool shown) {
         SetToolbarShown(shown);
         RememberToolbar(shown);
@@ -278,6 +270,18 @@ QAction* TDraw3D::AddAction(const char* name, const QString& text, const QList<Q
     addAction(action);
     if (name) actions_.emplace_back(name, action);
     return action;
+}
+
+void TDraw3D::AddAction(const TViewAction& row) {
+    const std::string name(row.Name);
+    AddAction(name.c_str(), ToQ(row.Menu), KeysOf(row))->setObjectName(ToQ(row.Name));
+}
+
+QList<QKeySequence> KeysOf(const TViewAction& action) {
+    QList<QKeySequence> keys;
+    for (const std::string_view key : action.Keys)
+        if (!key.empty()) keys.push_back(QKeySequence::fromString(ToQ(key), QKeySequence::PortableText));
+    return keys;
 }
 
 QAction* TDraw3D::Action(std::string_view name) const {

@@ -34,6 +34,11 @@ class QSpinBox;
 class QToolBar;
 class TFramePacer;
 class TPlotRun;
+struct TViewAction;
+
+// The keys of an action of the view's table of controls, for the actions that the view and the
+// panel make from it.
+QList<QKeySequence> KeysOf(const TViewAction& action);
 
 // Paints a bitmap at its top-left corner, pixel for pixel. While `busy` is set a plot's thread
 // draws into the bitmap: a paint then shows the picture as last copied.
@@ -183,6 +188,7 @@ protected:
 
 private:
     QAction* AddAction(const char* name, const QString& text, const QList<QKeySequence>& keys);
+    void AddAction(const TViewAction& row);  // a row of the controls' table, named as the table names it
     void WriteFields(const TPanelTexts& texts);
     // Runs `change` on a copy of the fields and writes the result; a fault leaves them and is
     // shown once the input ends.
