@@ -43,11 +43,11 @@ void PlotOffScreen(const TCommandLine& commandLine, const TPanelTexts& texts, bo
                    TProgress* progress = nullptr);
 
 // The turntable of --turntable N as the frames of one animated file: frame k is the picture that
-// --render draws with the horizontal angle of picture k, drawn on up to four threads (as many as
-// the memory holds and the system starts; none: this thread draws) and encoded in order, into
-// the file as they come where the format allows. The frames share the window of the command
-// line's texts, which the caller has fitted for all of them where --fit asks, so that the scale
-// holds while the surface turns. The exit status as RenderToFile's; std::bad_alloc when the
+// --render draws with the horizontal angle of picture k, drawn on up to three threads beside this
+// one (as many as the memory holds and the system starts; none: this thread draws) and encoded
+// in order by this one, into the file as they come where the format allows. The frames share the
+// window of the command line's texts, which the caller has fitted for all of them where --fit
+// asks, so that the scale holds while the surface turns. The exit status as RenderToFile's; std::bad_alloc when the
 // memory runs out, with the temporary file removed.
 int RenderAnimation(const TCommandLine& commandLine, const TOutputFormat& format, const std::string& program,
                     std::ostream& err);
