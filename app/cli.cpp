@@ -12,6 +12,7 @@
 #include <iostream>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "app/cli_system.hpp"
@@ -41,9 +42,7 @@ namespace {
 
 constexpr int MinTurntable = 2, MaxTurntable = 3600;
 constexpr auto SideRange = RangeText<MinPictureSide, MaxPictureSide>;
-constexpr auto TurntableRange = RangeText<MinTurntable, MaxTurntable>;
 constexpr auto FpsRange = RangeText<MinFps, MaxFps>;
-constexpr auto DpiRange = RangeText<MinDpi, MaxDpi>;
 constexpr int TurntableThreads = 4;
 const std::string WindowsProgram = "veskorad-windows";
 const std::string WindowsFromHere = VESKORAD_WINDOWS_FROM_BIN;
@@ -91,36 +90,22 @@ bool SetExample(TCommandLine& cl, const std::string& value, std::string& error) 
     return true;
 }
 
-bool SetTurntable(TCommandLine& cl, const std::string& value, std::string& error) {
-    if (!ParseInt(value, MinTurntable, MaxTurntable, cl.Turntable)) {
-        error = std::string(Joined<"option '--turntable' needs a number of pictures from ", TurntableRange, ", not '">) +
-                value + "'";
-        return false;
-    }
-    return true;
-}
-
 bool SetReal(const std::string& text, double low, double high, double& value) {
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     return result.ec == std::errc() && result.ptr == text.data() + text.size() && value >= low && value <= high;
 }
 
-bool SetFps(TCommandLine& cl, const std::string& value, std::string& error) {
-    if (!SetReal(value, MinFps, MaxFps, cl.Fps)) {
-        error = std::string(Joined<"option '--fps' needs a number of frames a second from ", FpsRange, ", not '">) +
-                value + "'";
-        return false;
-    }
-    return true;
-}
-
-bool SetDpi(TCommandLine& cl, const std::string& value, std::string& error) {
-    if (!SetReal(value, MinDpi, MaxDpi, cl.Dpi)) {
-        error = std::string(Joined<"option '--dpi' needs a resolution from ", DpiRange, " pixels an inch, not '">) +
-                value + "'";
-        return false;
-    }
-    return true;
+// An option that takes a number within its bounds into a field of the command line; the message
+// names the range between `needs` and `unit`.
+template <auto Field, auto Low, auto High, TFixedText Needs, TFixedText Unit = "">
+bool SetInRange(TCommandLine& cl, const std::string& value, std::string& error) {
+    bool read = false;
+    if constexpr (std::is_same_v<std::remove_reference_t<decltype(cl.*Field)>, int>)
+        read = ParseInt(value, Low, High, cl.*Field);
+    else
+        read = SetReal(value, Low, High, cl.*Field);
+    if (!read) error = std::string(Joined<Needs, RangeText<Low, High>, Unit, ", not '">) + value + "'";
+    return read;
 }
 
 bool SetSaveScene(TCommandLine& cl, const std::string& value, std::string& error) {
@@ -157,9 +142,12 @@ constexpr TOption Options[] = {
     {"render", "FILE", "none: windows", "draw into FILE, no window; its suffix: the format", SetRender},
     {"size", "WxH", "600x400", Joined<"picture size in pixels, ", SideRange, " each (also the view's)">, SetSize},
     {"fit", "", "off", "fit the drawing window (x1, x2, y1, y2) to the surface", SetFlag<&TCommandLine::Fit>},
-    {"turntable", "N", "off", "N pictures 360/N degrees apart: one .gif/.webp, or FILE-000...", SetTurntable},
-    {"fps", "F", "24", Joined<"frames a second of an animated turntable, ", FpsRange>, SetFps},
-    {"dpi", "D", "72", "resolution of a .pdf or .eps page: a pixel is 72/D points", SetDpi},
+    {"turntable", "N", "off", "N pictures 360/N degrees apart: one .gif/.webp, or FILE-000...",
+     SetInRange<&TCommandLine::Turntable, MinTurntable, MaxTurntable, "option '--turntable' needs a number of pictures from ">},
+    {"fps", "F", "24", Joined<"frames a second of an animated turntable, ", FpsRange>,
+     SetInRange<&TCommandLine::Fps, MinFps, MaxFps, "option '--fps' needs a number of frames a second from ">},
+    {"dpi", "D", "72", "resolution of a .pdf or .eps page: a pixel is 72/D points",
+     SetInRange<&TCommandLine::Dpi, MinDpi, MaxDpi, "option '--dpi' needs a resolution from ", " pixels an inch">},
     {"print-command", "", "", "print the command that draws these fields and style, and exit",
      SetFlag<&TCommandLine::PrintCommand>},
     {"quiet", "", "off", "no progress line (shown on a terminal after a second)", SetFlag<&TCommandLine::Quiet>},
@@ -277,6 +265,16 @@ bool FitPictures(const TCommandLine& cl, TPanelTexts& texts, std::string& reason
     }
     if (FitBoundsTexts(bounds, cl.Width, cl.Height, texts)) return true;
     reason = FitFailure(bounds, ending);
+    return false;
+}
+
+// The fields as the pictures are drawn with them: y2 worked out, and the window fitted where
+// --fit asks. False, with the message, when it cannot be fitted.
+bool FittedTexts(const TCommandLine& cl, TPanelTexts& texts, const std::string& program, std::ostream& err) {
+    texts = PictureTexts(cl);
+    std::string reason;
+    if (!cl.Fit || FitPictures(cl, texts, reason)) return true;
+    PrintLine(err, program + ": --fit cannot fit the drawing window: " + reason);
     return false;
 }
 
@@ -569,14 +567,8 @@ int RenderPictures(const TCommandLine& commandLine, const TOutputFormat& format,
     // The encoder's library loads on the other core while the pictures are drawn.
     std::jthread preparing;
     if (format.Prepare) preparing = TryStartThread(format.Prepare);
-    TPanelTexts texts = PictureTexts(commandLine);
-    if (commandLine.Fit) {
-        std::string reason;
-        if (!FitPictures(commandLine, texts, reason)) {
-            PrintLine(err, program + ": --fit cannot fit the drawing window: " + reason);
-            return 2;
-        }
-    }
+    TPanelTexts texts;
+    if (!FittedTexts(commandLine, texts, program, err)) return 2;
     if (commandLine.Turntable > 0 && format.Animated()) {
         // One animated file, its frames in the window fitted above for all of them.
         TCommandLine frames = commandLine;
@@ -687,14 +679,8 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
 }
 
 int PrintCommand(const TCommandLine& commandLine, const std::string& program, std::ostream& err) {
-    TPanelTexts texts = PictureTexts(commandLine);
-    if (commandLine.Fit) {
-        std::string reason;
-        if (!FitPictures(commandLine, texts, reason)) {
-            PrintLine(err, program + ": --fit cannot fit the drawing window: " + reason);
-            return 2;
-        }
-    }
+    TPanelTexts texts;
+    if (!FittedTexts(commandLine, texts, program, err)) return 2;
     return WriteStandardOutput(
         CommandText(texts, commandLine.Style, commandLine.SkipUndefined, commandLine.Width, commandLine.Height) + '\n',
         program, err);
