@@ -296,7 +296,7 @@ void TControl_Panel::BuildMenus() {
     // Escape stops in this window only: the view has its own, and one key in two windows'
     // application-wide shortcuts would fire neither.
     QAction* stop = item(menu_, QStringLiteral("S&top plotting\tEsc"), [this] { view_->Stop(); });
-    stop->setShortcut(QKeySequence(Qt::Key_Escape));
+    stop->setShortcuts(KeysOf(*FindViewAction("stop")));
     stop->setShortcutContext(Qt::WindowShortcut);
     addAction(stop);
     item(menu_, QStringLiteral("&Reset fields"), [this] { ResetFields(); });
