@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <QProgressDialog>
 
-#include "app/cli_system.hpp"
+#include "app/work_thread.hpp"
 
 namespace {
 

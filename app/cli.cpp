@@ -12,6 +12,7 @@
 #include <iostream>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "app/cli_system.hpp"
@@ -21,6 +22,7 @@
 #include "app/progress.hpp"
 #include "app/scene_cli.hpp"
 #include "app/turntable_file.hpp"
+#include "app/work_thread.hpp"
 #include "formula/eval.hpp"
 #include "formula/number.hpp"
 #include "formula/plain_text.hpp"
@@ -31,6 +33,7 @@
 #include "plot/field_text.hpp"
 #include "plot/fit.hpp"
 #include "plot/messages_explained.hpp"
+#include "plot/range_text.hpp"
 #include "plot/vector.hpp"
 #include "plot/window_texts.hpp"
 #include "view/canvas.hpp"
@@ -38,6 +41,8 @@
 namespace {
 
 constexpr int MinTurntable = 2, MaxTurntable = 3600;
+constexpr auto SideRange = RangeText<MinPictureSide, MaxPictureSide>;
+constexpr auto FpsRange = RangeText<MinFps, MaxFps>;
 constexpr int TurntableThreads = 4;
 const std::string WindowsProgram = "veskorad-windows";
 const std::string WindowsFromHere = VESKORAD_WINDOWS_FROM_BIN;
@@ -64,7 +69,7 @@ bool SetSize(TCommandLine& cl, const std::string& value, std::string& error) {
     int width = 0, height = 0;
     if (x == std::string::npos || !ParseInt(value.substr(0, x), MinPictureSide, MaxPictureSide, width) ||
         !ParseInt(value.substr(x + 1), MinPictureSide, MaxPictureSide, height)) {
-        error = "option '--size' needs WIDTHxHEIGHT, each from 16 to 16384, not '" + value + "'";
+        error = std::string(Joined<"option '--size' needs WIDTHxHEIGHT, each from ", SideRange, ", not '">) + value + "'";
         return false;
     }
     cl.Width = width;
@@ -85,33 +90,22 @@ bool SetExample(TCommandLine& cl, const std::string& value, std::string& error) 
     return true;
 }
 
-bool SetTurntable(TCommandLine& cl, const std::string& value, std::string& error) {
-    if (!ParseInt(value, MinTurntable, MaxTurntable, cl.Turntable)) {
-        error = "option '--turntable' needs a number of pictures from 2 to 3600, not '" + value + "'";
-        return false;
-    }
-    return true;
-}
-
 bool SetReal(const std::string& text, double low, double high, double& value) {
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     return result.ec == std::errc() && result.ptr == text.data() + text.size() && value >= low && value <= high;
 }
 
-bool SetFps(TCommandLine& cl, const std::string& value, std::string& error) {
-    if (!SetReal(value, MinFps, MaxFps, cl.Fps)) {
-        error = "option '--fps' needs a number of frames a second from 1 to 50, not '" + value + "'";
-        return false;
-    }
-    return true;
-}
-
-bool SetDpi(TCommandLine& cl, const std::string& value, std::string& error) {
-    if (!SetReal(value, MinDpi, MaxDpi, cl.Dpi)) {
-        error = "option '--dpi' needs a resolution from 1 to 9600 pixels an inch, not '" + value + "'";
-        return false;
-    }
-    return true;
+// An option that takes a number within its bounds into a field of the command line; the message
+// names the range between `needs` and `unit`.
+template <auto Field, auto Low, auto High, TFixedText Needs, TFixedText Unit = "">
+bool SetInRange(TCommandLine& cl, const std::string& value, std::string& error) {
+    bool read = false;
+    if constexpr (std::is_same_v<std::remove_reference_t<decltype(cl.*Field)>, int>)
+        read = ParseInt(value, Low, High, cl.*Field);
+    else
+        read = SetReal(value, Low, High, cl.*Field);
+    if (!read) error = std::string(Joined<Needs, RangeText<Low, High>, Unit, ", not '">) + value + "'";
+    return read;
 }
 
 bool SetSaveScene(TCommandLine& cl, const std::string& value, std::string& error) {
@@ -146,11 +140,14 @@ constexpr TOption Options[] = {
     {"skip-undefined", "", "off", "leave out points where a formula fails and draw the rest",
      SetFlag<&TCommandLine::SkipUndefined>},
     {"render", "FILE", "none: windows", "draw into FILE, no window; its suffix: the format", SetRender},
-    {"size", "WxH", "600x400", "picture size in pixels, 16 to 16384 each (also the view's)", SetSize},
+    {"size", "WxH", "600x400", Joined<"picture size in pixels, ", SideRange, " each (also the view's)">, SetSize},
     {"fit", "", "off", "fit the drawing window (x1, x2, y1, y2) to the surface", SetFlag<&TCommandLine::Fit>},
-    {"turntable", "N", "off", "N pictures 360/N degrees apart: one .gif/.webp, or FILE-000...", SetTurntable},
-    {"fps", "F", "24", "frames a second of an animated turntable, 1 to 50", SetFps},
-    {"dpi", "D", "72", "resolution of a .pdf or .eps page: a pixel is 72/D points", SetDpi},
+    {"turntable", "N", "off", "N pictures 360/N degrees apart: one .gif/.webp, or FILE-000...",
+     SetInRange<&TCommandLine::Turntable, MinTurntable, MaxTurntable, "option '--turntable' needs a number of pictures from ">},
+    {"fps", "F", "24", Joined<"frames a second of an animated turntable, ", FpsRange>,
+     SetInRange<&TCommandLine::Fps, MinFps, MaxFps, "option '--fps' needs a number of frames a second from ">},
+    {"dpi", "D", "72", "resolution of a .pdf or .eps page: a pixel is 72/D points",
+     SetInRange<&TCommandLine::Dpi, MinDpi, MaxDpi, "option '--dpi' needs a resolution from ", " pixels an inch">},
     {"print-command", "", "", "print the command that draws these fields and style, and exit",
      SetFlag<&TCommandLine::PrintCommand>},
     {"quiet", "", "off", "no progress line (shown on a terminal after a second)", SetFlag<&TCommandLine::Quiet>},
@@ -251,25 +248,13 @@ std::vector<std::string> PictureAngles(const TCommandLine& cl) {
 bool FitPictures(const TCommandLine& cl, TPanelTexts& texts, std::string& reason) {
     TPlaneBounds bounds;
     TPlotState sampled;
-    sampled.Style.RSteps = cl.Style.RSteps;
-    sampled.Style.SSteps = cl.Style.SSteps;
-    sampled.SkipUndefined = cl.SkipUndefined;
-    sampled.View.Raster = false;
-    sampled.View.Sink = &bounds;
     TMessage ending = TMessage::None;
     bool first = true;
     for (const std::string& angle : PictureAngles(cl)) {
         TPanelTexts frame = texts;
         frame.EditAlfa = angle;
         if (first) {
-            // The window does not move a projected point, so the pass runs with one that cannot fault.
-            SetWindowTexts(frame, {"-1", "1", "-1", "1"});
-            TPlotHooks hooks;
-            hooks.ShowError = [&ending](TMessage message) { ending = message; };
-            if (const TMessage fault = CatchFpFault([&] { RunPlot(sampled, frame, hooks); }); fault != TMessage::None)
-                ending = fault;
-            AddRecordDecorations(bounds, sampled, cl.Style);
-            sampled.View.Sink = nullptr;
+            ending = AddPlaneBounds(bounds, frame, cl.Style, cl.SkipUndefined, sampled);
             first = false;
             continue;
         }
@@ -279,46 +264,36 @@ bool FitPictures(const TCommandLine& cl, TPanelTexts& texts, std::string& reason
         if (!added && fault == TMessage::None) AddPlaneBounds(bounds, frame, cl.Style, cl.SkipUndefined);
     }
     if (FitBoundsTexts(bounds, cl.Width, cl.Height, texts)) return true;
-    reason = bounds.Empty() ? (ending == TMessage::None ? "no segment of the surface could be projected" : MessageText(ending))
-                            : "the fitted window leaves the range of the numbers";
+    reason = FitFailure(bounds, ending);
+    return false;
+}
+
+// The fields as the pictures are drawn with them: y2 worked out, and the window fitted where
+// --fit asks. False, with the message, when it cannot be fitted.
+bool FittedTexts(const TCommandLine& cl, TPanelTexts& texts, const std::string& program, std::ostream& err) {
+    texts = PictureTexts(cl);
+    std::string reason;
+    if (!cl.Fit || FitPictures(cl, texts, reason)) return true;
+    PrintLine(err, program + ": --fit cannot fit the drawing window: " + reason);
     return false;
 }
 
 TPictureResult RenderPicture(const TCommandLine& cl, const TPanelTexts& texts, const std::string& path,
                              const TOutputFormat& format, TProgress* progress) {
-    TPlotState plot;
-    plot.Style = cl.Style;
-    plot.SkipUndefined = cl.SkipUndefined;
-    SetImageSize(plot.View.Canvas, cl.Width, cl.Height);
-    FillImage(plot.View.Canvas, 255, 255, 255);
-    TVectorRecorder recorder(plot.View);
-    TVectorPicture drawing;
-    if (format.Vector) {
-        if (cl.Style.Composed())
-            plot.Vector = &drawing;
-        else
-            plot.View.Sink = &recorder;
-        // The recorder meets the raster's roundings and faults itself; a vector format needs no pixels.
-        plot.View.Raster = cl.Style.Composed();
-    }
+    TDrawnPicture picture;
+    PlotOffScreen(cl, texts, format.Vector, picture, progress);
     TPictureResult result;
-    TPlotHooks hooks;
-    hooks.ShowError = [&result](TMessage message) { result.Message = message; };
-    if (progress) hooks.AfterCurve = [progress](int) { progress->Add(); };
-    TPlotEnd end = TPlotEnd::ErrorShown;
-    const TMessage fault = CatchFpFault([&] { end = RunPlot(plot, texts, hooks); });
-    if (fault != TMessage::None) result.Message = fault;
+    result.Message = picture.Message;
     if (result.Message != TMessage::None) {
-        const TFormulaFault place =
-            fault == TMessage::None ? LocateFormulaFault(texts, plot.Sweep.Vars, result.Message) : TFormulaFault{};
-        result.Detail = MessageDetail(result.Message, place, texts);
+        const TFormulaFault& place = picture.Place;
+        result.Detail = picture.Detail;
         if (place.Formula >= 0 && FormulaProblem(texts.*FormulaFields[place.Formula]) != TMessage::None) {
             result.Pointer = PointAtPart(texts.*FormulaFields[place.Formula], place.Part);
             result.Hint = SpaceHint(texts.*FormulaFields[place.Formula]);
         }
         result.Status = 1;
-    } else if (cl.SkipUndefined && end == TPlotEnd::Finished) {
-        const TSkippedPoints& skipped = plot.Record.Skipped;
+    } else if (cl.SkipUndefined && picture.End == TPlotEnd::Finished) {
+        const TSkippedPoints& skipped = picture.Plot.Record.Skipped;
         if (skipped.Points > 0) {
             const TSkippedNote note = SkippedPointsNote(skipped);
             result.Note = note.Meaning.empty() ? note.Line : note.Line + '\n' + note.Meaning;
@@ -326,8 +301,8 @@ TPictureResult RenderPicture(const TCommandLine& cl, const TPanelTexts& texts, c
         result.Status = SkippedPlotStatus(skipped);
         if (result.Status != 0 && result.Note.empty()) result.Note = "No segment of the surface was drawn.";
     }
-    if (format.Vector && !cl.Style.Composed()) drawing = recorder.Picture(cl.Style.Background);
-    result.Written = WritePicture(path, TPictureData{plot.View.Canvas.Bitmap, drawing, cl.Dpi}, result.Reason);
+    result.Written =
+        WritePicture(path, TPictureData{picture.Plot.View.Canvas.Bitmap, picture.Drawing, cl.Dpi}, result.Reason);
     return result;
 }
 
@@ -367,8 +342,7 @@ std::string ShellWord(const std::string& word) {
 
 }  // namespace
 
-// Which pictures of a turntable a line speaks for: "frame 17 (alpha 200): ", or a run of them.
-bool IsWholeNumber(const std::string& text) { return IsNumberText(text); }
+bool ReadsWhollyAsNumber(const std::string& text) { return IsNumberText(text); }
 
 bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& commandLine, std::string& error) {
     std::string_view pictureOption;
@@ -431,7 +405,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& comman
         }
         const TPanelField& row = PanelFields[field];
         const bool autoY2 = row.Field == &TPanelTexts::EditY2 && value == "auto";
-        if (row.Role != TFieldRole::Formula && !autoY2 && !IsWholeNumber(value)) {
+        if (row.Role != TFieldRole::Formula && !autoY2 && !ReadsWhollyAsNumber(value)) {
             // "2*pi" for a limit: a formula of no variable stands for its value, which the fields then hold.
             double constant = 0;
             if (!ConstantFormulaValue(value, constant)) {
@@ -593,14 +567,8 @@ int RenderPictures(const TCommandLine& commandLine, const TOutputFormat& format,
     // The encoder's library loads on the other core while the pictures are drawn.
     std::jthread preparing;
     if (format.Prepare) preparing = TryStartThread(format.Prepare);
-    TPanelTexts texts = PictureTexts(commandLine);
-    if (commandLine.Fit) {
-        std::string reason;
-        if (!FitPictures(commandLine, texts, reason)) {
-            PrintLine(err, program + ": --fit cannot fit the drawing window: " + reason);
-            return 2;
-        }
-    }
+    TPanelTexts texts;
+    if (!FittedTexts(commandLine, texts, program, err)) return 2;
     if (commandLine.Turntable > 0 && format.Animated()) {
         // One animated file, its frames in the window fitted above for all of them.
         TCommandLine frames = commandLine;
@@ -711,14 +679,8 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
 }
 
 int PrintCommand(const TCommandLine& commandLine, const std::string& program, std::ostream& err) {
-    TPanelTexts texts = PictureTexts(commandLine);
-    if (commandLine.Fit) {
-        std::string reason;
-        if (!FitPictures(commandLine, texts, reason)) {
-            PrintLine(err, program + ": --fit cannot fit the drawing window: " + reason);
-            return 2;
-        }
-    }
+    TPanelTexts texts;
+    if (!FittedTexts(commandLine, texts, program, err)) return 2;
     return WriteStandardOutput(
         CommandText(texts, commandLine.Style, commandLine.SkipUndefined, commandLine.Width, commandLine.Height) + '\n',
         program, err);

@@ -27,7 +27,7 @@ std::string ExamplesText();
 // Whether a numeric field's text is a number as a whole, as the command line and scene files
 // require (IsNumberText): all of it converts, with no space before or after it (a value beyond
 // the doubles counts; the plot reports its overflow).
-bool IsWholeNumber(const std::string& text);
+bool ReadsWhollyAsNumber(const std::string& text);
 
 // The command that draws these fields in this style at this size: every field, the size, each
 // style option that differs from the default and --skip-undefined when on, each word quoted for

@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <system_error>
 
@@ -13,10 +12,6 @@
 
 namespace {
 
-std::jthread StartStandardThread(std::function<void()> work) { return std::jthread(std::move(work)); }
-
-std::atomic<TWorkThreadStarter> Starter{StartStandardThread};
-
 void CleanUpAndEnd(int signal) {
     RemoveTemporaryFiles();
     EraseProgressLine();
@@ -25,16 +20,6 @@ void CleanUpAndEnd(int signal) {
 }
 
 }  // namespace
-
-std::jthread TryStartThread(std::function<void()> work) {
-    try {
-        return Starter.load()(std::move(work));
-    } catch (const std::system_error&) {
-        return {};
-    }
-}
-
-void SetWorkThreadStarter(TWorkThreadStarter starter) { Starter = starter ? starter : StartStandardThread; }
 
 void IgnoreWriteSignals() {
     ::signal(SIGPIPE, SIG_IGN);

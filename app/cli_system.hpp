@@ -1,21 +1,11 @@
 #pragma once
-// What the command line asks of the system: threads that it may refuse, signals that must not
-// end a write unreported, and a standard output whose reader may be gone.
+// What the command line asks of the system: signals that must not end a write unreported, and a
+// standard output whose reader may be gone. (Its threads, which the system may refuse, are
+// work_thread's.)
 
-#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <thread>
-
-// `work` on a thread of its own, or an empty (not joinable) thread when the system refuses one:
-// the caller then does the work on fewer threads, or itself.
-std::jthread TryStartThread(std::function<void()> work);
-
-// Tests put in a starter that throws std::system_error, as a system out of threads does;
-// nullptr puts back the standard one.
-using TWorkThreadStarter = std::jthread (*)(std::function<void()> work);
-void SetWorkThreadStarter(TWorkThreadStarter starter);
 
 // A closed pipe (SIGPIPE) or a file-size limit (SIGXFSZ) fails the write that meets it, which
 // reports it, instead of ending the program.

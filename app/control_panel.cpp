@@ -18,7 +18,7 @@
 #include "app/field_memory.hpp"
 #include "app/formula_fault.hpp"
 #include "app/help_window.hpp"
-#include "app/scene_actions.hpp"
+#include "app/view_controls.hpp"
 #include "formula/eval.hpp"
 #include "formula/fpenv.hpp"
 #include "formula/messages.hpp"
@@ -296,7 +296,7 @@ void TControl_Panel::BuildMenus() {
     // Escape stops in this window only: the view has its own, and one key in two windows'
     // application-wide shortcuts would fire neither.
     QAction* stop = item(menu_, QStringLiteral("S&top plotting\tEsc"), [this] { view_->Stop(); });
-    stop->setShortcut(QKeySequence(Qt::Key_Escape));
+    stop->setShortcuts(KeysOf(*FindViewAction("stop")));
     stop->setShortcutContext(Qt::WindowShortcut);
     addAction(stop);
     item(menu_, QStringLiteral("&Reset fields"), [this] { ResetFields(); });
@@ -305,7 +305,8 @@ void TControl_Panel::BuildMenus() {
     skipAction_->setToolTip(QStringLiteral("Samples where a formula gives a message are left out, and the rest drawn"));
     QObject::connect(skipAction_, &QAction::toggled, this, [this](bool on) { SetSkipUndefined(on); });
     menu_->addSeparator();
-    item(menu_, QStringLiteral("Formula language &help"), [this] { ShowHelp(); }, QKeySequence(Qt::Key_F1));
+    const TViewAction& help = *FindViewAction("help");
+    item(menu_, ToQ(help.Menu), [this] { ShowHelp(); }, KeysOf(help).value(0))->setObjectName(ToQ(help.Name));
     item(menu_, QStringLiteral("&About Veskorad"), [this] { ShowAbout(); });
     menu_->addSeparator();
     item(menu_, QStringLiteral("E&xit"), [this] { Exit(); }, QKeySequence(Qt::CTRL | Qt::Key_Q));

@@ -15,13 +15,14 @@
 #include <utility>
 #include <vector>
 
+#include "app/scene_actions.hpp"
 #include "app/view_window.hpp"
 #include "plot/driver.hpp"
 #include "plot/examples.hpp"
 
 class THelpWindow;
 
-class TControl_Panel : public QWidget {
+class TControl_Panel : public QWidget, public TSceneWindows {
 public:
     static constexpr int MaxPlotDepth = TDraw3D::MaxPlotDepth;
 
@@ -29,13 +30,13 @@ public:
     explicit TControl_Panel(const TPanelTexts& texts = {});
     ~TControl_Panel() override;
 
-    void PlotFromFields();  // Start: one plot from the fields, saved as the remembered fields
+    void PlotFromFields() override;  // Start: one plot from the fields, saved as the remembered fields
     void Exit();            // saves the fields, hides the view and ends the program at once
     void SetY2();           // the upper edge in the proportions of the view's picture
 
-    TPanelTexts Texts() const;
+    TPanelTexts Texts() const override;
     void SetFieldText(TTextField field, const std::string& text);
-    void SetTexts(const TPanelTexts& texts);
+    void SetTexts(const TPanelTexts& texts) override;
     QLineEdit* Edit(TTextField field) const;
     QPushButton* StartButton() const { return start_; }
     QPushButton* ExitButton() const { return exit_; }
@@ -47,12 +48,13 @@ public:
     void ShowHelp();
     void ShowAbout();
     // The menu's "Leave out undefined points", remembered.
-    void SetSkipUndefined(bool on);
-    bool SkipUndefined() const { return view_->SkipUndefined(); }
+    void SetSkipUndefined(bool on) override;
+    bool SkipUndefined() const override { return view_->SkipUndefined(); }
 
     // How many plots are under way: more than one while a Start that waited for a curve's end runs.
     int PlotDepth() const { return view_->PlotDepth(); }
-    TDraw3D& View() const { return *view_; }
+    TDraw3D& View() const override { return *view_; }
+    QWidget& Window() override { return *this; }
     QMenu* Menu() const { return menu_; }
     THelpWindow* HelpWindow() const { return help_.get(); }
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/cli_system.hpp"
+#include "app/work_thread.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/cli_system.hpp"
+#include "app/work_thread.hpp"
 
 TPlotRun::TPlotRun(TPost post) : post_(std::move(post)), gui_(std::this_thread::get_id()) {}
 

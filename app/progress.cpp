@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/cli_system.hpp"
+#include "app/work_thread.hpp"
 #include "formula/plain_text.hpp"
 
 namespace {

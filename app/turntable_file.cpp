@@ -14,8 +14,8 @@
 #include "app/formula_fault.hpp"
 #include "app/picture_memory.hpp"
 #include "app/progress.hpp"
+#include "app/work_thread.hpp"
 #include "plot/field_text.hpp"
-#include "plot/fit.hpp"
 #include "view/canvas.hpp"
 
 namespace {
@@ -57,7 +57,8 @@ std::string TurntableFileName(const std::string& path, int k, int n) {
     return path.substr(0, suffix) + '-' + number + path.substr(suffix);
 }
 
-void DrawPicture(const TCommandLine& cl, TPanelTexts texts, bool vector, TDrawnPicture& picture, TProgress* progress) {
+void PlotOffScreen(const TCommandLine& cl, const TPanelTexts& texts, bool vector, TDrawnPicture& picture,
+                   TProgress* progress) {
     TPlotState& plot = picture.Plot;
     plot.Style = cl.Style;
     plot.SkipUndefined = cl.SkipUndefined;
@@ -72,130 +73,161 @@ void DrawPicture(const TCommandLine& cl, TPanelTexts texts, bool vector, TDrawnP
         // The recorder meets the raster's roundings and faults itself; a vector format needs no pixels.
         plot.View.Raster = cl.Style.Composed();
     }
-    const TMessage fault = CatchFpFault([&] {
-        if (cl.Fit)
-            FitTexts(texts, cl.Width, cl.Height, cl.Style);
-        else if (cl.AutoY2)
-            texts.EditY2 = ComputeY2(plot.View.Mapping, texts.EditX1, texts.EditX2, texts.EditY1, cl.Width, cl.Height);
-        TPlotHooks hooks;
-        hooks.ShowError = [&picture](TMessage message) { picture.Message = message; };
-        if (progress) hooks.AfterCurve = [progress](int) { progress->Add(); };
-        RunPlot(plot, texts, hooks);
-    });
+    TPlotHooks hooks;
+    hooks.ShowError = [&picture](TMessage message) { picture.Message = message; };
+    if (progress) hooks.AfterCurve = [progress](int) { progress->Add(); };
+    const TMessage fault = CatchFpFault([&] { picture.End = RunPlot(plot, texts, hooks); });
     if (fault != TMessage::None) picture.Message = fault;
-    if (picture.Message != TMessage::None)
-        picture.Detail = MessageDetail(
-            picture.Message, fault == TMessage::None ? LocateFormulaFault(texts, plot.Sweep.Vars, picture.Message) : TFormulaFault{},
-            texts);
+    if (picture.Message != TMessage::None) {
+        if (fault == TMessage::None) picture.Place = LocateFormulaFault(texts, plot.Sweep.Vars, picture.Message);
+        picture.Detail = MessageDetail(picture.Message, picture.Place, texts);
+    }
     if (vector && !cl.Style.Composed()) picture.Drawing = recorder.Picture(cl.Style.Background);
     plot.Vector = nullptr;
     plot.View.Sink = nullptr;
 }
 
-int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const std::string& program, std::ostream& err) {
-    const std::string& path = cl.RenderPath;
+namespace {
+
+// The frames' texts: the command line's, each with its horizontal angle.
+std::vector<TPanelTexts> FrameTexts(const TCommandLine& cl) {
     const int frames = cl.Turntable;
     std::vector<TPanelTexts> texts(static_cast<std::size_t>(frames), cl.Texts);
     for (int k = 0; k < frames; ++k) texts[k].EditAlfa = TurntableAngleText(cl.Texts.EditAlfa, k, frames);
-    TCommandLine each = cl;
-    if (cl.Fit) {
-        // One window for all frames, so that the scale holds while the surface turns.
-        CatchFpFault([&] { FitTextsTogether(texts, cl.Width, cl.Height, cl.Style, cl.SkipUndefined); });
-        each.Fit = false;
-        each.AutoY2 = false;
-    }
+    return texts;
+}
+
+// The file and the encoder that writes into it: the file is declared first, so that the encoder
+// is gone before it.
+struct TAnimationFile {
+    TFileWrite File;
+    std::unique_ptr<TAnimationEncoder> Encoder;
+};
+
+bool OpenAnimation(const TCommandLine& cl, const TOutputFormat& format, TAnimationFile& out, std::string& reason) {
     TAnimationOptions options;
     options.Width = cl.Width;
     options.Height = cl.Height;
     options.Fps = cl.Fps;
     options.Pinned = {cl.Style.Background, cl.Style.WireColour()};
-    std::string reason;
-    // Declared before the encoder, which writes into it until it is gone.
-    TFileWrite file;
-    if (!OpenPictureFile(path, file, reason)) {
-        PrintLine(err, program + ": cannot write '" + path + "': " + reason);
-        return 2;
-    }
-    const std::unique_ptr<TAnimationEncoder> encoder = format.Animate(options, file, reason);
-    if (!encoder) {
-        PrintLine(err, program + ": cannot write '" + path + "': " + reason);
-        return 2;
-    }
+    if (!OpenPictureFile(cl.RenderPath, out.File, reason)) return false;
+    out.Encoder = format.Animate(options, out.File, reason);
+    return out.Encoder != nullptr;
+}
 
-    // Frames in memory at once: each helper's, those ready in the ring, and the one encoded.
+// The threads that draw frames beside this one, which encodes: as many as the frames in memory
+// at once allow (each helper's, those ready in the ring, and the one encoded); none, or fewer
+// than asked, where the memory holds no more.
+int DrawingHelpers(const TCommandLine& cl, const TOutputFormat& format) {
     const long long pixels = static_cast<long long>(cl.Width) * cl.Height;
     const int fitting = PicturesThatFit(PictureMemory(cl, format), AnimationMemory(cl, format), AvailableMemory(),
                                         MostDrawingThreads + 2);
-    const int helpers = std::min(static_cast<int>(std::clamp<long long>(PixelsInFlight / pixels, 1, MostDrawingThreads)),
-                                 fitting - 2);
-    const int slots = std::max(helpers, 0) + 1;
-    std::vector<std::unique_ptr<TDrawnPicture>> ready(static_cast<std::size_t>(slots));
-    std::vector<std::pair<TMessage, std::string>> messages(static_cast<std::size_t>(frames));
-    std::mutex lock;
-    std::condition_variable changed;
-    int next = 0, taken = 0;
-    bool stop = false, encoded = true, outOfMemory = false;
-    // Frame k is drawn only once frame k - slots has been taken, so its slot is free.
-    const auto draw = [&] {
+    return std::min(static_cast<int>(std::clamp<long long>(PixelsInFlight / pixels, 1, MostDrawingThreads)),
+                    fitting - 2);
+}
+
+// The frames drawn ahead by the helpers, in a ring of `slots`: frame k is drawn only once frame
+// k - slots has been taken, so its slot is free.
+struct TFrameRing {
+    TFrameRing(int frames, int slots) : Frames(frames), Slots(slots), Ready(static_cast<std::size_t>(slots)) {}
+
+    // A helper's work: the next frame not yet drawn, until all are or the ring stops.
+    void Draw(const TCommandLine& cl, const std::vector<TPanelTexts>& texts) {
         for (;;) {
             int k = 0;
             {
-                std::unique_lock<std::mutex> guard(lock);
-                changed.wait(guard, [&] { return stop || next >= frames || next < taken + slots; });
-                if (stop || next >= frames) return;
-                k = next++;
+                std::unique_lock<std::mutex> guard(Lock);
+                Changed.wait(guard, [&] { return Stop || Next >= Frames || Next < Taken + Slots; });
+                if (Stop || Next >= Frames) return;
+                k = Next++;
             }
             std::unique_ptr<TDrawnPicture> picture;
             try {
                 picture = std::make_unique<TDrawnPicture>();
-                DrawPicture(each, texts[k], false, *picture);
+                PlotOffScreen(cl, texts[k], false, *picture);
             } catch (const std::bad_alloc&) {
                 picture.reset();
-                const std::lock_guard<std::mutex> guard(lock);
-                outOfMemory = stop = true;
+                const std::lock_guard<std::mutex> guard(Lock);
+                OutOfMemory = Stop = true;
             }
             {
-                const std::lock_guard<std::mutex> guard(lock);
-                if (picture) ready[k % slots] = std::move(picture);
+                const std::lock_guard<std::mutex> guard(Lock);
+                if (picture) Ready[k % Slots] = std::move(picture);
             }
-            changed.notify_all();
+            Changed.notify_all();
         }
-    };
-    TProgress progress(!cl.Quiet, program, "frame", frames);
+    }
+
+    // Frame k once a helper has drawn it; nullptr when the memory ran out.
+    std::unique_ptr<TDrawnPicture> Take(int k) {
+        std::unique_ptr<TDrawnPicture> picture;
+        {
+            std::unique_lock<std::mutex> guard(Lock);
+            Changed.wait(guard, [&] { return Ready[k % Slots] != nullptr || OutOfMemory; });
+            if (OutOfMemory) return nullptr;
+            picture = std::move(Ready[k % Slots]);
+            ++Taken;
+        }
+        Changed.notify_all();
+        return picture;
+    }
+
+    // The helpers stop waiting, to be joined.
+    void End() {
+        {
+            const std::lock_guard<std::mutex> guard(Lock);
+            Stop = true;
+        }
+        Changed.notify_all();
+    }
+
+    const int Frames, Slots;
+    std::vector<std::unique_ptr<TDrawnPicture>> Ready;
+    std::mutex Lock;
+    std::condition_variable Changed;
+    int Next = 0, Taken = 0;
+    bool Stop = false, OutOfMemory = false;
+};
+
+// Each frame drawn (by the helpers, or by this thread where none started) and encoded in order,
+// until all are or the encoder fails. Answers how many were encoded, each one's message in
+// `messages`; throws std::bad_alloc when the memory runs out.
+int DrawAndEncode(const TCommandLine& cl, const std::vector<TPanelTexts>& texts, int helpers,
+                  TAnimationEncoder& encoder, std::vector<std::pair<TMessage, std::string>>& messages, bool& encoded,
+                  std::string& reason, TProgress& progress) {
+    const int frames = static_cast<int>(texts.size());
+    TFrameRing ring(frames, std::max(helpers, 0) + 1);
     int done = 0;
     {
         std::vector<std::jthread> threads;
         for (int i = 0; i < helpers; ++i)
-            if (std::jthread thread = TryStartThread(draw); thread.joinable()) threads.push_back(std::move(thread));
+            if (std::jthread thread = TryStartThread([&] { ring.Draw(cl, texts); }); thread.joinable())
+                threads.push_back(std::move(thread));
         // However this block ends, the helpers stop waiting before they are joined.
-        const TAtExit stopHelpers{[&] {
-            {
-                const std::lock_guard<std::mutex> guard(lock);
-                stop = true;
-            }
-            changed.notify_all();
-        }};
+        const TAtExit stopHelpers{[&] { ring.End(); }};
         for (; done < frames && encoded; ++done) {
             std::unique_ptr<TDrawnPicture> picture;
             if (threads.empty()) {
                 // No helper: this thread draws each frame itself.
                 picture = std::make_unique<TDrawnPicture>();
-                DrawPicture(each, texts[done], false, *picture);
+                PlotOffScreen(cl, texts[done], false, *picture);
             } else {
-                std::unique_lock<std::mutex> guard(lock);
-                changed.wait(guard, [&] { return ready[done % slots] != nullptr || outOfMemory; });
-                if (outOfMemory) break;
-                picture = std::move(ready[done % slots]);
-                ++taken;
+                picture = ring.Take(done);
+                if (!picture) break;
             }
-            changed.notify_all();
             messages[done] = {picture->Message, picture->Detail};
-            encoded = encoder->Add(picture->Plot.View.Canvas.Bitmap, reason);
+            encoded = encoder.Add(picture->Plot.View.Canvas.Bitmap, reason);
             progress.Add();
         }
     }
     progress.Finish();
-    if (outOfMemory) throw std::bad_alloc();
+    if (ring.OutOfMemory) throw std::bad_alloc();
+    return done;
+}
+
+// The messages of the first `done` frames; the exit status they give.
+int ReportFrameMessages(const std::vector<std::pair<TMessage, std::string>>& messages, int done,
+                        const std::vector<TPanelTexts>& texts, std::ostream& err) {
     int status = 0;
     std::vector<std::string> angles;
     for (const TPanelTexts& frame : texts) angles.push_back(frame.EditAlfa);
@@ -212,8 +244,28 @@ int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const s
         }
         status = 1;
     }
-    if (!encoded || !encoder->Finish(reason) || !file.Commit(reason)) {
-        PrintLine(err, program + ": cannot write '" + path + "': " + (file.Failed() ? file.Reason() : reason));
+    return status;
+}
+
+}  // namespace
+
+int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const std::string& program, std::ostream& err) {
+    const std::string& path = cl.RenderPath;
+    const std::vector<TPanelTexts> texts = FrameTexts(cl);
+    std::string reason;
+    TAnimationFile file;
+    if (!OpenAnimation(cl, format, file, reason)) {
+        PrintLine(err, program + ": cannot write '" + path + "': " + reason);
+        return 2;
+    }
+    std::vector<std::pair<TMessage, std::string>> messages(texts.size());
+    bool encoded = true;
+    TProgress progress(!cl.Quiet, program, "frame", cl.Turntable);
+    const int done = DrawAndEncode(cl, texts, DrawingHelpers(cl, format), *file.Encoder, messages, encoded, reason,
+                                   progress);
+    const int status = ReportFrameMessages(messages, done, texts, err);
+    if (!encoded || !file.Encoder->Finish(reason) || !file.File.Commit(reason)) {
+        PrintLine(err, program + ": cannot write '" + path + "': " + (file.File.Failed() ? file.File.Reason() : reason));
         return 2;
     }
     return status;

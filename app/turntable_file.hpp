@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/command_line.hpp"
+#include "app/formula_fault.hpp"
 #include "app/progress.hpp"
 #include "output/picture_file.hpp"
 #include "plot/driver.hpp"
@@ -29,20 +30,24 @@ struct TDrawnPicture {
     TPlotState Plot;         // its bitmap holds the picture
     TVectorPicture Drawing;  // the same picture as a drawing, when asked for
     TMessage Message = TMessage::None;  // None when the plot ran to its end
+    TFormulaFault Place;     // the formula and part that gave the message, where one did
     std::string Detail;      // the English line under the message
+    TPlotEnd End = TPlotEnd::ErrorShown;
 };
 
-// One press of Start for the texts at the command line's size and style: with its window fitted
-// (--fit) or its upper edge computed (--y2 auto) as the command line asks. Each curve drawn
-// counts one in `progress`. Throws std::bad_alloc when the memory runs out.
-void DrawPicture(const TCommandLine& commandLine, TPanelTexts texts, bool vector, TDrawnPicture& picture,
-                 TProgress* progress = nullptr);
+// One press of Start for the texts at the command line's size and style, in memory: no window
+// is involved. The texts are taken as they are (a window to fit, or an upper edge to compute,
+// is the caller's). Each curve drawn counts one in `progress`. Throws std::bad_alloc when the
+// memory runs out.
+void PlotOffScreen(const TCommandLine& commandLine, const TPanelTexts& texts, bool vector, TDrawnPicture& picture,
+                   TProgress* progress = nullptr);
 
 // The turntable of --turntable N as the frames of one animated file: frame k is the picture that
-// --render draws with the horizontal angle of picture k, drawn on up to four threads (as many as
-// the memory holds and the system starts; none: this thread draws) and encoded in order, into
-// the file as they come where the format allows. With --fit, one window holds the surface in
-// every frame. The exit status as RenderToFile's; std::bad_alloc when the memory runs out, with
-// the temporary file removed.
+// --render draws with the horizontal angle of picture k, drawn on up to three threads beside this
+// one (as many as the memory holds and the system starts; none: this thread draws) and encoded
+// in order by this one, into the file as they come where the format allows. The frames share the
+// window of the command line's texts, which the caller has fitted for all of them where --fit
+// asks, so that the scale holds while the surface turns. The exit status as RenderToFile's; std::bad_alloc when the
+// memory runs out, with the temporary file removed.
 int RenderAnimation(const TCommandLine& commandLine, const TOutputFormat& format, const std::string& program,
                     std::ostream& err);

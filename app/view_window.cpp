@@ -39,6 +39,7 @@
 #include "app/picture_memory.hpp"
 #include "app/plot_run.hpp"
 #include "app/progress.hpp"
+#include "app/view_controls.hpp"
 #include "formula/cancel.hpp"
 #include "plot/compose.hpp"
 #include "plot/fit.hpp"
@@ -178,38 +179,29 @@ TDraw3D::TDraw3D() : QWidget(nullptr), frame_(TFramePacer::Frame) {
     status_->setAutoFillBackground(true);
     status_->setBackgroundRole(QPalette::Button);
 
+    // The window's actions, with their menu texts and keys, from the table of its controls; the
+    // panel makes those it shares with the view. Here each is given what it does.
+    for (const TViewControl& control : ViewControls)
+        for (const TViewAction& action : control.Actions)
+            if (!action.Name.empty() && action.Owner == TActionOwner::View) AddAction(action);
     const auto on = [this](const char* name, auto handler) {
         connect(Action(name), &QAction::triggered, this, handler);
     };
-    AddAction("fit", QStringLiteral("&Fit to window"), {QKeySequence(Qt::Key_F)});
     on("fit", [this] { Fit(); });
-    AddAction("keep-fitted", QStringLiteral("&Keep fitted"), {QKeySequence(Qt::SHIFT | Qt::Key_F)})->setCheckable(true);
+    Action("keep-fitted")->setCheckable(true);
     connect(Action("keep-fitted"), &QAction::toggled, this, [this](bool checked) { SetKeepFitted(checked); });
-    AddAction("save", QStringLiteral("&Save picture..."), {QKeySequence::Save});
     on("save", [this] { SavePicture(); });
-    AddAction("copy", QStringLiteral("&Copy picture"), {QKeySequence::Copy});
     on("copy", [this] { WhenStateFree([this] { CopyPicture(); }); });
-    AddAction("copy-command", QStringLiteral("Copy command &line"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)});
     on("copy-command", [this] { WhenStateFree([this] { CopyCommandLine(); }); });
-    AddAction("stop", QStringLiteral("S&top plotting"), {QKeySequence(Qt::Key_Escape)});
     on("stop", [this] { Stop(); });
     // Both keys of a keyboard's plus: the main row's needs Shift on many layouts.
-    AddAction("zoom-in", QStringLiteral("Zoom &in"), {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)});
     on("zoom-in", [this] { ZoomWindow(1); });
-    AddAction("zoom-out", QStringLiteral("Zoom &out"), {QKeySequence(Qt::Key_Minus)});
     on("zoom-out", [this] { ZoomWindow(-1); });
-    AddAction("closer", QStringLiteral("Camera c&loser"),
-              {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     on("closer", [this] { ChangeDistance(1); });
-    AddAction("farther", QStringLiteral("Camera &farther"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
     on("farther", [this] { ChangeDistance(-1); });
-    AddAction("turn-left", QStringLiteral("Turn left"), {QKeySequence(Qt::Key_Left)});
     on("turn-left", [this] { Turn(-DegreesPerKey, 0, DegreesPerKey); });
-    AddAction("turn-right", QStringLiteral("Turn right"), {QKeySequence(Qt::Key_Right)});
     on("turn-right", [this] { Turn(DegreesPerKey, 0, DegreesPerKey); });
-    AddAction("turn-up", QStringLiteral("Turn up"), {QKeySequence(Qt::Key_Up)});
     on("turn-up", [this] { Turn(0, DegreesPerKey, DegreesPerKey); });
-    AddAction("turn-down", QStringLiteral("Turn down"), {QKeySequence(Qt::Key_Down)});
     on("turn-down", [this] { Turn(0, -DegreesPerKey, DegreesPerKey); });
 
     // The style's switches, from its table; the toolbar shows them with the density.
@@ -242,12 +234,12 @@ TDraw3D::TDraw3D() : QWidget(nullptr), frame_(TFramePacer::Frame) {
     }
     // The back tone is a colour rather than a switch: the menu turns the usual beige on and off, and
     // a tone chosen on the command line or in a scene stays as it is while the item is checked.
-    QAction* backTone = AddAction("back-tone", QStringLiteral("Back &tone"), {QKeySequence(Qt::SHIFT | Qt::Key_L)});
+    QAction* backTone = Action("back-tone");
     backTone->setCheckable(true);
     backTone->setToolTip(QStringLiteral("mix a beige tone into the faces' backs, to tell the sides of a surface apart"));
     connect(backTone, &QAction::toggled, this, [this] { StyleEdited(); });
     toolbar_->addAction(backTone);
-    AddAction("toolbar", QStringLiteral("Show &toolbar"), {QKeySequence(Qt::Key_T)})->setCheckable(true);
+    Action("toolbar")->setCheckable(true);
     connect(Action("toolbar"), &QAction::toggled, this, [this](bool shown) {
         SetToolbarShown(shown);
         RememberToolbar(shown);
@@ -278,6 +270,18 @@ QAction* TDraw3D::AddAction(const char* name, const QString& text, const QList<Q
     addAction(action);
     if (name) actions_.emplace_back(name, action);
     return action;
+}
+
+void TDraw3D::AddAction(const TViewAction& row) {
+    const std::string name(row.Name);
+    AddAction(name.c_str(), ToQ(row.Menu), KeysOf(row))->setObjectName(ToQ(row.Name));
+}
+
+QList<QKeySequence> KeysOf(const TViewAction& action) {
+    QList<QKeySequence> keys;
+    for (const std::string_view key : action.Keys)
+        if (!key.empty()) keys.push_back(QKeySequence::fromString(ToQ(key), QKeySequence::PortableText));
+    return keys;
 }
 
 QAction* TDraw3D::Action(std::string_view name) const {
@@ -791,29 +795,13 @@ void TDraw3D::ShowProgress() {
 // A plot as Start runs it: on a thread of its own, with a repaint after each curve and the box
 // for a message. A quiet one, during a drag, does neither and notes its trouble for the drag's end.
 void TDraw3D::PlotTexts(const TPanelTexts texts, bool quiet, bool fit) {
-    if (plots_.Depth() >= MaxPlotDepth) return;
-    if (!MemoryFits(PlotMemory(state_), AvailableMemory())) {
-        if (quiet)
-            dragTrouble_ = true;
-        else
-            ShowOutOfMemory();
-        return;
-    }
-    TMessage fault = TMessage::None;
-    bool troubled = false, stopped = false, outOfMemory = false;
+    if (!PlotMayStart(quiet)) return;
+    TPlotOutcome outcome;
     // The texts as fitted on the plot's thread, where fitting needs a plot of its own.
     TPanelTexts plotted = texts;
-    TPlotEnd end = TPlotEnd::ErrorShown;
     {
         TNesting::TLevel level(plots_);
-        plotted_ = true;
-        const bool outermost = plots_.Depth() == 1;
-        if (!quiet || state_.SkipUndefined) SetStatus(QString());
-        if (outermost) {
-            plotTitle_ = windowTitle();
-            progressTimer_.start();
-        }
-        progress_.emplace_back(0, PlotCurves(state_.Style));
+        const bool outermost = BeginPlot(quiet);
         TPlotRun run([this](std::function<void()> call) {
             QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
         });
@@ -822,101 +810,144 @@ void TDraw3D::PlotTexts(const TPanelTexts texts, bool quiet, bool fit) {
             TListed(std::vector<TUnderWay>& r, TUnderWay run) : runs(r) { runs.push_back(run); }
             ~TListed() { runs.pop_back(); }
         } listed(runs_, {&run, quiet});
-        // What the plot hands to the windows runs here while its thread waits: the state is then free.
-        const auto onGui = [this, &run](const std::function<void()>& call) {
-            run.OnGui([&] {
-                struct TFree {
-                    bool& computing;
-                    explicit TFree(bool& c) : computing(c) { computing = false; }
-                    ~TFree() { computing = true; }
-                } free(computing_);
-                call();
-                // What waited for the state may open a dialog: the title should not say that a
-                // plot runs while it is open.
-                if (!deferred_.empty() && progressShown_) setWindowTitle(plotTitle_);
-                RunDeferred();
-            });
-        };
         // The curves drawn since the last hand-over: the plot's thread adds to them, the GUI
         // thread takes them in a hand-over and after the plot's end.
         std::vector<int> unshown;
         TFramePacer pacer(handOverWanted_, frame_);
-        TPlotHooks hooks;
-        if (quiet) {
-            hooks.ShowError = [&troubled](TMessage) { troubled = true; };
-        } else {
-            hooks.ShowView = [&] { onGui([this] { setVisible(true); }); };
-            // Once a frame, or when the windows want the state: a hand-over per curve would
-            // cost a plot of many short curves far more than its computing.
-            hooks.AfterCurve = [&](int samples) {
-                unshown.push_back(samples);
-                curvesEnded_.fetch_add(1, std::memory_order_relaxed);
-                if (!pacer.Due(TFramePacer::TClock::now())) return;
-                onGui([&] { ShowCurves(unshown); });
-                pacer.HandedOver(TFramePacer::TClock::now());
-            };
-            // The box shows over the bitmap as it stands.
-            hooks.ShowError = [&](TMessage message) {
-                onGui([&] {
-                    ShowCurves(unshown);
-                    RepaintTouched();
-                    image_->repaint();
-                    const TFormulaFault where = LocateFormulaFault(plotted, state_.Sweep.Vars, message);
-                    Dialogs().PlotError(MessageText(message), MessageDetail(message, where, plotted));
-                    if (where.Formula >= 0) emit FormulaMessageShown(where, plotted);
-                });
-            };
-        }
-        computing_ = true;
-        run.Start([&] {
-            if (fit && FitFields(plotted)) run.OnGui([&] { WriteFields(plotted); });
-            end = RunPlot(state_, plotted, hooks);
-        });
-        while (!run.Finished()) WaitForEvents();
-        try {
-            fault = CatchFpFault([&] { run.Join(); });
-        } catch (const TStopped&) {
-            stopped = true;
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;
-        }
-        computing_ = false;
-        // The last frame: the curves since the last hand-over, before the status counts them.
-        ShowCurves(unshown);
-        if (stopped && !quiet)
-            SetStatus(QStringLiteral("Stopped at curve %1 of %2: the picture is incomplete.")
-                          .arg(std::min(progress_.back().first + 1, std::max(progress_.back().second, 1)))
-                          .arg(std::max(progress_.back().second, progress_.back().first + 1)));
-        progress_.pop_back();
-        if (outermost) {
-            progressTimer_.stop();
-            progressShown_ = false;
-            setWindowTitle(plotTitle_);
-            plotTitle_ = QString();
-        }
-        if (outOfMemory) RestoreShownPicture();
-        if (quiet) {
-            RepaintAll();
-        } else {
-            RepaintTouched();
-        }
+        const TPlotHooks hooks = PlotHooks(run, pacer, unshown, plotted, quiet, outcome.Troubled);
+        ComputePlot(run, hooks, plotted, fit, outcome);
+        EndPlot(unshown, outcome, outermost, quiet);
     }
-    if (quiet) {
-        if (fault != TMessage::None || troubled) dragTrouble_ = true;
-        if (!stopped && !outOfMemory) ShowSkipped();
-    } else if (outOfMemory) {
-        ShowOutOfMemory();
-    } else if (fault != TMessage::None) {
-        // The application's box, with a line that can name the field to change.
-        const std::string detail = MessageDetail(fault, {}, plotted);
-        if (const auto* app = dynamic_cast<TApplication*>(QCoreApplication::instance()))
-            app->ShowFpError(fault, detail);
+    ReportPlotEnd(outcome, plotted, quiet);
+    RunDeferred();
+}
+
+bool TDraw3D::PlotMayStart(bool quiet) {
+    if (plots_.Depth() >= MaxPlotDepth) return false;
+    if (!MemoryFits(PlotMemory(state_), AvailableMemory())) {
+        if (quiet)
+            dragTrouble_ = true;
         else
-            Dialogs().FpError("veskorad", MessageText(fault), detail);
-    } else if (!stopped && end == TPlotEnd::Finished) {
+            ShowOutOfMemory();
+        return false;
+    }
+    return true;
+}
+
+bool TDraw3D::BeginPlot(bool quiet) {
+    plotted_ = true;
+    const bool outermost = plots_.Depth() == 1;
+    if (!quiet || state_.SkipUndefined) SetStatus(QString());
+    if (outermost) {
+        plotTitle_ = windowTitle();
+        progressTimer_.start();
+    }
+    progress_.emplace_back(0, PlotCurves(state_.Style));
+    return outermost;
+}
+
+TPlotHooks TDraw3D::PlotHooks(TPlotRun& run, TFramePacer& pacer, std::vector<int>& unshown, const TPanelTexts& plotted,
+                              bool quiet, bool& troubled) {
+    // What the plot hands to the windows runs here while its thread waits: the state is then free.
+    const auto onGui = [this, &run](const std::function<void()>& call) {
+        run.OnGui([&] {
+            struct TFree {
+                bool& computing;
+                explicit TFree(bool& c) : computing(c) { computing = false; }
+                ~TFree() { computing = true; }
+            } free(computing_);
+            call();
+            // What waited for the state may open a dialog: the title should not say that a
+            // plot runs while it is open.
+            if (!deferred_.empty() && progressShown_) setWindowTitle(plotTitle_);
+            RunDeferred();
+        });
+    };
+    TPlotHooks hooks;
+    if (quiet) {
+        hooks.ShowError = [&troubled](TMessage) { troubled = true; };
+    } else {
+        hooks.ShowView = [this, onGui] { onGui([this] { setVisible(true); }); };
+        // Once a frame, or when the windows want the state: a hand-over per curve would
+        // cost a plot of many short curves far more than its computing.
+        hooks.AfterCurve = [this, onGui, &unshown, &pacer](int samples) {
+            unshown.push_back(samples);
+            curvesEnded_.fetch_add(1, std::memory_order_relaxed);
+            if (!pacer.Due(TFramePacer::TClock::now())) return;
+            onGui([&] { ShowCurves(unshown); });
+            pacer.HandedOver(TFramePacer::TClock::now());
+        };
+        // The box shows over the bitmap as it stands.
+        hooks.ShowError = [this, onGui, &unshown, &plotted](TMessage message) {
+            onGui([&] {
+                ShowCurves(unshown);
+                RepaintTouched();
+                image_->repaint();
+                const TFormulaFault where = LocateFormulaFault(plotted, state_.Sweep.Vars, message);
+                Dialogs().PlotError(MessageText(message), MessageDetail(message, where, plotted));
+                if (where.Formula >= 0) emit FormulaMessageShown(where, plotted);
+            });
+        };
+    }
+    return hooks;
+}
+
+void TDraw3D::ComputePlot(TPlotRun& run, const TPlotHooks& hooks, TPanelTexts& plotted, bool fit,
+                          TPlotOutcome& outcome) {
+    computing_ = true;
+    run.Start([&] {
+        if (fit && FitFields(plotted)) run.OnGui([&] { WriteFields(plotted); });
+        outcome.End = RunPlot(state_, plotted, hooks);
+    });
+    while (!run.Finished()) WaitForEvents();
+    try {
+        outcome.Fault = CatchFpFault([&] { run.Join(); });
+    } catch (const TStopped&) {
+        outcome.Stopped = true;
+    } catch (const std::bad_alloc&) {
+        outcome.OutOfMemory = true;
+    }
+    computing_ = false;
+}
+
+void TDraw3D::EndPlot(std::vector<int>& unshown, const TPlotOutcome& outcome, bool outermost, bool quiet) {
+    // The last frame: the curves since the last hand-over, before the status counts them.
+    ShowCurves(unshown);
+    if (outcome.Stopped && !quiet)
+        SetStatus(QStringLiteral("Stopped at curve %1 of %2: the picture is incomplete.")
+                      .arg(std::min(progress_.back().first + 1, std::max(progress_.back().second, 1)))
+                      .arg(std::max(progress_.back().second, progress_.back().first + 1)));
+    progress_.pop_back();
+    if (outermost) {
+        progressTimer_.stop();
+        progressShown_ = false;
+        setWindowTitle(plotTitle_);
+        plotTitle_ = QString();
+    }
+    if (outcome.OutOfMemory) RestoreShownPicture();
+    if (quiet) {
+        RepaintAll();
+    } else {
+        RepaintTouched();
+    }
+}
+
+void TDraw3D::ReportPlotEnd(const TPlotOutcome& outcome, const TPanelTexts& plotted, bool quiet) {
+    if (quiet) {
+        if (outcome.Fault != TMessage::None || outcome.Troubled) dragTrouble_ = true;
+        if (!outcome.Stopped && !outcome.OutOfMemory) ShowSkipped();
+    } else if (outcome.OutOfMemory) {
+        ShowOutOfMemory();
+    } else if (outcome.Fault != TMessage::None) {
+        // The application's box, with a line that can name the field to change.
+        const std::string detail = MessageDetail(outcome.Fault, {}, plotted);
+        if (const auto* app = dynamic_cast<TApplication*>(QCoreApplication::instance()))
+            app->ShowFpError(outcome.Fault, detail);
+        else
+            Dialogs().FpError("veskorad", MessageText(outcome.Fault), detail);
+    } else if (!outcome.Stopped && outcome.End == TPlotEnd::Finished) {
         ShowSkipped();
     }
-    RunDeferred();
 }
 
 void TDraw3D::mousePressEvent(QMouseEvent* event) {

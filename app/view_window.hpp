@@ -32,7 +32,13 @@ class QFrame;
 class QLabel;
 class QSpinBox;
 class QToolBar;
+class TFramePacer;
 class TPlotRun;
+struct TViewAction;
+
+// The keys of an action of the view's table of controls, for the actions that the view and the
+// panel make from it.
+QList<QKeySequence> KeysOf(const TViewAction& action);
 
 // Paints a bitmap at its top-left corner, pixel for pixel. While `busy` is set a plot's thread
 // draws into the bitmap: a paint then shows the picture as last copied.
@@ -182,6 +188,7 @@ protected:
 
 private:
     QAction* AddAction(const char* name, const QString& text, const QList<QKeySequence>& keys);
+    void AddAction(const TViewAction& row);  // a row of the controls' table, named as the table names it
     void WriteFields(const TPanelTexts& texts);
     // Runs `change` on a copy of the fields and writes the result; a fault leaves them and is
     // shown once the input ends.
@@ -190,6 +197,23 @@ private:
     void ApplyPending();
     // A copy: input during the plot writes the fields. `fit`: the drawing window fitted first.
     void PlotTexts(TPanelTexts texts, bool quiet, bool fit = false);
+    // How a plot of PlotTexts ended, for the messages after it.
+    struct TPlotOutcome {
+        TPlotEnd End = TPlotEnd::ErrorShown;
+        TMessage Fault = TMessage::None;  // a floating-point fault that ended it
+        bool Troubled = false;            // a quiet plot met a message
+        bool Stopped = false, OutOfMemory = false;
+    };
+    // PlotTexts' steps. False, with the trouble noted or shown, when no plot may start: too
+    // deep, or too large for the memory.
+    bool PlotMayStart(bool quiet);
+    bool BeginPlot(bool quiet);  // true for the outermost plot
+    TPlotHooks PlotHooks(TPlotRun& run, TFramePacer& pacer, std::vector<int>& unshown, const TPanelTexts& plotted,
+                         bool quiet, bool& troubled);
+    // On the plot's thread, this thread answering its hand-overs until it ends.
+    void ComputePlot(TPlotRun& run, const TPlotHooks& hooks, TPanelTexts& plotted, bool fit, TPlotOutcome& outcome);
+    void EndPlot(std::vector<int>& unshown, const TPlotOutcome& outcome, bool outermost, bool quiet);
+    void ReportPlotEnd(const TPlotOutcome& outcome, const TPanelTexts& plotted, bool quiet);
     // Drops the presses that wait for the state: they were stopped before their turn.
     void DropWaitingPresses();
     // Runs `change` now, or while a plot computes at its next curve's end, when the state is free.

@@ -17,6 +17,8 @@
 #include "output/file_write.hpp"
 #include "plot/driver.hpp"
 #include "plot/field_text.hpp"
+#include "plot/letter_case.hpp"
+#include "plot/range_text.hpp"
 
 namespace {
 
@@ -24,6 +26,7 @@ constexpr std::string_view VersionKey = "veskorad-scene";
 // The picture's size and the skipping of undefined points, kept from version 2 on.
 constexpr std::string_view SizeKey = "size", SkipKey = "skip-undefined";
 constexpr int PictureFrom = 2;
+constexpr auto SideRange = RangeText<MinPictureSide, MaxPictureSide>;
 
 bool ReadSide(std::string_view text, int& side) {
     const auto [at, ec] = std::from_chars(text.data(), text.data() + text.size(), side);
@@ -213,7 +216,8 @@ bool ReadSceneText(std::string_view text, TScene& scene, std::string& error) {
             const std::size_t x = value.find('x');
             if (x == std::string::npos || !ReadSide(std::string_view(value).substr(0, x), read.Width) ||
                 !ReadSide(std::string_view(value).substr(x + 1), read.Height)) {
-                error = LineText(lineNumber) + "'size' needs WIDTHxHEIGHT, each from 16 to 16384, not '" + value + "'";
+                error = LineText(lineNumber) + std::string(Joined<"'size' needs WIDTHxHEIGHT, each from ", SideRange, ", not '">) +
+                        value + "'";
                 return false;
             }
             continue;
@@ -327,7 +331,5 @@ bool WriteSceneFile(const std::string& path, const TScene& scene, std::string& r
 
 bool IsSceneName(std::string_view path) {
     if (path.size() < SceneSuffix.size()) return false;
-    const std::string_view end = path.substr(path.size() - SceneSuffix.size());
-    return std::equal(end.begin(), end.end(), SceneSuffix.begin(),
-                      [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
+    return EqualNoCase(path.substr(path.size() - SceneSuffix.size()), SceneSuffix);
 }

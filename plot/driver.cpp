@@ -108,10 +108,10 @@ void ProjectAhead(const TView& view, TPreparedCurve& curve, int count, bool posi
 // Names the threads that read a state's record while they do.
 class TRecordReaders {
 public:
-    TRecordReaders(TPlotState& plot, TCurvePrefetch& readers) : plot_(plot), before_(plot.RecordReaders) {
-        plot.RecordReaders = &readers;
+    TRecordReaders(TPlotState& plot, TCurvePrefetch& readers) : plot_(plot), before_(plot.ThreadsReadingRecord) {
+        plot.ThreadsReadingRecord = &readers;
     }
-    ~TRecordReaders() { plot_.RecordReaders = before_; }
+    ~TRecordReaders() { plot_.ThreadsReadingRecord = before_; }
     TRecordReaders(const TRecordReaders&) = delete;
     TRecordReaders& operator=(const TRecordReaders&) = delete;
 
@@ -469,7 +469,7 @@ bool SweepBothFamilies(TPlotCourse& course) {
 
 TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& hooks) {
     // Threads of an interrupted plot that read the record stop before this plot writes it.
-    if (plot.RecordReaders) plot.RecordReaders->Abandon();
+    if (plot.ThreadsReadingRecord) plot.ThreadsReadingRecord->Abandon();
     TPlotCourse course(plot, texts, hooks);
     course.Generation = ++plot.Generation;
     course.StopMark = StopMark();

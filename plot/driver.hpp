@@ -69,7 +69,7 @@ struct TPlotState {
     unsigned Generation = 0;  // counts the plots started on this state
     // Not owned; where set, threads read the record's first family for the running plot: a plot
     // started on this state abandons them before it writes the record.
-    TCurvePrefetch* RecordReaders = nullptr;
+    TCurvePrefetch* ThreadsReadingRecord = nullptr;
 };
 
 // What a front end does at the plot's three moments; the defaults do nothing.

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "plot/letter_case.hpp"
+
 namespace {
 
 // Each drawing window frames its surface for the camera given, with y2 as the panel computes it
@@ -66,18 +68,8 @@ std::span<const TExample> Examples() {
     return examples;
 }
 
-namespace {
-
-bool SameLetters(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-}  // namespace
-
 const TExample* FindExample(std::string_view name) {
     for (const TExample& e : Examples())
-        if (SameLetters(e.Name, name) || SameLetters(e.Title, name)) return &e;
+        if (EqualNoCase(e.Name, name) || EqualNoCase(e.Title, name)) return &e;
     return nullptr;
 }

@@ -136,10 +136,15 @@ bool FitWindow(const TPlaneBounds& bounds, int width, int height, TFittedWindow&
 
 TMessage AddPlaneBounds(TPlaneBounds& bounds, const TPanelTexts& texts, const TPictureStyle& style,
                            bool skipUndefined) {
+    TPlotState plot;
+    return AddPlaneBounds(bounds, texts, style, skipUndefined, plot);
+}
+
+TMessage AddPlaneBounds(TPlaneBounds& bounds, const TPanelTexts& texts, const TPictureStyle& style, bool skipUndefined,
+                        TPlotState& plot) {
     // The window does not move a projected point, so the pass runs with one that cannot fault.
     TPanelTexts pass = texts;
     SetWindowTexts(pass, {"-1", "1", "-1", "1"});
-    TPlotState plot;
     plot.Style.RSteps = style.RSteps;
     plot.Style.SSteps = style.SSteps;
     plot.SkipUndefined = skipUndefined;
@@ -155,6 +160,7 @@ TMessage AddPlaneBounds(TPlaneBounds& bounds, const TPanelTexts& texts, const TP
         ending = fault.Message();
     }
     AddRecordDecorations(bounds, plot, style);
+    plot.View.Sink = nullptr;
     return ending;
 }
 
@@ -196,21 +202,11 @@ bool FitTexts(TPanelTexts& texts, int width, int height, const TPictureStyle& st
     TPlaneBounds bounds;
     const TMessage ending = AddPlaneBounds(bounds, texts, style, skipUndefined);
     if (FitBoundsTexts(bounds, width, height, texts)) return true;
-    if (failure)
-        *failure = bounds.Empty() ? (ending == TMessage::None ? "no segment of the surface could be projected"
-                                                               : MessageText(ending))
-                                  : "the fitted window leaves the range of the numbers";
+    if (failure) *failure = FitFailure(bounds, ending);
     return false;
 }
 
-bool FitTextsTogether(std::span<TPanelTexts> all, int width, int height, const TPictureStyle& style,
-                      bool skipUndefined) {
-    TPlaneBounds bounds;
-    for (const TPanelTexts& texts : all) AddPlaneBounds(bounds, texts, style, skipUndefined);
-    if (all.empty()) return false;
-    TPanelTexts fitted = all.front();
-    if (!FitBoundsTexts(bounds, width, height, fitted)) return false;
-    for (TPanelTexts& texts : all)
-        SetWindowTexts(texts, {fitted.EditX1, fitted.EditX2, fitted.EditY1, fitted.EditY2});
-    return true;
+std::string FitFailure(const TPlaneBounds& bounds, TMessage ending) {
+    if (!bounds.Empty()) return "the fitted window leaves the range of the numbers";
+    return ending == TMessage::None ? "no segment of the surface could be projected" : MessageText(ending);
 }

@@ -1,7 +1,6 @@
 #pragma once
 // Fitting the drawing window to the projected surface.
 
-#include <span>
 #include <vector>
 #include <string>
 
@@ -70,6 +69,10 @@ bool FitWindow(const TPlaneBounds& bounds, int width, int height, TFittedWindow&
 // count.
 TMessage AddPlaneBounds(TPlaneBounds& bounds, const TPanelTexts& texts, const TPictureStyle& style = {},
                            bool skipUndefined = false);
+// The same on `sampled`, whose record then holds the samples, for AddRecordBounds to see them
+// from other cameras.
+TMessage AddPlaneBounds(TPlaneBounds& bounds, const TPanelTexts& texts, const TPictureStyle& style, bool skipUndefined,
+                        TPlotState& sampled);
 
 // Adds the projected points of the plot's recorded samples seen with the texts' camera, without
 // evaluating a formula. False, with nothing added, when the record cannot stand for the texts
@@ -89,7 +92,6 @@ bool FitBoundsTexts(const TPlaneBounds& bounds, int width, int height, TPanelTex
 bool FitTexts(TPanelTexts& texts, int width, int height, const TPictureStyle& style = {}, bool skipUndefined = false,
               std::string* failure = nullptr);
 
-// The same for the pictures of a turntable: one window that holds the surface as every one of
-// the texts' cameras shows it, written into each, so that all pictures share one scale.
-bool FitTextsTogether(std::span<TPanelTexts> all, int width, int height, const TPictureStyle& style = {},
-                      bool skipUndefined = false);
+// Why FitBoundsTexts found no window for the bounds: none projected (the message that ended the
+// pass, where one did), or a window beyond the numbers' range.
+std::string FitFailure(const TPlaneBounds& bounds, TMessage ending);

@@ -11,6 +11,7 @@
 #include "formula/fpenv.hpp"
 #include "formula/plain_text.hpp"
 #include "plot/field_text.hpp"
+#include "plot/letter_case.hpp"
 
 TRgb TPictureStyle::WireColour() const {
     if (LineColour) return *LineColour;
@@ -44,12 +45,6 @@ constexpr std::array<TNamedColour, 16> NamedColours = {{
     {"magenta", {255, 0, 255}},
 }};
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 bool ParseWhole(std::string_view text, int& value) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size();
@@ -63,7 +58,7 @@ bool ParseWhole(std::string_view text, double& value) {
 bool SetSteps(int& steps, std::string_view text, std::string& error) {
     int value = 0;
     if (!ParseWhole(text, value) || value < MinSteps || value > MaxSteps) {
-        error = "needs a whole number of steps from 1 to 2000, not '" + std::string(text) + "'";
+        error = std::string(Joined<"needs a whole number of steps from ", StepsRange, ", not '">) + std::string(text) + "'";
         return false;
     }
     steps = value;
@@ -77,7 +72,8 @@ bool SetMesh(int& mesh, std::string_view text, std::string& error) {
     }
     int value = 0;
     if (!ParseWhole(text, value) || value < MinSteps || value > MaxSteps) {
-        error = "needs auto or a whole number of intervals from 1 to 2000, not '" + std::string(text) + "'";
+        error = std::string(Joined<"needs auto or a whole number of intervals from ", StepsRange, ", not '">) +
+                std::string(text) + "'";
         return false;
     }
     mesh = value;
@@ -112,6 +108,7 @@ std::string GetFlag(const TPictureStyle& style) {
 }
 
 constexpr double MinLineWidth = 0.5, MaxLineWidth = 20;
+constexpr auto LineWidthRange = RangeText<MinLineWidth, MaxLineWidth>;
 
 // A colour option whose keyword ("auto", "none") leaves the colour to the picture.
 bool SetKeywordOrColour(std::optional<TRgb>& colour, std::string_view keyword, std::string_view text,
@@ -135,20 +132,20 @@ std::string KeywordOrColourText(const std::optional<TRgb>& colour, std::string_v
 
 // The rows: density first, then what is drawn, then how.
 const std::array<TStyleOption, 19> Rows = {{
-    {"steps", "N", "", "", "", "steps of both parameters over their ranges, 1 to 2000", nullptr, false,
+    {"steps", "N", "", "", "", Joined<"steps of both parameters over their ranges, ", StepsRange>, nullptr, false,
      [](TPictureStyle& s, std::string_view text, std::string& error) {
          if (!SetSteps(s.RSteps, text, error)) return false;
          s.SSteps = s.RSteps;
          return true;
      },
      [](const TPictureStyle& s) { return std::to_string(s.RSteps); }},
-    {"r-steps", "N", "", "r steps", "", "steps of r over its range, 1 to 2000", nullptr, true,
+    {"r-steps", "N", "", "r steps", "", Joined<"steps of r over its range, ", StepsRange>, nullptr, true,
      [](TPictureStyle& s, std::string_view text, std::string& error) { return SetSteps(s.RSteps, text, error); },
      [](const TPictureStyle& s) { return std::to_string(s.RSteps); }},
-    {"s-steps", "N", "", "s steps", "", "steps of s over its range, 1 to 2000", nullptr, true,
+    {"s-steps", "N", "", "s steps", "", Joined<"steps of s over its range, ", StepsRange>, nullptr, true,
      [](TPictureStyle& s, std::string_view text, std::string& error) { return SetSteps(s.SSteps, text, error); },
      [](const TPictureStyle& s) { return std::to_string(s.SSteps); }},
-    {"mesh", "N", "", "", "", "the wireframe as a mesh of N intervals each way, 1 to 2000", nullptr,
+    {"mesh", "N", "", "", "", Joined<"the wireframe as a mesh of N intervals each way, ", StepsRange>, nullptr,
      false,
      [](TPictureStyle& s, std::string_view text, std::string& error) {
          if (!SetMesh(s.RMesh, text, error)) return false;
@@ -177,11 +174,11 @@ const std::array<TStyleOption, 19> Rows = {{
      &TPictureStyle::ColorBar, true, SetFlag<&TPictureStyle::ColorBar>, GetFlag<&TPictureStyle::ColorBar>, 3},
     {"smooth", "", "smooth", "S&mooth lines", "M", "anti-aliased lines of --line-width pixels",
      &TPictureStyle::Smooth, true, SetFlag<&TPictureStyle::Smooth>, GetFlag<&TPictureStyle::Smooth>},
-    {"line-width", "W", "", "", "", "width of smooth lines in pixels, 0.5 to 20", nullptr, true,
+    {"line-width", "W", "", "", "", Joined<"width of smooth lines in pixels, ", LineWidthRange>, nullptr, true,
      [](TPictureStyle& s, std::string_view text, std::string& error) {
          double value = 0;
          if (!ParseWhole(text, value) || value < MinLineWidth || value > MaxLineWidth) {
-             error = "needs a width from 0.5 to 20 pixels, not '" + std::string(text) + "'";
+             error = std::string(Joined<"needs a width from ", LineWidthRange, " pixels, not '">) + std::string(text) + "'";
              return false;
          }
          s.LineWidth = value;

@@ -386,7 +386,7 @@ TEST(StrictNumbers, OneRuleForTheCommandLineAndScenes) {
     for (const Case& c : cases) {
         SCOPED_TRACE("'" + c.text + "'");
         EXPECT_EQ(IsNumberText(c.text), c.number);
-        EXPECT_EQ(IsWholeNumber(c.text), c.number);
+        EXPECT_EQ(ReadsWhollyAsNumber(c.text), c.number);
         // The same as the panel's reading where that reads the whole text, with no space before it.
         try {
             std::int32_t errorPos = 0;

@@ -24,6 +24,7 @@
 
 #include "app/cli.hpp"
 #include "app/turntable_file.hpp"
+#include "app/work_thread.hpp"
 #include "app/cli_system.hpp"
 #include "plot/sampling.hpp"
 #include "program_run.hpp"

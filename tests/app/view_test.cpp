@@ -12,6 +12,7 @@
 #include <QMetaObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -421,6 +422,80 @@ TEST_F(ViewTest, EveryActionHasItsKeyAndTheHelpNamesIt) {
     }
     // Every action of the window is one of these.
     EXPECT_EQ(View().actions().size(), static_cast<qsizetype>(std::size(rows)) + switches);
+}
+
+// Every key of the table of controls, pressed in the view, triggers the action that its row
+// names: the view's own and those the panel shares with it. The keys that the help's text of a row
+// names are its actions' keys; a row without actions names only the style's switches (whose keys
+// the style's table gives) or a modifier of the mouse.
+TEST_F(ViewTest, EveryKeyOfTheControlsTableTriggersItsAction) {
+    // The dialogs that Save and the scene items open are closed as they come.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    closer.start(20);
+    const auto toQ = [](std::string_view text) {
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    };
+    const auto key = [&](std::string_view text) { return QKeySequence::fromString(toQ(text), QKeySequence::PortableText); };
+    const auto find = [&](std::string_view name) {
+        QAction* action = View().findChild<QAction*>(toQ(name));
+        return action ? action : Panel->findChild<QAction*>(toQ(name));
+    };
+    const auto expectTriggers = [&](QAction* action, const QKeySequence& keys) {
+        SCOPED_TRACE(keys.toString().toStdString());
+        View().activateWindow();
+        QApplication::setActiveWindow(&View());
+        QSignalSpy triggered(action, &QAction::triggered);
+        QTest::keyClick(View().windowHandle(), keys[0].key(), keys[0].keyboardModifiers());
+        Settle(50);
+        EXPECT_EQ(triggered.count(), 1);
+    };
+    const auto namedKeys = [](std::string_view input) {
+        std::vector<std::string_view> keys;
+        for (std::size_t open = input.find('`'); open != std::string_view::npos; open = input.find('`', open)) {
+            const std::size_t close = input.find('`', open + 1);
+            const std::string_view named = input.substr(open + 1, close - open - 1);
+            if (named != "Shift" && named != "Ctrl") keys.push_back(named);
+            open = close + 1;
+        }
+        return keys;
+    };
+    int pressed = 0;
+    for (const TViewControl& control : ViewControls) {
+        SCOPED_TRACE(std::string(control.Input));
+        std::vector<QKeySequence> bound;
+        for (const TViewAction& row : control.Actions) {
+            if (row.Name.empty()) continue;
+            SCOPED_TRACE(std::string(row.Name));
+            QAction* action = find(row.Name);
+            ASSERT_NE(action, nullptr);
+            EXPECT_EQ(action->text(), toQ(row.Menu));
+            for (const std::string_view text : row.Keys) {
+                if (text.empty()) continue;
+                ASSERT_FALSE(key(text).isEmpty()) << text;
+                bound.push_back(key(text));
+                expectTriggers(action, key(text));
+                ++pressed;
+            }
+        }
+        for (const std::string_view named : namedKeys(control.Input)) {
+            if (!bound.empty()) {
+                EXPECT_NE(std::find(bound.begin(), bound.end(), key(named)), bound.end()) << named;
+                continue;
+            }
+            const TStyleOption* option = nullptr;
+            for (const TStyleOption& o : StyleOptions())
+                if (o.Flag && !o.Menu.empty() && o.Shortcut == named) option = &o;
+            ASSERT_NE(option, nullptr) << named << " names no action";
+            expectTriggers(View().Action(option->Name), key(option->Shortcut));
+            ++pressed;
+        }
+    }
+    // The zoom, the distance, the four turns, fit, keep fitted, the back tone, the toolbar, save,
+    // the two scene items, the two copies, stop and help, each of their keys; the seven switches.
+    EXPECT_EQ(pressed, 21 + 7);
 }
 
 TEST_F(ViewTest, SaveWritesThePictureShownByTheSuffix) {
