@@ -206,6 +206,8 @@ TEST_F(FileWrite, AnInterruptAtAnyMomentOfOpeningLeavesNoTemporaryFile) {
     const std::string target = (folder / "picture.png").string();
     std::srand(7);
     for (int round = 0; round < 300; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -213,13 +215,18 @@ TEST_F(FileWrite, AnInterruptAtAnyMomentOfOpeningLeavesNoTemporaryFile) {
                 RemoveTemporaryFiles();
                 ::_exit(0);
             });
+            if (::write(ready[1], "", 1) != 1) ::_exit(3);
             for (;;) {
                 TFileWrite file;
                 std::string reason;
                 if (!file.Open(target, reason)) ::_exit(2);
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(200 + std::rand() % 1800));
+        char byte;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the child's handler is in place";
+        ::close(ready[0]);
+        ::close(ready[1]);
+        std::this_thread::sleep_for(std::chrono::microseconds(std::rand() % 2000));
         ::kill(child, SIGTERM);
         int status = 0;
         ::waitpid(child, &status, 0);
