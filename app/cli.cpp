@@ -54,6 +54,8 @@ struct TOption {
     TApply Apply;
 };
 
+std::string NumberHint(const std::string& text);
+
 bool ParseInt(const std::string& text, int low, int high, int& value) {
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     return result.ec == std::errc() && result.ptr == text.data() + text.size() && value >= low && value <= high;
@@ -132,6 +134,25 @@ bool SetRender(TCommandLine& cl, const std::string& value, std::string& error) {
     return true;
 }
 
+// --set NAME=VALUE: one of the parameters, its value read as a field's number.
+bool SetParameterOption(TCommandLine& cl, const std::string& value, std::string& error) {
+    const std::size_t equals = value.find('=');
+    const TParameterName* parameter = equals == 1 ? FindParameter(value[0]) : nullptr;
+    const TStyleOption* row = parameter ? FindStyleOption(std::string(1, parameter->Letter)) : nullptr;
+    if (!row) {
+        error = "option '--set' needs NAME=VALUE with NAME one of k, t and n, not '" + value + "'";
+        return false;
+    }
+    const std::string number = value.substr(equals + 1);
+    std::string why;
+    if (!row->Set(cl.Style, number, why)) {
+        error = "option '--set' " + std::string(row->Name) + ": '" + number + "' is not a number" + NumberHint(number);
+        return false;
+    }
+    cl.StyleGiven.emplace_back(row->Name);
+    return true;
+}
+
 template <bool TCommandLine::*Flag>
 bool SetFlag(TCommandLine& cl, const std::string&, std::string&) {
     cl.*Flag = true;
@@ -142,6 +163,7 @@ constexpr TOption Options[] = {
     {"example", "NAME", "none", "all fourteen fields from an example; later options change some", SetExample},
     {"scene", "FILE", "", "fields and style from a scene file (.vsk; FILE.vsk alone too)", SetScene},
     {"save-scene", "FILE", "", "write fields and style as a scene file (.vsk), no window", SetSaveScene},
+    {"set", "NAME=V", "0", "give k, t or n the value V in every formula; repeatable", SetParameterOption},
     {"list-examples", "", "", "list the examples' names and exit", SetFlag<&TCommandLine::ListExamples>},
     {"skip-undefined", "", "off", "leave out points where a formula fails and draw the rest",
      SetFlag<&TCommandLine::SkipUndefined>},
@@ -174,7 +196,7 @@ std::size_t FieldIndex(std::string_view name) {
 // any other by its name.
 const TStyleOption* FindStyleSwitch(std::string_view name) {
     for (const TStyleOption& option : StyleOptions())
-        if ((option.Value.empty() ? option.Switch : option.Name) == name) return &option;
+        if (!option.Parameter && (option.Value.empty() ? option.Switch : option.Name) == name) return &option;
     return nullptr;
 }
 
@@ -253,6 +275,7 @@ bool FitPictures(const TCommandLine& cl, TPanelTexts& texts, std::string& reason
     TPlotState sampled;
     sampled.Style.RSteps = cl.Style.RSteps;
     sampled.Style.SSteps = cl.Style.SSteps;
+    sampled.Style.Parameters = cl.Style.Parameters;
     sampled.SkipUndefined = cl.SkipUndefined;
     sampled.View.Raster = false;
     sampled.View.Sink = &bounds;
@@ -488,6 +511,7 @@ std::string UsageText(const std::string& program) {
     text += "\nThe picture's style (with or without --render; the windows remember it):\n";
     const TPictureStyle defaults;
     for (const TStyleOption& option : StyleOptions()) {
+        if (option.Parameter) continue;
         std::string left = "  --" + std::string(option.Value.empty() ? option.Switch : option.Name);
         if (!option.Value.empty()) left += " " + std::string(option.Value);
         text += HelpLine(left, option.Help, option.Value.empty() ? std::string() : option.Get(defaults));
@@ -503,7 +527,8 @@ std::string UsageText(const std::string& program) {
     text +=
         "\n"
         "The formulas: numbers such as 2, 0.5 or 2,5 (no exponent part); the parameters r and s;\n"
-        "x, y, z, k, t and n, which read 0; pi; the operators + - * / ^, all left-associative\n"
+        "x, y and z, which read 0; the parameters k, t and n, 0 unless --set gives them a value\n"
+        "(scenes keep them); pi; the operators + - * / ^, all left-associative\n"
         "(2^3^2 = 64), and a unary minus at the start or after \"(\" that binds like + and -\n"
         "(-r^2 = -(r^2)); the functions sin cos tan arctan arcsin arccos exp ln sqr (square)\n"
         "sqrt abs fa (factorial), the argument always in parentheses. Case does not matter. No spaces\n"
@@ -567,7 +592,10 @@ std::string CommandText(const TPanelTexts& texts, const TPictureStyle& style, bo
     const TPictureStyle defaults;
     for (const TStyleOption& row : StyleOptions()) {
         if (!row.Remembered || row.Get(style) == row.Get(defaults)) continue;
-        if (row.Value.empty())
+        if (row.Parameter) {
+            // A range has no option: it is the sliders', kept in scenes and the settings.
+            if (row.Name.size() == 1) valued("set", std::string(row.Name) + "=" + row.Get(style));
+        } else if (row.Value.empty())
             option(row.Switch);
         else
             valued(row.Name, row.Get(style));
@@ -698,7 +726,11 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
         return 2;
     }
     // A letter that reads 0 draws a picture all the same, often not the one meant: said before it.
-    for (const std::string& note : UnsetLetterNotes(PictureTexts(commandLine))) PrintLine(err, "note: " + note);
+    // A parameter given a value, also 0 by --set, reads the user's value.
+    std::string valued = ValuedParameters(commandLine.Style.Parameters);
+    for (const std::string& name : commandLine.StyleGiven)
+        if (name.size() == 1 && FindParameter(name[0])) valued += name;
+    for (const std::string& note : UnsetLetterNotes(PictureTexts(commandLine), valued)) PrintLine(err, "note: " + note);
     const bool animated = commandLine.Turntable > 0 && format->Animated();
     const std::int64_t need = PictureMemory(commandLine, *format) + (animated ? AnimationMemory(commandLine, *format) : 0);
     const std::int64_t available = AvailableMemory();

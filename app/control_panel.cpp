@@ -403,7 +403,8 @@ void TControl_Panel::ShowFieldHint(QLineEdit* edit, const TPanelField& field) {
             }
         } else {
             const auto formula = std::find(FormulaFields.begin(), FormulaFields.end(), field.Field);
-            for (const std::string& note : UnsetLetterNotes(text, static_cast<int>(formula - FormulaFields.begin()))) {
+            const std::string valued = view_ ? ValuedParameters(view_->Style().Parameters) : std::string();
+            for (const std::string& note : UnsetLetterNotes(text, static_cast<int>(formula - FormulaFields.begin()), valued)) {
                 tip += QStringLiteral("\n") + ToQ(note);
                 warned = true;
             }

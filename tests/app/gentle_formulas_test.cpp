@@ -67,6 +67,11 @@ TEST(UnsetLetters, ANoteOnStandardErrorAndTheSamePictureAndStatus) {
           "note: n reads 0 in y(r,s); the parameters are r and s"}, 0},
         {"a message all the same", {"--x", "r/z"}, {"--x", "r/0"},
          {"note: z reads 0 in x(r,s); the parameters are r and s"}, 1},
+        {"a parameter given a value, also 0, is no letter without one",
+         {"--x", "r+t", "--y", "k*n+s", "--set", "k=2", "--set=t=0"}, {"--x", "r+0", "--y", "2*0+s"},
+         {"note: n reads 0 in y(r,s); the parameters are r and s"}, 0},
+        {"a parameter set to a formula of no variable", {"--z", "n*sin(s)", "--set", "n=-pi/4"},
+         {"--z", "(-0.7853981633974483)*sin(s)"}, {}, 0},
         {"exp holds no x", {"--z", "exp(r/9)"}, {"--z", "exp(r/9)"}, {}, 0},
         {"a formula that does not compile", {"--z", "x*("}, {"--z", "x*("}, {}, 1},
     };
