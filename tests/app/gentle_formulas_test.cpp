@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,25 @@ TEST_F(AppTest, TheFieldsFrameUnsetLettersYellowAndHintAtSpacesAndValues) {
         EXPECT_FALSE(edit->property("fieldProblem").toBool());
         EXPECT_FALSE(edit->property("fieldWarning").toBool());
     }
+
+    // A parameter that the style gives a value, as a scene does, is no letter without one.
+    QLineEdit* z = Panel->Edit(&TPanelTexts::EditRovZ);
+    z->setText("k*sin(s)+n");
+    EXPECT_TRUE(z->toolTip().contains("k reads 0 in z(r,s)"));
+    TPictureStyle valued;
+    valued.Parameters.K.Value = 2;
+    View().SetStyle(valued);
+    QTest::qWait(50);
+    EXPECT_FALSE(z->toolTip().contains("k reads 0")) << z->toolTip().toStdString();
+    EXPECT_TRUE(z->toolTip().contains("n reads 0 in z(r,s)"));
+    EXPECT_TRUE(z->property("fieldWarning").toBool());
+    valued.Parameters.N.Value = -1;
+    View().SetStyle(valued);
+    QTest::qWait(50);
+    EXPECT_FALSE(z->property("fieldWarning").toBool());
+    View().SetStyle(TPictureStyle{});
+    QTest::qWait(50);
+    z->setText(QString::fromStdString(TPanelTexts{}.EditRovZ));
 
     // Start draws a noted formula as the same formula with the letter as 0.
     Panel->Edit(&TPanelTexts::EditRovZ)->setText("x^2-y^2");
