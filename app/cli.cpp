@@ -153,6 +153,25 @@ bool SetParameterOption(TCommandLine& cl, const std::string& value, std::string&
     return true;
 }
 
+// --animate NAME=FROM:TO:FRAMES: FROM and TO as --set reads a value.
+bool SetAnimate(TCommandLine& cl, const std::string& value, std::string& error) {
+    const std::size_t equals = value.find('=');
+    const TParameterName* parameter = equals == 1 ? FindParameter(value[0]) : nullptr;
+    const std::string range = parameter ? value.substr(2) : std::string();
+    const std::size_t first = range.find(':');
+    const std::size_t second = first == std::string::npos ? first : range.find(':', first + 1);
+    TAnimatedParameter animate{parameter ? parameter->Letter : '\0'};
+    if (!parameter || second == std::string::npos || !ReadParameterValue(range.substr(0, first), animate.From) ||
+        !ReadParameterValue(range.substr(first + 1, second - first - 1), animate.To) ||
+        !ParseInt(range.substr(second + 1), MinTurntable, MaxTurntable, animate.Frames)) {
+        error = "option '--animate' needs NAME=FROM:TO:FRAMES with NAME one of k, t and n, FROM and TO numbers and "
+                "FRAMES from 2 to 3600, not '" + value + "'";
+        return false;
+    }
+    cl.Animate = animate;
+    return true;
+}
+
 template <bool TCommandLine::*Flag>
 bool SetFlag(TCommandLine& cl, const std::string&, std::string&) {
     cl.*Flag = true;
@@ -171,6 +190,7 @@ constexpr TOption Options[] = {
     {"size", "WxH", "600x400", "picture size in pixels, 16 to 16384 each (also the view's)", SetSize},
     {"fit", "", "off", "fit the drawing window (x1, x2, y1, y2) to the surface", SetFlag<&TCommandLine::Fit>},
     {"turntable", "N", "off", "N pictures 360/N degrees apart: one .gif/.webp, or FILE-000...", SetTurntable},
+    {"animate", "P=A:B:N", "off", "P (k, t or n) from A to B in N frames: .gif/.webp or FILE-000...", SetAnimate},
     {"fps", "F", "24", "frames a second of an animated turntable, 1 to 50", SetFps},
     {"dpi", "D", "72", "resolution of a .pdf or .eps page: a pixel is 72/D points", SetDpi},
     {"print-command", "", "", "print the command that draws these fields and style, and exit",
@@ -205,7 +225,7 @@ std::string_view SwitchValue(const TStyleOption& option) { return option.Switch.
 
 // Options that only a picture drawn without the windows uses.
 bool NeedsPicture(std::string_view name) {
-    return name == "fit" || name == "turntable" || name == "fps" || name == "dpi";
+    return name == "fit" || name == "turntable" || name == "animate" || name == "fps" || name == "dpi";
 }
 
 // What to type instead of a text that is not a number, where a common slip explains it.
@@ -261,9 +281,10 @@ TPanelTexts PictureTexts(const TCommandLine& cl) {
 
 // The horizontal angles of the pictures: one, or a turntable's.
 std::vector<std::string> PictureAngles(const TCommandLine& cl) {
-    const int pictures = cl.Turntable > 0 ? cl.Turntable : 1;
+    const int pictures = PictureCount(cl);
     std::vector<std::string> angles;
-    for (int k = 0; k < pictures; ++k) angles.push_back(TurntableAngleText(cl.Texts.EditAlfa, k, pictures));
+    for (int k = 0; k < pictures; ++k)
+        angles.push_back(cl.Turntable > 0 ? TurntableAngleText(cl.Texts.EditAlfa, k, pictures) : cl.Texts.EditAlfa);
     return angles;
 }
 
@@ -281,7 +302,12 @@ bool FitPictures(const TCommandLine& cl, TPanelTexts& texts, std::string& reason
     sampled.View.Sink = &bounds;
     TMessage ending = TMessage::None;
     bool first = true;
-    for (const std::string& angle : PictureAngles(cl)) {
+    // An animation's frames sample the surface anew, each with its value: one window holds them all.
+    for (int k = 0; k < cl.Animate.Frames; ++k)
+        if (const TMessage end = AddPlaneBounds(bounds, texts, FrameCommandLine(cl, k).Style, cl.SkipUndefined);
+            ending == TMessage::None)
+            ending = end;
+    for (const std::string& angle : cl.Animate.Frames > 0 ? std::vector<std::string>{} : PictureAngles(cl)) {
         TPanelTexts frame = texts;
         frame.EditAlfa = angle;
         if (first) {
@@ -481,6 +507,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& comman
         error = "option '--turntable' draws many pictures; --print-command prints the command of one";
         return false;
     }
+    if (commandLine.PrintCommand && commandLine.Animate.Frames > 0 && !exits) {
+        error = "option '--animate' draws many pictures; --print-command prints the command of one";
+        return false;
+    }
+    if (commandLine.Turntable > 0 && commandLine.Animate.Frames > 0 && !exits) {
+        error = "option '--animate' steps a parameter and --turntable the angle: one of them at a time";
+        return false;
+    }
     return true;
 }
 
@@ -556,7 +590,7 @@ std::string UsageText(const std::string& program) {
         "  veskorad --turntable 36 --render spin.png   spin-000.png ... spin-035.png, 10 degrees apart\n"
         "  veskorad --example torus --fit --turntable 120 --fps 30 --render spin.gif   a 4-second loop\n"
         "  veskorad --example seashell --hidden --render shell.pdf   a page for a paper or a slide\n"
-        "  veskorad --example klein --save-scene klein.vsk   a scene file; veskorad klein.vsk opens it\n"
+        "  veskorad --example klein --save-scene klein.vsk   a scene file; veskorad klein.vsk opens it\n"        "  veskorad --z 't*sin(s)' --set k=2 --animate t=-2:2:48 --render wave.gif   t from -2 to 2\n"
         "  veskorad --example klein --hidden --shade --axes --steps 80 --render klein.png\n"
         "  veskorad --example sphere --shade --box --colorbar --fit --title Sphere --render sphere.pdf\n"
         "                                       a box with ticks and a colour bar, framed to hold them\n"
@@ -629,7 +663,7 @@ int RenderPictures(const TCommandLine& commandLine, const TOutputFormat& format,
             return 2;
         }
     }
-    if (commandLine.Turntable > 0 && format.Animated()) {
+    if (PictureCount(commandLine) > 1 && format.Animated()) {
         // One animated file, its frames in the window fitted above for all of them.
         TCommandLine frames = commandLine;
         frames.Texts = texts;
@@ -638,6 +672,7 @@ int RenderPictures(const TCommandLine& commandLine, const TOutputFormat& format,
         return RenderAnimation(frames, format, program, err);
     }
     const std::vector<std::string> angles = PictureAngles(commandLine);
+    const std::vector<std::string> labels = FrameLabels(commandLine, angles);
     const int pictures = static_cast<int>(angles.size());
     std::vector<std::string> files(pictures, path);
     std::vector<TPictureResult> results(pictures);
@@ -651,9 +686,10 @@ int RenderPictures(const TCommandLine& commandLine, const TOutputFormat& format,
         for (int k = next++; k < pictures && k < firstFailed; k = next++) {
             TPanelTexts frame = texts;
             frame.EditAlfa = angles[k];
-            if (commandLine.Turntable > 0) files[k] = TurntableFileName(path, k, pictures);
+            if (pictures > 1) files[k] = TurntableFileName(path, k, pictures);
             try {
-                results[k] = RenderPicture(commandLine, frame, files[k], format, pictures > 1 ? nullptr : &progress);
+                results[k] = RenderPicture(commandLine.Animate.Frames > 0 ? FrameCommandLine(commandLine, k) : commandLine,
+                                           frame, files[k], format, pictures > 1 ? nullptr : &progress);
             } catch (const std::bad_alloc&) {
                 results[k].OutOfMemory = true;
             }
@@ -693,7 +729,7 @@ int RenderPictures(const TCommandLine& commandLine, const TOutputFormat& format,
             while (last + 1 < reported && results[last + 1].Message == result.Message &&
                    results[last + 1].Note == result.Note)
                 ++last;
-            const std::string prefix = FramesPrefix(angles, k, last);
+            const std::string prefix = FramesPrefix(labels, k, last, FrameLabelName(commandLine));
             if (result.Message != TMessage::None)
                 ReportMessage(err, prefix, MessageText(result.Message), result.Detail, result.Pointer, result.Hint);
             else
@@ -704,8 +740,9 @@ int RenderPictures(const TCommandLine& commandLine, const TOutputFormat& format,
     if (failedAt < pictures) {
         PrintLine(err, program + ": cannot write '" + files[failedAt] + "': " + results[failedAt].Reason);
         if (pictures > 1)
-            PrintLine(err, program + ": the turntable stops at frame " + std::to_string(failedAt) + " (alpha " +
-                               angles[failedAt] + "): " + WrittenFramesText(failedAt));
+            PrintLine(err, program + (commandLine.Animate.Frames > 0 ? ": the animation" : ": the turntable") +
+                               " stops at frame " + std::to_string(failedAt) + " (" + FrameLabelName(commandLine) + " " +
+                               labels[failedAt] + "): " + WrittenFramesText(failedAt));
         return 2;
     }
     return status;
@@ -730,8 +767,9 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
     std::string valued = ValuedParameters(commandLine.Style.Parameters);
     for (const std::string& name : commandLine.StyleGiven)
         if (name.size() == 1 && FindParameter(name[0])) valued += name;
+    if (commandLine.Animate.Frames > 0) valued += commandLine.Animate.Letter;
     for (const std::string& note : UnsetLetterNotes(PictureTexts(commandLine), valued)) PrintLine(err, "note: " + note);
-    const bool animated = commandLine.Turntable > 0 && format->Animated();
+    const bool animated = PictureCount(commandLine) > 1 && format->Animated();
     const std::int64_t need = PictureMemory(commandLine, *format) + (animated ? AnimationMemory(commandLine, *format) : 0);
     const std::int64_t available = AvailableMemory();
     try {

@@ -14,6 +14,7 @@
 #include "app/formula_fault.hpp"
 #include "app/picture_memory.hpp"
 #include "app/progress.hpp"
+#include "formula/fpenv.hpp"
 #include "plot/field_text.hpp"
 #include "plot/fit.hpp"
 #include "view/canvas.hpp"
@@ -32,11 +33,43 @@ struct TAtExit {
 
 }  // namespace
 
-std::string FramesPrefix(const std::vector<std::string>& angles, std::size_t first, std::size_t last) {
+std::string FramesPrefix(const std::vector<std::string>& angles, std::size_t first, std::size_t last,
+                         std::string_view name) {
     if (angles.size() < 2) return {};
-    if (first == last) return "frame " + std::to_string(first) + " (alpha " + angles[first] + "): ";
-    return "frames " + std::to_string(first) + " to " + std::to_string(last) + " (alpha " + angles[first] + " to " +
+    const std::string named = " (" + std::string(name) + " ";
+    if (first == last) return "frame " + std::to_string(first) + named + angles[first] + "): ";
+    return "frames " + std::to_string(first) + " to " + std::to_string(last) + named + angles[first] + " to " +
            angles[last] + "): ";
+}
+
+int PictureCount(const TCommandLine& cl) {
+    return cl.Turntable > 0 ? cl.Turntable : cl.Animate.Frames > 0 ? cl.Animate.Frames : 1;
+}
+
+double AnimatedValue(const TAnimatedParameter& animate, int k) {
+    FpClear();
+    const Extended step = (static_cast<Extended>(animate.To) - animate.From) / (animate.Frames - 1);
+    const double value = RoundToDouble(animate.From + k * step);
+    FpClear();
+    return value;
+}
+
+TCommandLine FrameCommandLine(const TCommandLine& cl, int k) {
+    TCommandLine frame = cl;
+    if (const TParameterName* parameter = FindParameter(cl.Animate.Letter); parameter && cl.Animate.Frames > 0)
+        (frame.Style.Parameters.*parameter->Member).Value = AnimatedValue(cl.Animate, k);
+    return frame;
+}
+
+std::vector<std::string> FrameLabels(const TCommandLine& cl, const std::vector<std::string>& angles) {
+    if (cl.Animate.Frames == 0) return angles;
+    std::vector<std::string> values;
+    for (int k = 0; k < cl.Animate.Frames; ++k) values.push_back(ShortestFieldText(AnimatedValue(cl.Animate, k)));
+    return values;
+}
+
+std::string FrameLabelName(const TCommandLine& cl) {
+    return cl.Animate.Frames > 0 ? std::string(1, cl.Animate.Letter) : std::string("alpha");
 }
 
 std::string TurntableAngleText(const std::string& alpha, int k, int n) {
@@ -94,9 +127,10 @@ void DrawPicture(const TCommandLine& cl, TPanelTexts texts, bool vector, TDrawnP
 
 int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const std::string& program, std::ostream& err) {
     const std::string& path = cl.RenderPath;
-    const int frames = cl.Turntable;
+    const int frames = PictureCount(cl);
     std::vector<TPanelTexts> texts(static_cast<std::size_t>(frames), cl.Texts);
-    for (int k = 0; k < frames; ++k) texts[k].EditAlfa = TurntableAngleText(cl.Texts.EditAlfa, k, frames);
+    if (cl.Turntable > 0)
+        for (int k = 0; k < frames; ++k) texts[k].EditAlfa = TurntableAngleText(cl.Texts.EditAlfa, k, frames);
     TCommandLine each = cl;
     if (cl.Fit) {
         // One window for all frames, so that the scale holds while the surface turns.
@@ -104,6 +138,13 @@ int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const s
         each.Fit = false;
         each.AutoY2 = false;
     }
+    // A turntable's frames differ in their texts, an animation's in the parameter's value.
+    const auto drawFrame = [&](int k, TDrawnPicture& picture) {
+        if (cl.Animate.Frames > 0)
+            DrawPicture(FrameCommandLine(each, k), texts[k], false, picture);
+        else
+            DrawPicture(each, texts[k], false, picture);
+    };
     TAnimationOptions options;
     options.Width = cl.Width;
     options.Height = cl.Height;
@@ -148,7 +189,7 @@ int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const s
             std::unique_ptr<TDrawnPicture> picture;
             try {
                 picture = std::make_unique<TDrawnPicture>();
-                DrawPicture(each, texts[k], false, *picture);
+                drawFrame(k, *picture);
             } catch (const std::bad_alloc&) {
                 picture.reset();
                 const std::lock_guard<std::mutex> guard(lock);
@@ -180,7 +221,7 @@ int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const s
             if (threads.empty()) {
                 // No helper: this thread draws each frame itself.
                 picture = std::make_unique<TDrawnPicture>();
-                DrawPicture(each, texts[done], false, *picture);
+                drawFrame(done, *picture);
             } else {
                 std::unique_lock<std::mutex> guard(lock);
                 changed.wait(guard, [&] { return ready[done % slots] != nullptr || outOfMemory; });
@@ -199,6 +240,7 @@ int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const s
     int status = 0;
     std::vector<std::string> angles;
     for (const TPanelTexts& frame : texts) angles.push_back(frame.EditAlfa);
+    angles = FrameLabels(cl, angles);
     for (int k = 0; k < done; ++k) {
         const auto& [message, detail] = messages[k];
         if (message == TMessage::None) continue;
@@ -206,7 +248,7 @@ int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const s
         if (k == 0 || message != messages[k - 1].first) {
             int last = k;
             while (last + 1 < done && messages[last + 1].first == message) ++last;
-            PrintLine(err, FramesPrefix(angles, static_cast<std::size_t>(k), static_cast<std::size_t>(last)) +
+            PrintLine(err, FramesPrefix(angles, static_cast<std::size_t>(k), static_cast<std::size_t>(last), FrameLabelName(cl)) +
                                MessageText(message));
             if (!detail.empty()) PrintLines(err, detail);
         }

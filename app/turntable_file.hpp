@@ -4,6 +4,7 @@
 #include <ostream>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/command_line.hpp"
@@ -18,8 +19,24 @@
 std::string TurntableAngleText(const std::string& alpha, int k, int n);
 
 // Which pictures of a turntable a line speaks for: "frame 17 (alpha 200): ", or "frames 3 to 7
-// (alpha 30 to 70): " for a run of them; nothing for a single picture.
-std::string FramesPrefix(const std::vector<std::string>& angles, std::size_t first, std::size_t last);
+// (alpha 30 to 70): " for a run of them; nothing for a single picture. An animation names its
+// parameter instead of alpha, with the values of the frames.
+std::string FramesPrefix(const std::vector<std::string>& angles, std::size_t first, std::size_t last,
+                         std::string_view name = "alpha");
+
+// The number of pictures that the command line draws: a turntable's, an animation's, or one.
+int PictureCount(const TCommandLine& commandLine);
+
+// The animated parameter's value in frame k: FROM + k q, with q = (TO - FROM) / (FRAMES - 1) in
+// extended precision, rounded once to a double.
+double AnimatedValue(const TAnimatedParameter& animate, int k);
+
+// The command line of picture k: for an animation, --set with the parameter's value of that frame.
+TCommandLine FrameCommandLine(const TCommandLine& commandLine, int k);
+
+// The label of each picture in the lines that speak for frames: the angle, or the parameter's value.
+std::vector<std::string> FrameLabels(const TCommandLine& commandLine, const std::vector<std::string>& angles);
+std::string FrameLabelName(const TCommandLine& commandLine);
 
 // The name of picture k of an n-picture turntable: "-" and k with at least three digits before the
 // suffix (from the last dot of the file's name; at the end when it has none).
@@ -38,8 +55,9 @@ struct TDrawnPicture {
 void DrawPicture(const TCommandLine& commandLine, TPanelTexts texts, bool vector, TDrawnPicture& picture,
                  TProgress* progress = nullptr);
 
-// The turntable of --turntable N as the frames of one animated file: frame k is the picture that
-// --render draws with the horizontal angle of picture k, drawn on up to four threads (as many as
+// The turntable of --turntable N (or the animation of --animate) as the frames of one animated
+// file: frame k is the picture that --render draws with the horizontal angle of picture k (or
+// with --set and the parameter's value of frame k), drawn on up to four threads (as many as
 // the memory holds and the system starts; none: this thread draws) and encoded in order, into
 // the file as they come where the format allows. With --fit, one window holds the surface in
 // every frame. The exit status as RenderToFile's; std::bad_alloc when the memory runs out, with
