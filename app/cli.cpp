@@ -303,10 +303,10 @@ bool FitPictures(const TCommandLine& cl, TPanelTexts& texts, std::string& reason
     TMessage ending = TMessage::None;
     bool first = true;
     // An animation's frames sample the surface anew, each with its value: one window holds them all.
-    for (int k = 0; k < cl.Animate.Frames; ++k)
-        if (const TMessage end = AddPlaneBounds(bounds, texts, FrameCommandLine(cl, k).Style, cl.SkipUndefined);
-            ending == TMessage::None)
-            ending = end;
+    for (int k = 0; k < cl.Animate.Frames; ++k) {
+        const TMessage end = AddPlaneBounds(bounds, texts, FrameCommandLine(cl, k).Style, cl.SkipUndefined);
+        if (ending == TMessage::None) ending = end;
+    }
     for (const std::string& angle : cl.Animate.Frames > 0 ? std::vector<std::string>{} : PictureAngles(cl)) {
         TPanelTexts frame = texts;
         frame.EditAlfa = angle;
@@ -590,7 +590,8 @@ std::string UsageText(const std::string& program) {
         "  veskorad --turntable 36 --render spin.png   spin-000.png ... spin-035.png, 10 degrees apart\n"
         "  veskorad --example torus --fit --turntable 120 --fps 30 --render spin.gif   a 4-second loop\n"
         "  veskorad --example seashell --hidden --render shell.pdf   a page for a paper or a slide\n"
-        "  veskorad --example klein --save-scene klein.vsk   a scene file; veskorad klein.vsk opens it\n"        "  veskorad --z 't*sin(s)' --set k=2 --animate t=-2:2:48 --render wave.gif   t from -2 to 2\n"
+        "  veskorad --example klein --save-scene klein.vsk   a scene file; veskorad klein.vsk opens it\n"
+        "  veskorad --z 't*sin(s)' --set k=2 --animate t=-2:2:48 --render wave.gif   t from -2 to 2\n"
         "  veskorad --example klein --hidden --shade --axes --steps 80 --render klein.png\n"
         "  veskorad --example sphere --shade --box --colorbar --fit --title Sphere --render sphere.pdf\n"
         "                                       a box with ticks and a colour bar, framed to hold them\n"
@@ -627,7 +628,7 @@ std::string CommandText(const TPanelTexts& texts, const TPictureStyle& style, bo
     for (const TStyleOption& row : StyleOptions()) {
         if (!row.Remembered || row.Get(style) == row.Get(defaults)) continue;
         if (row.Parameter) {
-            // A range has no option: it is the sliders', kept in scenes and the settings.
+            // A range and step have no option of their own; scenes and the settings keep them.
             if (row.Name.size() == 1) valued("set", std::string(row.Name) + "=" + row.Get(style));
         } else if (row.Value.empty())
             option(row.Switch);

@@ -11,7 +11,7 @@
 #include "formula/eval.hpp"
 
 struct TParameter {
-    double Value = 0;  // 0, what the letter read before it was a parameter: a picture without parameters stays as it was
+    double Value = 0;  // as the letter read before it was a parameter: a picture without one stays as it was
     double Low = -5, High = 5, Step = 0.1;
     bool operator==(const TParameter&) const = default;
 };

@@ -32,6 +32,12 @@ TDrawn Draw(const TPanelTexts& texts, const TPictureStyle& style) {
     return {plot.View.Canvas.Bitmap, plot.Record.Points};
 }
 
+TPictureStyle Shaded(bool shaded) {
+    TPictureStyle style;
+    style.Hidden = style.Shade = shaded;
+    return style;
+}
+
 TEST(Parameters, AFormulaReadingOneDrawsAsTheFormulaWithItsValueWrittenIn) {
     struct Case {
         char letter;
@@ -47,8 +53,7 @@ TEST(Parameters, AFormulaReadingOneDrawsAsTheFormulaWithItsValueWrittenIn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula + " at " + c.value);
-        TPictureStyle style;
-        style.Hidden = style.Shade = c.shaded;
+        TPictureStyle style = Shaded(c.shaded);
         TPanelTexts reading;
         reading.*c.field = c.formula;
         TParameter& parameter = style.Parameters.*FindParameter(c.letter)->Member;
@@ -56,11 +61,11 @@ TEST(Parameters, AFormulaReadingOneDrawsAsTheFormulaWithItsValueWrittenIn) {
         const TDrawn set = Draw(reading, style);
         TPanelTexts written;
         written.*c.field = WrittenIn(c.formula, c.letter, c.value);
-        const TDrawn plain = Draw(written, TPictureStyle{.Hidden = c.shaded, .Shade = c.shaded});
+        const TDrawn plain = Draw(written, Shaded(c.shaded));
         EXPECT_TRUE(SamePixels(set.Bitmap, plain.Bitmap));
         ASSERT_EQ(set.Points.size(), plain.Points.size());
         EXPECT_EQ(std::memcmp(set.Points.data(), plain.Points.data(), set.Points.size() * sizeof(TPoint3D)), 0);
-        EXPECT_FALSE(SamePixels(set.Bitmap, Draw(reading, TPictureStyle{.Hidden = c.shaded, .Shade = c.shaded}).Bitmap))
+        EXPECT_FALSE(SamePixels(set.Bitmap, Draw(reading, Shaded(c.shaded)).Bitmap))
             << "the value reaches the picture";
     }
 }
