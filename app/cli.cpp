@@ -59,6 +59,8 @@ struct TOption {
     TApply Apply;
 };
 
+std::string NumberHint(const std::string& text);
+
 bool ParseInt(const std::string& text, int low, int high, int& value) {
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     return result.ec == std::errc() && result.ptr == text.data() + text.size() && value >= low && value <= high;
@@ -126,6 +128,44 @@ bool SetRender(TCommandLine& cl, const std::string& value, std::string& error) {
     return true;
 }
 
+// --set NAME=VALUE: one of the parameters, its value read as a field's number.
+bool SetParameterOption(TCommandLine& cl, const std::string& value, std::string& error) {
+    const std::size_t equals = value.find('=');
+    const TParameterName* parameter = equals == 1 ? FindParameter(value[0]) : nullptr;
+    const TStyleOption* row = parameter ? FindStyleOption(std::string(1, parameter->Letter)) : nullptr;
+    if (!row) {
+        error = "option '--set' needs NAME=VALUE with NAME one of k, t and n, not '" + value + "'";
+        return false;
+    }
+    const std::string number = value.substr(equals + 1);
+    std::string why;
+    if (!row->Set(cl.Style, number, why)) {
+        error = "option '--set' " + std::string(row->Name) + ": '" + number + "' is not a number" + NumberHint(number);
+        return false;
+    }
+    cl.StyleGiven.emplace_back(row->Name);
+    return true;
+}
+
+// --animate NAME=FROM:TO:FRAMES: FROM and TO as --set reads a value.
+bool SetAnimate(TCommandLine& cl, const std::string& value, std::string& error) {
+    const std::size_t equals = value.find('=');
+    const TParameterName* parameter = equals == 1 ? FindParameter(value[0]) : nullptr;
+    const std::string range = parameter ? value.substr(2) : std::string();
+    const std::size_t first = range.find(':');
+    const std::size_t second = first == std::string::npos ? first : range.find(':', first + 1);
+    TAnimatedParameter animate{parameter ? parameter->Letter : '\0'};
+    if (!parameter || second == std::string::npos || !ReadParameterValue(range.substr(0, first), animate.From) ||
+        !ReadParameterValue(range.substr(first + 1, second - first - 1), animate.To) ||
+        !ParseInt(range.substr(second + 1), MinTurntable, MaxTurntable, animate.Frames)) {
+        error = "option '--animate' needs NAME=FROM:TO:FRAMES with NAME one of k, t and n, FROM and TO numbers and "
+                "FRAMES from 2 to 3600, not '" + value + "'";
+        return false;
+    }
+    cl.Animate = animate;
+    return true;
+}
+
 template <bool TCommandLine::*Flag>
 bool SetFlag(TCommandLine& cl, const std::string&, std::string&) {
     cl.*Flag = true;
@@ -136,6 +176,7 @@ constexpr TOption Options[] = {
     {"example", "NAME", "none", "all fourteen fields from an example; later options change some", SetExample},
     {"scene", "FILE", "", "fields and style from a scene file (.vsk; FILE.vsk alone too)", SetScene},
     {"save-scene", "FILE", "", "write fields and style as a scene file (.vsk), no window", SetSaveScene},
+    {"set", "NAME=V", "0", "give k, t or n the value V in every formula; repeatable", SetParameterOption},
     {"list-examples", "", "", "list the examples' names and exit", SetFlag<&TCommandLine::ListExamples>},
     {"skip-undefined", "", "off", "leave out points where a formula fails and draw the rest",
      SetFlag<&TCommandLine::SkipUndefined>},
@@ -144,6 +185,7 @@ constexpr TOption Options[] = {
     {"fit", "", "off", "fit the drawing window (x1, x2, y1, y2) to the surface", SetFlag<&TCommandLine::Fit>},
     {"turntable", "N", "off", "N pictures 360/N degrees apart: one .gif/.webp, or FILE-000...",
      SetInRange<&TCommandLine::Turntable, MinTurntable, MaxTurntable, "option '--turntable' needs a number of pictures from ">},
+    {"animate", "P=A:B:N", "off", "P (k, t or n) from A to B in N frames: .gif/.webp or FILE-000...", SetAnimate},
     {"fps", "F", "24", Joined<"frames a second of an animated turntable, ", FpsRange>,
      SetInRange<&TCommandLine::Fps, MinFps, MaxFps, "option '--fps' needs a number of frames a second from ">},
     {"dpi", "D", "72", "resolution of a .pdf or .eps page: a pixel is 72/D points",
@@ -171,7 +213,7 @@ std::size_t FieldIndex(std::string_view name) {
 // any other by its name.
 const TStyleOption* FindStyleSwitch(std::string_view name) {
     for (const TStyleOption& option : StyleOptions())
-        if ((option.Value.empty() ? option.Switch : option.Name) == name) return &option;
+        if (!option.Parameter && (option.Value.empty() ? option.Switch : option.Name) == name) return &option;
     return nullptr;
 }
 
@@ -180,7 +222,7 @@ std::string_view SwitchValue(const TStyleOption& option) { return option.Switch.
 
 // Options that only a picture drawn without the windows uses.
 bool NeedsPicture(std::string_view name) {
-    return name == "fit" || name == "turntable" || name == "fps" || name == "dpi";
+    return name == "fit" || name == "turntable" || name == "animate" || name == "fps" || name == "dpi";
 }
 
 // What to type instead of a text that is not a number, where a common slip explains it.
@@ -236,9 +278,10 @@ TPanelTexts PictureTexts(const TCommandLine& cl) {
 
 // The horizontal angles of the pictures: one, or a turntable's.
 std::vector<std::string> PictureAngles(const TCommandLine& cl) {
-    const int pictures = cl.Turntable > 0 ? cl.Turntable : 1;
+    const int pictures = PictureCount(cl);
     std::vector<std::string> angles;
-    for (int k = 0; k < pictures; ++k) angles.push_back(TurntableAngleText(cl.Texts.EditAlfa, k, pictures));
+    for (int k = 0; k < pictures; ++k)
+        angles.push_back(cl.Turntable > 0 ? TurntableAngleText(cl.Texts.EditAlfa, k, pictures) : cl.Texts.EditAlfa);
     return angles;
 }
 
@@ -250,7 +293,12 @@ bool FitPictures(const TCommandLine& cl, TPanelTexts& texts, std::string& reason
     TPlotState sampled;
     TMessage ending = TMessage::None;
     bool first = true;
-    for (const std::string& angle : PictureAngles(cl)) {
+    // An animation's frames sample the surface anew, each with its value: one window holds them all.
+    for (int k = 0; k < cl.Animate.Frames; ++k) {
+        const TMessage end = AddPlaneBounds(bounds, texts, FrameCommandLine(cl, k).Style, cl.SkipUndefined);
+        if (ending == TMessage::None) ending = end;
+    }
+    for (const std::string& angle : cl.Animate.Frames > 0 ? std::vector<std::string>{} : PictureAngles(cl)) {
         TPanelTexts frame = texts;
         frame.EditAlfa = angle;
         if (first) {
@@ -432,6 +480,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& comman
         error = "option '--turntable' draws many pictures; --print-command prints the command of one";
         return false;
     }
+    if (commandLine.PrintCommand && commandLine.Animate.Frames > 0 && !exits) {
+        error = "option '--animate' draws many pictures; --print-command prints the command of one";
+        return false;
+    }
+    if (commandLine.Turntable > 0 && commandLine.Animate.Frames > 0 && !exits) {
+        error = "option '--animate' steps a parameter and --turntable the angle: one of them at a time";
+        return false;
+    }
     return true;
 }
 
@@ -462,6 +518,7 @@ std::string UsageText(const std::string& program) {
     text += "\nThe picture's style (with or without --render; the windows remember it):\n";
     const TPictureStyle defaults;
     for (const TStyleOption& option : StyleOptions()) {
+        if (option.Parameter) continue;
         std::string left = "  --" + std::string(option.Value.empty() ? option.Switch : option.Name);
         if (!option.Value.empty()) left += " " + std::string(option.Value);
         text += HelpLine(left, option.Help, option.Value.empty() ? std::string() : option.Get(defaults));
@@ -477,7 +534,8 @@ std::string UsageText(const std::string& program) {
     text +=
         "\n"
         "The formulas: numbers such as 2, 0.5 or 2,5 (no exponent part); the parameters r and s;\n"
-        "x, y, z, k, t and n, which read 0; pi; the operators + - * / ^, all left-associative\n"
+        "x, y and z, which read 0; the parameters k, t and n, 0 unless --set gives them a value\n"
+        "(scenes keep them); pi; the operators + - * / ^, all left-associative\n"
         "(2^3^2 = 64), and a unary minus at the start or after \"(\" that binds like + and -\n"
         "(-r^2 = -(r^2)); the functions sin cos tan arctan arcsin arccos exp ln sqr (square)\n"
         "sqrt abs fa (factorial), the argument always in parentheses. Case does not matter. No spaces\n"
@@ -506,6 +564,7 @@ std::string UsageText(const std::string& program) {
         "  veskorad --example torus --fit --turntable 120 --fps 30 --render spin.gif   a 4-second loop\n"
         "  veskorad --example seashell --hidden --render shell.pdf   a page for a paper or a slide\n"
         "  veskorad --example klein --save-scene klein.vsk   a scene file; veskorad klein.vsk opens it\n"
+        "  veskorad --z 't*sin(s)' --set k=2 --animate t=-2:2:48 --render wave.gif   t from -2 to 2\n"
         "  veskorad --example klein --hidden --shade --axes --steps 80 --render klein.png\n"
         "  veskorad --example sphere --shade --box --colorbar --fit --title Sphere --render sphere.pdf\n"
         "                                       a box with ticks and a colour bar, framed to hold them\n"
@@ -541,7 +600,10 @@ std::string CommandText(const TPanelTexts& texts, const TPictureStyle& style, bo
     const TPictureStyle defaults;
     for (const TStyleOption& row : StyleOptions()) {
         if (!row.Remembered || row.Get(style) == row.Get(defaults)) continue;
-        if (row.Value.empty())
+        if (row.Parameter) {
+            // A range and step have no option of their own; scenes and the settings keep them.
+            if (row.Name.size() == 1) valued("set", std::string(row.Name) + "=" + row.Get(style));
+        } else if (row.Value.empty())
             option(row.Switch);
         else
             valued(row.Name, row.Get(style));
@@ -569,7 +631,7 @@ int RenderPictures(const TCommandLine& commandLine, const TOutputFormat& format,
     if (format.Prepare) preparing = TryStartThread(format.Prepare);
     TPanelTexts texts;
     if (!FittedTexts(commandLine, texts, program, err)) return 2;
-    if (commandLine.Turntable > 0 && format.Animated()) {
+    if (PictureCount(commandLine) > 1 && format.Animated()) {
         // One animated file, its frames in the window fitted above for all of them.
         TCommandLine frames = commandLine;
         frames.Texts = texts;
@@ -578,6 +640,7 @@ int RenderPictures(const TCommandLine& commandLine, const TOutputFormat& format,
         return RenderAnimation(frames, format, program, err);
     }
     const std::vector<std::string> angles = PictureAngles(commandLine);
+    const std::vector<std::string> labels = FrameLabels(commandLine, angles);
     const int pictures = static_cast<int>(angles.size());
     std::vector<std::string> files(pictures, path);
     std::vector<TPictureResult> results(pictures);
@@ -591,9 +654,10 @@ int RenderPictures(const TCommandLine& commandLine, const TOutputFormat& format,
         for (int k = next++; k < pictures && k < firstFailed; k = next++) {
             TPanelTexts frame = texts;
             frame.EditAlfa = angles[k];
-            if (commandLine.Turntable > 0) files[k] = TurntableFileName(path, k, pictures);
+            if (pictures > 1) files[k] = TurntableFileName(path, k, pictures);
             try {
-                results[k] = RenderPicture(commandLine, frame, files[k], format, pictures > 1 ? nullptr : &progress);
+                results[k] = RenderPicture(commandLine.Animate.Frames > 0 ? FrameCommandLine(commandLine, k) : commandLine,
+                                           frame, files[k], format, pictures > 1 ? nullptr : &progress);
             } catch (const std::bad_alloc&) {
                 results[k].OutOfMemory = true;
             }
@@ -633,7 +697,7 @@ int RenderPictures(const TCommandLine& commandLine, const TOutputFormat& format,
             while (last + 1 < reported && results[last + 1].Message == result.Message &&
                    results[last + 1].Note == result.Note)
                 ++last;
-            const std::string prefix = FramesPrefix(angles, k, last);
+            const std::string prefix = FramesPrefix(labels, k, last, FrameLabelName(commandLine));
             if (result.Message != TMessage::None)
                 ReportMessage(err, prefix, MessageText(result.Message), result.Detail, result.Pointer, result.Hint);
             else
@@ -644,8 +708,9 @@ int RenderPictures(const TCommandLine& commandLine, const TOutputFormat& format,
     if (failedAt < pictures) {
         PrintLine(err, program + ": cannot write '" + files[failedAt] + "': " + results[failedAt].Reason);
         if (pictures > 1)
-            PrintLine(err, program + ": the turntable stops at frame " + std::to_string(failedAt) + " (alpha " +
-                               angles[failedAt] + "): " + WrittenFramesText(failedAt));
+            PrintLine(err, program + (commandLine.Animate.Frames > 0 ? ": the animation" : ": the turntable") +
+                               " stops at frame " + std::to_string(failedAt) + " (" + FrameLabelName(commandLine) + " " +
+                               labels[failedAt] + "): " + WrittenFramesText(failedAt));
         return 2;
     }
     return status;
@@ -666,8 +731,13 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
         return 2;
     }
     // A letter that reads 0 draws a picture all the same, often not the one meant: said before it.
-    for (const std::string& note : UnsetLetterNotes(PictureTexts(commandLine))) PrintLine(err, "note: " + note);
-    const bool animated = commandLine.Turntable > 0 && format->Animated();
+    // A parameter given a value, also 0 by --set, reads the user's value.
+    std::string valued = ValuedParameters(commandLine.Style.Parameters);
+    for (const std::string& name : commandLine.StyleGiven)
+        if (name.size() == 1 && FindParameter(name[0])) valued += name;
+    if (commandLine.Animate.Frames > 0) valued += commandLine.Animate.Letter;
+    for (const std::string& note : UnsetLetterNotes(PictureTexts(commandLine), valued)) PrintLine(err, "note: " + note);
+    const bool animated = PictureCount(commandLine) > 1 && format->Animated();
     const std::int64_t need = PictureMemory(commandLine, *format) + (animated ? AnimationMemory(commandLine, *format) : 0);
     const std::int64_t available = AvailableMemory();
     try {

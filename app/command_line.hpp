@@ -9,6 +9,13 @@
 #include "plot/style.hpp"
 #include "plot/texts.hpp"
 
+// --animate NAME=FROM:TO:FRAMES: the parameter NAME stepped from FROM to TO over FRAMES pictures.
+struct TAnimatedParameter {
+    char Letter = 0;  // k, t or n; 0: no animation
+    double From = 0, To = 0;
+    int Frames = 0;
+};
+
 struct TCommandLine {
     TPanelTexts Texts;
     std::array<bool, PanelFields.size()> Given{};  // by the index of PanelFields: set on the command line
@@ -21,6 +28,7 @@ struct TCommandLine {
     bool SizeGiven = false;   // without --render: the view's picture size
     bool Fit = false;         // the drawing window fitted to the surface
     int Turntable = 0;        // number of pictures with the horizontal angle stepped; 0: one picture
+    TAnimatedParameter Animate;  // pictures with a parameter stepped instead of the angle
     double Fps = 24;          // frames a second of an animated turntable
     double Dpi = 72;          // a vector page's resolution: a pixel is 72 / Dpi points
     std::string SaveScenePath;  // --save-scene: the fields and style written as a scene

@@ -239,6 +239,11 @@ void TControl_Panel::CreateView() {
     view_->SetFields(Texts());
     QObject::connect(view_.get(), &TDraw3D::FieldsWanted, this,
                      [this](const TPanelTexts& texts) { WriteFields(texts); });
+    // A parameter given a value is no longer a letter without one.
+    QObject::connect(view_.get(), &TDraw3D::StyleShown, this, [this] {
+        for (std::size_t i = 0; i < PanelFields.size(); ++i)
+            if (PanelFields[i].Role == TFieldRole::Formula) ShowFieldHint(edits_[i], PanelFields[i]);
+    });
     QObject::connect(view_.get(), &TDraw3D::FormulaMessageShown, this,
                      [this](const TFormulaFault& where, const TPanelTexts& plotted) {
                          FocusFormulaPart(where, plotted);
@@ -404,7 +409,8 @@ void TControl_Panel::ShowFieldHint(QLineEdit* edit, const TPanelField& field) {
             }
         } else {
             const auto formula = std::find(FormulaFields.begin(), FormulaFields.end(), field.Field);
-            for (const std::string& note : UnsetLetterNotes(text, static_cast<int>(formula - FormulaFields.begin()))) {
+            const std::string valued = view_ ? ValuedParameters(view_->Style().Parameters) : std::string();
+            for (const std::string& note : UnsetLetterNotes(text, static_cast<int>(formula - FormulaFields.begin()), valued)) {
                 tip += QStringLiteral("\n") + ToQ(note);
                 warned = true;
             }

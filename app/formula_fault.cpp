@@ -147,7 +147,7 @@ std::string MessageDetail(TMessage message, const TFormulaFault& fault, const TP
     return detail;
 }
 
-std::vector<std::string> UnsetLetterNotes(const std::string& text, int formula) {
+std::vector<std::string> UnsetLetterNotes(const std::string& text, int formula, std::string_view valued) {
     TPostfixCode code;
     if (CompileFormula(text, code) != TCompileStatus::Compiled) return {};
     const std::string read = VariablesRead(code);
@@ -156,15 +156,16 @@ std::vector<std::string> UnsetLetterNotes(const std::string& text, int formula) 
     for (const char letter : std::string_view("XYZKNT")) {
         if (read.find(letter) == std::string::npos) continue;
         const char lower = static_cast<char>(letter - 'A' + 'a');
+        if (valued.find(lower) != std::string_view::npos) continue;
         notes.push_back(std::string(1, lower) + " reads 0 in " + FormulaName(formula) + "; the parameters are r and s");
     }
     return notes;
 }
 
-std::vector<std::string> UnsetLetterNotes(const TPanelTexts& texts) {
+std::vector<std::string> UnsetLetterNotes(const TPanelTexts& texts, std::string_view valued) {
     std::vector<std::string> notes;
     for (int f = 0; f < 3; ++f)
-        for (std::string& note : UnsetLetterNotes(texts.*FormulaFields[f], f)) notes.push_back(std::move(note));
+        for (std::string& note : UnsetLetterNotes(texts.*FormulaFields[f], f, valued)) notes.push_back(std::move(note));
     return notes;
 }
 

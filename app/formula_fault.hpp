@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formula/eval.hpp"
@@ -48,10 +49,11 @@ std::string MessageDetail(TMessage message, const TFormulaFault& fault, const TP
 // What a formula that compiles reads without a value: a letter other than r and s reads 0, so
 // z = x^2-y^2 draws a flat plane. One line per letter, in the order x y z k n t:
 // "x reads 0 in z(r,s); the parameters are r and s". Empty for a formula that reads only r and s
-// or does not compile. `formula` is 0, 1, 2 for x(r,s), y(r,s), z(r,s).
-std::vector<std::string> UnsetLetterNotes(const std::string& text, int formula);
+// or does not compile. `formula` is 0, 1, 2 for x(r,s), y(r,s), z(r,s). The parameters among
+// `valued` (lower-case letters of k, t and n) have values of the user's and get no line.
+std::vector<std::string> UnsetLetterNotes(const std::string& text, int formula, std::string_view valued = {});
 // The same for the three formulas of the fields, in their order.
-std::vector<std::string> UnsetLetterNotes(const TPanelTexts& texts);
+std::vector<std::string> UnsetLetterNotes(const TPanelTexts& texts, std::string_view valued = {});
 
 // For a formula with a FormulaProblem that its spaces alone cause, what to type instead:
 // "write it without spaces: r*cos(s)"; empty otherwise.

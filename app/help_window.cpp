@@ -61,7 +61,9 @@ QString FormulaHelpHtml() {
         "says which value Start will use.</li>"
         "<li>Only r and s have values: <code>x</code>, <code>y</code>, <code>z</code>, <code>k</code>, "
         "<code>t</code> and <code>n</code> read 0, so <code>x^2-y^2</code> is a flat plane. A formula that reads "
-        "one of them is framed yellow, its tooltip naming the letter.</li></ul>"
+        "one of them is framed yellow, its tooltip naming the letter. The parameters <code>k</code>, "
+        "<code>t</code> and <code>n</code> read the values that a scene (or <code>--set</code> on the command "
+        "line) gives them, and are not framed then.</li></ul>"
         "<h3>Messages</h3><table border='1' cellpadding='3' cellspacing='0'>");
     for (const TMessageRow& row : MessageTable)
         if (row.Id != TMessage::None)

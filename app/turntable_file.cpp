@@ -15,6 +15,7 @@
 #include "app/picture_memory.hpp"
 #include "app/progress.hpp"
 #include "app/work_thread.hpp"
+#include "formula/fpenv.hpp"
 #include "plot/field_text.hpp"
 #include "view/canvas.hpp"
 
@@ -32,11 +33,43 @@ struct TAtExit {
 
 }  // namespace
 
-std::string FramesPrefix(const std::vector<std::string>& angles, std::size_t first, std::size_t last) {
+std::string FramesPrefix(const std::vector<std::string>& angles, std::size_t first, std::size_t last,
+                         std::string_view name) {
     if (angles.size() < 2) return {};
-    if (first == last) return "frame " + std::to_string(first) + " (alpha " + angles[first] + "): ";
-    return "frames " + std::to_string(first) + " to " + std::to_string(last) + " (alpha " + angles[first] + " to " +
+    const std::string named = " (" + std::string(name) + " ";
+    if (first == last) return "frame " + std::to_string(first) + named + angles[first] + "): ";
+    return "frames " + std::to_string(first) + " to " + std::to_string(last) + named + angles[first] + " to " +
            angles[last] + "): ";
+}
+
+int PictureCount(const TCommandLine& cl) {
+    return cl.Turntable > 0 ? cl.Turntable : cl.Animate.Frames > 0 ? cl.Animate.Frames : 1;
+}
+
+double AnimatedValue(const TAnimatedParameter& animate, int k) {
+    FpClear();
+    const Extended step = (static_cast<Extended>(animate.To) - animate.From) / (animate.Frames - 1);
+    const double value = RoundToDouble(animate.From + k * step);
+    FpClear();
+    return value;
+}
+
+TCommandLine FrameCommandLine(const TCommandLine& cl, int k) {
+    TCommandLine frame = cl;
+    if (const TParameterName* parameter = FindParameter(cl.Animate.Letter); parameter && cl.Animate.Frames > 0)
+        (frame.Style.Parameters.*parameter->Member).Value = AnimatedValue(cl.Animate, k);
+    return frame;
+}
+
+std::vector<std::string> FrameLabels(const TCommandLine& cl, const std::vector<std::string>& angles) {
+    if (cl.Animate.Frames == 0) return angles;
+    std::vector<std::string> values;
+    for (int k = 0; k < cl.Animate.Frames; ++k) values.push_back(ShortestFieldText(AnimatedValue(cl.Animate, k)));
+    return values;
+}
+
+std::string FrameLabelName(const TCommandLine& cl) {
+    return cl.Animate.Frames > 0 ? std::string(1, cl.Animate.Letter) : std::string("alpha");
 }
 
 std::string TurntableAngleText(const std::string& alpha, int k, int n) {
@@ -89,12 +122,21 @@ void PlotOffScreen(const TCommandLine& cl, const TPanelTexts& texts, bool vector
 
 namespace {
 
-// The frames' texts: the command line's, each with its horizontal angle.
+// The frames' texts: the command line's, each with its horizontal angle on a turntable.
 std::vector<TPanelTexts> FrameTexts(const TCommandLine& cl) {
-    const int frames = cl.Turntable;
+    const int frames = PictureCount(cl);
     std::vector<TPanelTexts> texts(static_cast<std::size_t>(frames), cl.Texts);
-    for (int k = 0; k < frames; ++k) texts[k].EditAlfa = TurntableAngleText(cl.Texts.EditAlfa, k, frames);
+    if (cl.Turntable > 0)
+        for (int k = 0; k < frames; ++k) texts[k].EditAlfa = TurntableAngleText(cl.Texts.EditAlfa, k, frames);
     return texts;
+}
+
+// Frame k: a turntable's frames differ in their texts, an animation's in the parameter's value.
+void DrawFrame(const TCommandLine& cl, const std::vector<TPanelTexts>& texts, int k, TDrawnPicture& picture) {
+    if (cl.Animate.Frames > 0)
+        PlotOffScreen(FrameCommandLine(cl, k), texts[k], false, picture);
+    else
+        PlotOffScreen(cl, texts[k], false, picture);
 }
 
 // The file and the encoder that writes into it: the file is declared first, so that the encoder
@@ -144,7 +186,7 @@ struct TFrameRing {
             std::unique_ptr<TDrawnPicture> picture;
             try {
                 picture = std::make_unique<TDrawnPicture>();
-                PlotOffScreen(cl, texts[k], false, *picture);
+                DrawFrame(cl, texts, k, *picture);
             } catch (const std::bad_alloc&) {
                 picture.reset();
                 const std::lock_guard<std::mutex> guard(Lock);
@@ -210,7 +252,7 @@ int DrawAndEncode(const TCommandLine& cl, const std::vector<TPanelTexts>& texts,
             if (threads.empty()) {
                 // No helper: this thread draws each frame itself.
                 picture = std::make_unique<TDrawnPicture>();
-                PlotOffScreen(cl, texts[done], false, *picture);
+                DrawFrame(cl, texts, done, *picture);
             } else {
                 picture = ring.Take(done);
                 if (!picture) break;
@@ -226,11 +268,12 @@ int DrawAndEncode(const TCommandLine& cl, const std::vector<TPanelTexts>& texts,
 }
 
 // The messages of the first `done` frames; the exit status they give.
-int ReportFrameMessages(const std::vector<std::pair<TMessage, std::string>>& messages, int done,
+int ReportFrameMessages(const TCommandLine& cl, const std::vector<std::pair<TMessage, std::string>>& messages, int done,
                         const std::vector<TPanelTexts>& texts, std::ostream& err) {
     int status = 0;
     std::vector<std::string> angles;
     for (const TPanelTexts& frame : texts) angles.push_back(frame.EditAlfa);
+    angles = FrameLabels(cl, angles);
     for (int k = 0; k < done; ++k) {
         const auto& [message, detail] = messages[k];
         if (message == TMessage::None) continue;
@@ -238,7 +281,7 @@ int ReportFrameMessages(const std::vector<std::pair<TMessage, std::string>>& mes
         if (k == 0 || message != messages[k - 1].first) {
             int last = k;
             while (last + 1 < done && messages[last + 1].first == message) ++last;
-            PrintLine(err, FramesPrefix(angles, static_cast<std::size_t>(k), static_cast<std::size_t>(last)) +
+            PrintLine(err, FramesPrefix(angles, static_cast<std::size_t>(k), static_cast<std::size_t>(last), FrameLabelName(cl)) +
                                MessageText(message));
             if (!detail.empty()) PrintLines(err, detail);
         }
@@ -260,10 +303,10 @@ int RenderAnimation(const TCommandLine& cl, const TOutputFormat& format, const s
     }
     std::vector<std::pair<TMessage, std::string>> messages(texts.size());
     bool encoded = true;
-    TProgress progress(!cl.Quiet, program, "frame", cl.Turntable);
+    TProgress progress(!cl.Quiet, program, "frame", PictureCount(cl));
     const int done = DrawAndEncode(cl, texts, DrawingHelpers(cl, format), *file.Encoder, messages, encoded, reason,
                                    progress);
-    const int status = ReportFrameMessages(messages, done, texts, err);
+    const int status = ReportFrameMessages(cl, messages, done, texts, err);
     if (!encoded || !file.Encoder->Finish(reason) || !file.File.Commit(reason)) {
         PrintLine(err, program + ": cannot write '" + path + "': " + (file.File.Failed() ? file.File.Reason() : reason));
         return 2;

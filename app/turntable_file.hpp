@@ -4,6 +4,7 @@
 #include <ostream>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/command_line.hpp"
@@ -19,8 +20,24 @@
 std::string TurntableAngleText(const std::string& alpha, int k, int n);
 
 // Which pictures of a turntable a line speaks for: "frame 17 (alpha 200): ", or "frames 3 to 7
-// (alpha 30 to 70): " for a run of them; nothing for a single picture.
-std::string FramesPrefix(const std::vector<std::string>& angles, std::size_t first, std::size_t last);
+// (alpha 30 to 70): " for a run of them; nothing for a single picture. An animation names its
+// parameter instead of alpha, with the values of the frames.
+std::string FramesPrefix(const std::vector<std::string>& angles, std::size_t first, std::size_t last,
+                         std::string_view name = "alpha");
+
+// The number of pictures that the command line draws: a turntable's, an animation's, or one.
+int PictureCount(const TCommandLine& commandLine);
+
+// The animated parameter's value in frame k: FROM + k q, with q = (TO - FROM) / (FRAMES - 1) in
+// extended precision, rounded once to a double.
+double AnimatedValue(const TAnimatedParameter& animate, int k);
+
+// The command line of picture k: for an animation, --set with the parameter's value of that frame.
+TCommandLine FrameCommandLine(const TCommandLine& commandLine, int k);
+
+// The label of each picture in the lines that speak for frames: the angle, or the parameter's value.
+std::vector<std::string> FrameLabels(const TCommandLine& commandLine, const std::vector<std::string>& angles);
+std::string FrameLabelName(const TCommandLine& commandLine);
 
 // The name of picture k of an n-picture turntable: "-" and k with at least three digits before the
 // suffix (from the last dot of the file's name; at the end when it has none).
@@ -42,12 +59,13 @@ struct TDrawnPicture {
 void PlotOffScreen(const TCommandLine& commandLine, const TPanelTexts& texts, bool vector, TDrawnPicture& picture,
                    TProgress* progress = nullptr);
 
-// The turntable of --turntable N as the frames of one animated file: frame k is the picture that
-// --render draws with the horizontal angle of picture k, drawn on up to three threads beside this
-// one (as many as the memory holds and the system starts; none: this thread draws) and encoded
-// in order by this one, into the file as they come where the format allows. The frames share the
+// The turntable of --turntable N (or the animation of --animate) as the frames of one animated
+// file: frame k is the picture that --render draws with the horizontal angle of picture k (or
+// with --set and the parameter's value of frame k), drawn on up to three threads beside this one
+// (as many as the memory holds and the system starts; none: this thread draws) and encoded in
+// order by this one, into the file as they come where the format allows. The frames share the
 // window of the command line's texts, which the caller has fitted for all of them where --fit
-// asks, so that the scale holds while the surface turns. The exit status as RenderToFile's; std::bad_alloc when the
-// memory runs out, with the temporary file removed.
+// asks, so that the scale holds while the surface turns or the value moves. The exit status as
+// RenderToFile's; std::bad_alloc when the memory runs out, with the temporary file removed.
 int RenderAnimation(const TCommandLine& commandLine, const TOutputFormat& format, const std::string& program,
                     std::ostream& err);

@@ -401,6 +401,7 @@ void TDraw3D::ShowStyle() {
     Action("back-tone")->setChecked(state_.Style.BackColour.has_value());
     rStepsBox_->setValue(state_.Style.RSteps);
     sStepsBox_->setValue(state_.Style.SSteps);
+    emit StyleShown();
 }
 
 void TDraw3D::StyleEdited() {

@@ -176,6 +176,8 @@ signals:
     void CurveDrawn(int samples);
     // A plot's thread handed its last `curves` curves to the screen at once, at a curve's end.
     void CurvesShown(int curves);
+    // The style shown changed; the parameters' values with it.
+    void StyleShown();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -3,10 +3,12 @@
 // a surface, send it and open it again.
 //
 //   # comments and blank lines are skipped
-//   veskorad-scene = 3          the format's version, the first key of the file (3 adds box and colorbar)
+//   veskorad-scene = 3          the format's version, the first key of the file (3 adds box and colorbar,
+//                               4 the parameters k, t and n)
 //   x1 = -8                     each field by its short name (PanelFields): a formula as typed,
 //                               a number as the value Start reads from the field
 //   hidden = off                each remembered style option by its name (StyleOptions)
+//   k = 1.5                     a parameter's value, and its range and step: k-range = -5:5:0.1
 //
 // A value runs to the end of its line, without the spaces around it. A value that begins or ends
 // with a space, begins with a double quote or holds a control character or bytes that are no
@@ -24,7 +26,7 @@
 
 class TWriteControl;
 
-inline constexpr int SceneVersion = 3;
+inline constexpr int SceneVersion = 4;
 inline constexpr std::string_view SceneSuffix = ".vsk";
 inline constexpr std::size_t MaxSceneBytes = 1 << 20;
 inline constexpr int MinPictureSide = 16, MaxPictureSide = 16384;

@@ -43,6 +43,11 @@ bool SameBits(const std::vector<double>& a, const double* b, std::size_t n) {
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// Whether two sets of variables hold the same k, t and n.
+bool SameParameterBits(const TFormulaVariables& a, const TFormulaVariables& b) {
+    return SameBits(a.K, b.K) && SameBits(a.T, b.T) && SameBits(a.N, b.N);
+}
+
 // The fields into the state, in the order a plot reads them; the angles are the plot's own.
 void ReadFields(TPlotState& plot, const TPanelTexts& texts, double& alpha, double& beta) {
     TWindowMapping& mapping = plot.View.Mapping;
@@ -223,6 +228,7 @@ void SetView(TPlotCourse& course) {
     sweep.R.Step = ParameterStep(sweep.R.Low, sweep.R.High, style.RSteps);
     sweep.S.Step = ParameterStep(sweep.S.Low, sweep.S.High, style.SSteps);
     sweep.Vars.R = sweep.R.Low;
+    SetParameterVariables(style.Parameters, sweep.Vars);
 }
 
 // The three formulas compiled; the last one that fails gives the message, at the plot's first sample.
@@ -314,6 +320,8 @@ bool SweepFamily(TPlotCourse& course, const TSweep& outer, double& outerValue, c
     snapshot.Mapping = plot.View.Mapping;
     std::optional<TCurvePrefetch> prefetch;
     std::optional<TRecordReaders> readers;  // declared after `prefetch`: ends before it
+    // The k, t and n that the helpers sample with; a nested plot may leave others.
+    const TFormulaVariables aheadVars = plot.Sweep.Vars;
     if (first) {
         std::fenv_t flags;
         std::fegetenv(&flags);
@@ -377,7 +385,8 @@ bool SweepFamily(TPlotCourse& course, const TSweep& outer, double& outerValue, c
         const std::size_t n = curveSweep.Values.size();
         const std::vector<double>& expectedInner = first ? gridS.Values : gridR;
         if (prefetch && !(c < prefetch->Curves() && SameBits(expectedOuter[c], outerValue) &&
-                          SameBits(expectedInner, curveSweep.Values.data(), n) && !curveSweep.Fault)) {
+                          SameBits(expectedInner, curveSweep.Values.data(), n) && !curveSweep.Fault &&
+                          SameParameterBits(aheadVars, plot.Sweep.Vars))) {
             readers.reset();
             prefetch.reset();  // a nested plot moved the sweep: the rest is made here
         }

@@ -147,6 +147,7 @@ TMessage AddPlaneBounds(TPlaneBounds& bounds, const TPanelTexts& texts, const TP
     SetWindowTexts(pass, {"-1", "1", "-1", "1"});
     plot.Style.RSteps = style.RSteps;
     plot.Style.SSteps = style.SSteps;
+    plot.Style.Parameters = style.Parameters;
     plot.SkipUndefined = skipUndefined;
     plot.View.Sink = &bounds;
     plot.View.Raster = false;
@@ -173,6 +174,7 @@ bool AddRecordBounds(TPlaneBounds& bounds, const TPlotState& plot, const TPanelT
     scratch.SkipUndefined = plot.Record.SkipUndefined;
     scratch.Style.RSteps = plot.Record.Style.RSteps;
     scratch.Style.SSteps = plot.Record.Style.SSteps;
+    scratch.Style.Parameters = plot.Record.Style.Parameters;
     scratch.Record.Style = scratch.Style;
     TPlaneBounds found;
     scratch.View.Sink = &found;

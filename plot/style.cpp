@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <optional>
 
+#include "formula/eval.hpp"
 #include "formula/fpenv.hpp"
+#include "formula/number.hpp"
 #include "formula/plain_text.hpp"
 #include "plot/field_text.hpp"
 #include "plot/letter_case.hpp"
@@ -22,6 +24,25 @@ TPictureStyle WithColourBarRule(TPictureStyle edited, const TPictureStyle& befor
     if (edited.ColorBar && !before.ColorBar) edited.Shade = true;
     if (!edited.Shade && before.Shade) edited.ColorBar = false;
     return edited;
+}
+
+bool ReadParameterValue(std::string_view text, double& value) {
+    double read = 0;
+    if (IsNumberText(text)) {
+        try {
+            std::int32_t errorPos = 0;
+            FpClear();
+            read = StoreDouble(ParseReal(text, errorPos));
+        } catch (const FloatingPointError&) {
+            FpClear();
+            return false;
+        }
+    } else if (!ConstantFormulaValue(std::string(text), read)) {
+        return false;
+    }
+    if (!std::isfinite(read)) return false;
+    value = read;
+    return true;
 }
 
 double ParameterStep(double low, double high, int steps) {
@@ -130,8 +151,57 @@ std::string KeywordOrColourText(const std::optional<TRgb>& colour, std::string_v
     return colour ? ColourText(*colour) : std::string(keyword);
 }
 
-// The rows: density first, then what is drawn, then how.
-const std::array<TStyleOption, 19> Rows = {{
+// From this scene version on a scene holds k, t and n.
+constexpr int ParametersSince = 4;
+constexpr std::string_view NumberNeeded = "a number as a whole (a decimal point, no spaces, no unit) or a formula of no variable";
+
+template <TParameter TParameters::*Member>
+bool SetParameter(TPictureStyle& s, std::string_view text, std::string& error) {
+    if (!ReadParameterValue(text, (s.Parameters.*Member).Value)) {
+        error = "needs " + std::string(NumberNeeded) + ", not '" + std::string(text) + "'";
+        return false;
+    }
+    return true;
+}
+
+template <TParameter TParameters::*Member>
+std::string GetParameter(const TPictureStyle& s) {
+    return ShortestFieldText((s.Parameters.*Member).Value);
+}
+
+// The range and step as LOW:HIGH:STEP, LOW below HIGH and STEP above 0.
+template <TParameter TParameters::*Member>
+bool SetParameterRange(TPictureStyle& s, std::string_view text, std::string& error) {
+    double parts[3] = {};
+    std::string_view rest = text;
+    bool read = true;
+    for (int k = 0; k < 3 && read; ++k) {
+        const std::size_t colon = k < 2 ? rest.find(':') : std::string_view::npos;
+        if (k < 2 && colon == std::string_view::npos) read = false;
+        read = read && ReadParameterValue(rest.substr(0, colon), parts[k]);
+        if (k < 2 && read) rest.remove_prefix(colon + 1);
+    }
+    if (!read || !(parts[0] < parts[1]) || !(parts[2] > 0)) {
+        error = "needs LOW:HIGH:STEP, each " + std::string(NumberNeeded) + ", LOW below HIGH and STEP above 0, not '" +
+                std::string(text) + "'";
+        return false;
+    }
+    TParameter& parameter = s.Parameters.*Member;
+    parameter.Low = parts[0];
+    parameter.High = parts[1];
+    parameter.Step = parts[2];
+    return true;
+}
+
+template <TParameter TParameters::*Member>
+std::string GetParameterRange(const TPictureStyle& s) {
+    const TParameter& parameter = s.Parameters.*Member;
+    return ShortestFieldText(parameter.Low) + ":" + ShortestFieldText(parameter.High) + ":" +
+           ShortestFieldText(parameter.Step);
+}
+
+// The rows: density first, then what is drawn, then how; the parameters last.
+const std::array<TStyleOption, 25> Rows = {{
     {"steps", "N", "", "", "", Joined<"steps of both parameters over their ranges, ", StepsRange>, nullptr, false,
      [](TPictureStyle& s, std::string_view text, std::string& error) {
          if (!SetSteps(s.RSteps, text, error)) return false;
@@ -228,6 +298,18 @@ const std::array<TStyleOption, 19> Rows = {{
          return true;
      },
      [](const TPictureStyle& s) { return s.Title; }},
+    {"k", "V", "", "", "", "the value that k reads in the formulas", nullptr, true, SetParameter<&TParameters::K>,
+     GetParameter<&TParameters::K>, ParametersSince, true},
+    {"t", "V", "", "", "", "the value that t reads in the formulas", nullptr, true, SetParameter<&TParameters::T>,
+     GetParameter<&TParameters::T>, ParametersSince, true},
+    {"n", "V", "", "", "", "the value that n reads in the formulas", nullptr, true, SetParameter<&TParameters::N>,
+     GetParameter<&TParameters::N>, ParametersSince, true},
+    {"k-range", "LOW:HIGH:STEP", "", "", "", "the range of k and its step", nullptr, true,
+     SetParameterRange<&TParameters::K>, GetParameterRange<&TParameters::K>, ParametersSince, true},
+    {"t-range", "LOW:HIGH:STEP", "", "", "", "the range of t and its step", nullptr, true,
+     SetParameterRange<&TParameters::T>, GetParameterRange<&TParameters::T>, ParametersSince, true},
+    {"n-range", "LOW:HIGH:STEP", "", "", "", "the range of n and its step", nullptr, true,
+     SetParameterRange<&TParameters::N>, GetParameterRange<&TParameters::N>, ParametersSince, true},
 }};
 
 }  // namespace

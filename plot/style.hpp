@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "plot/parameters.hpp"
 #include "plot/range_text.hpp"
 #include "view/colormap.hpp"
 
@@ -34,6 +35,7 @@ struct TPictureStyle {
     TRgb Background{255, 255, 255};
     std::optional<TRgb> BackColour;                    // unset: both sides of a face alike
     std::string Title;
+    TParameters Parameters;                            // k, t and n
 
     bool operator==(const TPictureStyle&) const = default;
 
@@ -56,9 +58,10 @@ struct TPictureStyle {
     // Whether the grid samples each upper limit. Only the fields' own picture (colours aside)
     // keeps the open sweep, whose sums may stop short of the limit and leave a slit in a face.
     bool ClosedGrid() const { return Composed() || RSteps != DefaultSteps || SSteps != DefaultSteps; }
-    // Whether the two styles sample the surface at the same parameter values.
+    // Whether the two styles sample the surface at the same points: the same r and s, and the same k, t and n.
     bool SameSamples(const TPictureStyle& other) const {
-        return RSteps == other.RSteps && SSteps == other.SSteps && ClosedGrid() == other.ClosedGrid();
+        return RSteps == other.RSteps && SSteps == other.SSteps && ClosedGrid() == other.ClosedGrid() &&
+               SameParameterValues(Parameters, other.Parameters);
     }
 };
 
@@ -88,6 +91,9 @@ struct TStyleOption {
     std::string (*Get)(const TPictureStyle& style);
     // The first scene version that holds the option; an older scene gets the default.
     int Since = 1;
+    // A row of k, t or n (its value, or its range and step): the command line sets a value with
+    // --set NAME=VALUE, not with an option of the row's own, and has no option for a range.
+    bool Parameter = false;
 };
 
 std::span<const TStyleOption> StyleOptions();

@@ -123,6 +123,15 @@ TEST(CommandLineParsing, TheEndOfTheOptionsAndExamplesInAnyCase) {
         {"a colour bar without faces", {"--colorbar", "--render", "x.png"},
          "option '--colorbar' needs --shade: it scales the faces' colours"},
         {"a colour bar over faces", {"--colorbar", "--shade", "--box"}, ""},
+        {"a parameter, in either case and again", {"--set", "K=1", "--set=k=-2.5", "--set", "n=2*pi"}, ""},
+        {"no parameter", {"--set", "q=1"}, "option '--set' needs NAME=VALUE with NAME one of k, t and n, not 'q=1'"},
+        {"a parameter without its value", {"--set", "t"}, "option '--set' needs NAME=VALUE with NAME one of k, t and n, not 't'"},
+        {"a parameter's range", {"--set", "k-range=-1:1:0.1"},
+         "option '--set' needs NAME=VALUE with NAME one of k, t and n, not 'k-range=-1:1:0.1'"},
+        {"a parameter with a decimal comma", {"--set", "k=1,5"}, "option '--set' k: '1,5' is not a number; use a point for decimals"},
+        {"a parameter that reads a variable", {"--set", "n=r"}, "option '--set' n: 'r' is not a number"},
+        {"an empty parameter", {"--set", "n="}, "option '--set' n: '' is not a number"},
+        {"--set needs its value", {"--set"}, "option '--set' needs a value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,6 +262,8 @@ TEST_F(CommandInput, ThePrintedCommandDrawsTheSamePicture) {
         {"--x", "r*cos(s)", "--y", "r*sin(s)", "--z", "sqr(r)/4", "--r2", "3", "--s1", "0", "--fit", "--no-lines",
          "--shade", "--title", "It's a bowl"},
         {"--y2", "auto", "--size", "420x300", "--steps", "20", "--background", "navy", "--line-color", "#ffcc00"},
+        {"--z", "k*sin(s)+t", "--x", "n*sin(r)*(4+2*cos(s))", "--set", "k=pi/3", "--set", "t=-0.5", "--set", "n=1.25",
+         "--hidden"},
     };
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
@@ -278,10 +289,13 @@ TEST(CommandText, EveryFieldTheSizeAndTheStyleQuotedForAShell) {
     style.Lines = false;
     style.RSteps = 80;
     style.Title = "A torus";
+    style.Parameters.K.Value = 0.5;
+    style.Parameters.N.Value = -3;
+    style.Parameters.T.High = 9;  // a range is the sliders', not the command's
     EXPECT_EQ(CommandText(texts, style, true, 800, 600),
               "veskorad --x1 0 --x2 8 --y1 -7 --y2 3.7 --r1 0 --r2 6.29 --s1 3.15 --s2 6.29 "
               "--x 'sin(r)*(4+2*cos(s))' --y 'cos(r)*(4+2*cos(s))' --z '2*sin(s)+r'\\''s' --alpha 30 --beta 35 --d 15 "
-              "--size 800x600 --r-steps 80 --hidden --no-lines --title 'A torus' --skip-undefined");
+              "--size 800x600 --r-steps 80 --hidden --no-lines --title 'A torus' --set k=0.5 --set n=-3 --skip-undefined");
 }
 
 TEST(SkippedPlotStatus, ZeroWhenASegmentWasDrawnOneWhenNone) {

@@ -247,7 +247,10 @@ TEST(CommandLineParsing, StyleOptionsComeFromTheStyleTable) {
 
 TEST_F(CommandLine, HelpListsEveryStyleOptionWithinHundredColumns) {
     const RunResult help = RunProgram({"--help"});
+    // The parameters' rows are set by --set NAME=V.
+    EXPECT_NE(help.out.find("  --set NAME=V "), std::string::npos);
     for (const TStyleOption& option : StyleOptions()) {
+        if (option.Parameter) continue;
         const std::string name = "--" + std::string(option.Value.empty() ? option.Switch : option.Name);
         EXPECT_NE(help.out.find("  " + name + " "), std::string::npos) << name;
     }

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,11 @@ TEST(UnsetLetters, ANoteOnStandardErrorAndTheSamePictureAndStatus) {
           "note: n reads 0 in y(r,s); the parameters are r and s"}, 0},
         {"a message all the same", {"--x", "r/z"}, {"--x", "r/0"},
          {"note: z reads 0 in x(r,s); the parameters are r and s"}, 1},
+        {"a parameter given a value, also 0, is no letter without one",
+         {"--x", "r+t", "--y", "k*n+s", "--set", "k=2", "--set=t=0"}, {"--x", "r+0", "--y", "2*0+s"},
+         {"note: n reads 0 in y(r,s); the parameters are r and s"}, 0},
+        {"a parameter set to a formula of no variable", {"--z", "n*sin(s)", "--set", "n=-pi/4"},
+         {"--z", "(-0.7853981633974483)*sin(s)"}, {}, 0},
         {"exp holds no x", {"--z", "exp(r/9)"}, {"--z", "exp(r/9)"}, {}, 0},
         {"a formula that does not compile", {"--z", "x*("}, {"--z", "x*("}, {}, 1},
     };
@@ -223,6 +229,25 @@ TEST_F(AppTest, TheFieldsFrameUnsetLettersYellowAndHintAtSpacesAndValues) {
         EXPECT_FALSE(edit->property("fieldProblem").toBool());
         EXPECT_FALSE(edit->property("fieldWarning").toBool());
     }
+
+    // A parameter that the style gives a value, as a scene does, is no letter without one.
+    QLineEdit* z = Panel->Edit(&TPanelTexts::EditRovZ);
+    z->setText("k*sin(s)+n");
+    EXPECT_TRUE(z->toolTip().contains("k reads 0 in z(r,s)"));
+    TPictureStyle valued;
+    valued.Parameters.K.Value = 2;
+    View().SetStyle(valued);
+    QTest::qWait(50);
+    EXPECT_FALSE(z->toolTip().contains("k reads 0")) << z->toolTip().toStdString();
+    EXPECT_TRUE(z->toolTip().contains("n reads 0 in z(r,s)"));
+    EXPECT_TRUE(z->property("fieldWarning").toBool());
+    valued.Parameters.N.Value = -1;
+    View().SetStyle(valued);
+    QTest::qWait(50);
+    EXPECT_FALSE(z->property("fieldWarning").toBool());
+    View().SetStyle(TPictureStyle{});
+    QTest::qWait(50);
+    z->setText(QString::fromStdString(TPanelTexts{}.EditRovZ));
 
     // Start draws a noted formula as the same formula with the letter as 0.
     Panel->Edit(&TPanelTexts::EditRovZ)->setText("x^2-y^2");

@@ -33,12 +33,15 @@ TEST_F(SceneWindows, BothMenusOfferOpenAndSaveWithTheirKeys) {
 }
 
 TEST_F(SceneWindows, SavedSceneOpensToTheSameFieldsStyleAndPicture) {
-    const TExample& seashell = *FindExample("seashell");
-    Panel->SetTexts(seashell.Texts);
+    TPanelTexts shell = FindExample("seashell")->Texts;
+    shell.EditRovZ += "+k";
+    Panel->SetTexts(shell);
     TPictureStyle style;
     style.Hidden = true;
     style.RSteps = 40;
     style.Title = "Shell";
+    style.Parameters.K.Value = 1.5;
+    style.Parameters.N.Low = -1;
     View().SetStyle(style);
     Panel->PlotFromFields();
     const TBitmap shown = Bitmap();
@@ -50,7 +53,7 @@ TEST_F(SceneWindows, SavedSceneOpensToTheSameFieldsStyleAndPicture) {
     Panel->PlotFromFields();
     ASSERT_FALSE(SamePixels(Bitmap(), shown));
     ASSERT_TRUE(OpenSceneFrom(*Panel, dir.filePath("shell.vsk"), reason)) << reason;
-    EXPECT_EQ(Panel->Texts(), seashell.Texts);
+    EXPECT_EQ(Panel->Texts(), shell);
     EXPECT_EQ(View().Style(), style);
     EXPECT_EQ(RememberedStyle(), style) << "the opened style is remembered";
     EXPECT_TRUE(SamePixels(Bitmap(), shown)) << "Start ran with the scene";
@@ -63,6 +66,8 @@ TEST_F(SceneWindows, SceneOnTheCommandLineOpensTheWindowsWithIt) {
     RememberStyle(remembered);
     TScene scene{FindExample("catenoid")->Texts, {}};
     scene.Style.Axes = true;
+    scene.Style.Parameters.N.Value = 3;
+    scene.Style.Parameters.T.High = 7;
     std::string reason;
     ASSERT_TRUE(WriteSceneFile(dir.filePath("c.vsk").toStdString(), scene, reason)) << reason;
     TCommandLine cl;
@@ -71,6 +76,15 @@ TEST_F(SceneWindows, SceneOnTheCommandLineOpensTheWindowsWithIt) {
     expected.EditBeta = "50";
     EXPECT_EQ(FieldsAtStart(cl), expected);
     EXPECT_EQ(StyleAtStart(cl), scene.Style) << "the scene's style, not the remembered one";
+    // A parameter set after the scene, over the remembered ones.
+    TPictureStyle set;
+    set.Parameters.K.Value = -2;
+    RememberStyle(set);
+    TCommandLine later;
+    ASSERT_TRUE(ParseCommandLine({"--set", "t=0.5"}, later, reason)) << reason;
+    TPictureStyle started = set;
+    started.Parameters.T.Value = 0.5;
+    EXPECT_EQ(StyleAtStart(later), started);
 }
 
 TEST_F(SceneWindows, BadSceneChangesNothing) {

@@ -619,6 +619,35 @@ TEST_F(ViewTest, StyleItemsRedrawTheRecordedSamplesAndAreRemembered) {
     ExpectTheCopiedCommandDrawsThePicture();
 }
 
+// Another value of a parameter is other samples: the next turn plots anew instead of drawing the
+// record again; another range is the same samples. The copied command carries the value.
+TEST_F(ViewTest, AParameterOfAnotherValuePlotsAnew) {
+    TPanelTexts texts = Panel->Texts();
+    texts.EditRovZ = "k*sin(s)+t";
+    Panel->SetTexts(texts);
+    Panel->PlotFromFields();
+    Settle();
+    const unsigned plots = View().PlotState().Generation;
+    TPictureStyle style;
+    const auto turnWith = [&](unsigned expected) {
+        View().SetStyle(style);
+        View().Turn(10, 0);
+        Settle();
+        EXPECT_EQ(View().PlotState().Generation, expected);
+        EXPECT_TRUE(SamePixels(Bitmap(), PlotOf(Panel->Texts(), Bitmap().Width, Bitmap().Height, style)));
+    };
+    style.Parameters.K.Value = 2.5;
+    turnWith(plots + 1);
+    EXPECT_FALSE(SamePixels(Bitmap(), PlotOf(Panel->Texts(), Bitmap().Width, Bitmap().Height)));
+    ExpectTheCopiedCommandDrawsThePicture();
+    style.Parameters.K.High = 10;
+    style.Parameters.T.Step = 0.5;
+    turnWith(plots + 1);  // the record drawn again
+    style.Parameters.T.Value = -1;
+    turnWith(plots + 2);
+    ExpectTheCopiedCommandDrawsThePicture();
+}
+
 // B and C draw the box and the colour bar; the bar asks for faces, so C shades the surface, and
 // shading off takes the bar with it. The menu's back tone turns the beige of the faces' backs on
 // and off (Shift+L). Each picture is the one a plot of that style draws, and the command it copies draws it.

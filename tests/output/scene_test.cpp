@@ -73,6 +73,12 @@ TEST(SceneText, BadScenesSayWhatAndWhereAndChangeNothing) {
         {"bytes that are no UTF-8", Replace(good, "y1 = -7", "y1 = \xff-7"), "binary bytes"},
         {"more than 1 MiB", good + std::string(MaxSceneBytes, '#'), "larger than 1 MiB"},
         {"a shorthand of other rows", good + "steps = 20\n", "unknown key 'steps'"},
+        {"a parameter that is no number", Replace(good, "k = 0", "k = 1,5"), LineOf(good, "k = 0") + " 'k' needs a number as a whole"},
+        {"a parameter that overflows", Replace(good, "t = 0", "t = 1" + std::string(400, '0')), LineOf(good, "t = 0") + " 't' needs a number"},
+        {"a range upside down", Replace(good, "n-range = -5:5:0.1", "n-range = 5:-5:0.1"), LineOf(good, "n-range") + " 'n-range' needs LOW:HIGH:STEP"},
+        {"a range without its step", Replace(good, "k-range = -5:5:0.1", "k-range = -5:5"), LineOf(good, "k-range") + " 'k-range' needs LOW:HIGH:STEP"},
+        {"a step of 0", Replace(good, "t-range = -5:5:0.1", "t-range = -5:5:0"), LineOf(good, "t-range") + " 't-range' needs LOW:HIGH:STEP"},
+        {"a missing parameter", Replace(good, "n = 0\n", ""), "no line for 'n'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,7 +105,8 @@ TEST(SceneText, AFirstVersionSceneOpensWithTheLaterKeysAtTheirDefaults) {
     std::string text = SceneText(TScene{});
     text = Replace(text, "veskorad-scene = " + std::to_string(SceneVersion), "veskorad-scene = 1");
     for (const char* later : {"back-color = none\n", "r-mesh = auto\n", "s-mesh = auto\n", "size = 600x400\n",
-                              "skip-undefined = off\n", "box = off\n", "colorbar = off\n"})
+                              "skip-undefined = off\n", "box = off\n", "colorbar = off\n", "k = 0\n", "t = 0\n",
+                              "n = 0\n", "k-range = -5:5:0.1\n", "t-range = -5:5:0.1\n", "n-range = -5:5:0.1\n"})
         text = Replace(text, later, "");
     TScene scene = Marked();
     std::string error;
@@ -125,6 +132,30 @@ TEST(SceneText, ASecondVersionSceneOpensWithoutTheBoxAndTheColourBar) {
     TScene refused = Marked();
     EXPECT_FALSE(ReadSceneText(Replace(third, "box = on\n", ""), refused, error));
     EXPECT_NE(error.find("no line for 'box'"), std::string::npos) << error;
+}
+
+// A scene of the third format has no parameters: they open at their defaults; the fourth needs them.
+TEST(SceneText, AThirdVersionSceneOpensWithTheParametersAtTheirDefaults) {
+    TScene set;
+    set.Texts.EditRovZ = "k*sin(s)";
+    set.Style.Parameters.K.Value = 2;
+    set.Style.Parameters.T.High = 9;
+    const std::string fourth = SceneText(set);
+    ASSERT_NE(fourth.find("\nk = 2\n"), std::string::npos);
+    ASSERT_NE(fourth.find("\nt-range = -5:9:0.1\n"), std::string::npos);
+    std::string third = Replace(fourth, "veskorad-scene = " + std::to_string(SceneVersion), "veskorad-scene = 3");
+    for (const char* row : {"k = 2\n", "t = 0\n", "n = 0\n", "k-range = -5:5:0.1\n", "t-range = -5:9:0.1\n",
+                            "n-range = -5:5:0.1\n"})
+        third = Replace(third, row, "");
+    TScene scene = Marked();
+    std::string error;
+    ASSERT_TRUE(ReadSceneText(third, scene, error)) << error;
+    TScene expected = set;
+    expected.Style.Parameters = {};
+    EXPECT_EQ(scene, expected);
+    TScene refused = Marked();
+    EXPECT_FALSE(ReadSceneText(Replace(fourth, "k = 2\n", ""), refused, error));
+    EXPECT_NE(error.find("no line for 'k'"), std::string::npos) << error;
 }
 
 // A numeric field may hold a formula of no variable, read as its value as on the command line; a
@@ -310,6 +341,8 @@ TEST(SceneText, EveryOptionTheSizeAndTheSkippingRoundTrip) {
         {"box", "on"},              {"colorbar", "on"},
         {"smooth", "on"},           {"line-width", "2.5"},    {"colormap", "magma"},    {"line-color", "#123456"},
         {"background", "#abcdef"},  {"back-color", "#e1c8aa"}, {"title", "Möbius = \"band\""},
+        {"k", "1.5"},               {"t", "-0.25"},           {"n", "2*pi"},
+        {"k-range", "-1:2:0.5"},    {"t-range", "0:10:1"},    {"n-range", "-pi:pi:pi/8"},
     };
     TScene scene;
     for (const TStyleOption& option : StyleOptions()) {

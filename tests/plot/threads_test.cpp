@@ -111,6 +111,13 @@ TEST(ThreadedPlot, EqualsTheSequentialPlotSceneByScene) {
              p.SkipUndefined = true;
          },
          ""},
+        {"k and n set",
+         [](TPanelTexts& t, TPlotState& p) {
+             t.EditRovZ = "k*sin(s)+n";
+             p.Style.Parameters.K.Value = 1.5;
+             p.Style.Parameters.N.Value = -0.5;
+         },
+         ""},
         {"a nested plot in the first family", [](TPanelTexts&, TPlotState&) {}, "", 10},
         {"a nested plot in the second family", [](TPanelTexts&, TPlotState&) {}, "", 60},
     };
