@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "formula/letter_case.hpp"
 #include "output/animation.hpp"
 #include "output/file_write.hpp"
 #include "output/pdf_page.hpp"
@@ -55,6 +56,16 @@ bool FewColours(const TBitmap& bitmap) {
     return true;
 }
 
+// Row y of the bitmap (blue, green, red) as red, green, blue, the order of PNG and PPM.
+void RgbRow(const TBitmap& bitmap, std::int32_t y, unsigned char* rgb) {
+    const unsigned char* from = bitmap.Row(y);
+    for (std::int32_t x = 0; x < bitmap.Width; ++x, from += 3, rgb += 3) {
+        rgb[0] = from[2];
+        rgb[1] = from[1];
+        rgb[2] = from[0];
+    }
+}
+
 // Row by row through zlib, for a picture too large to hold twice: fast settings, unfiltered rows.
 // A picture of a few colours is long runs of one byte (white, mostly), which run-length matching
 // packs smallest and fastest; faces and blended lines repeat whole pixels and rows, which
@@ -85,12 +96,7 @@ bool EncodePngStreamed(const TBitmap& bitmap, TByteSink& out, std::string& reaso
         throw;
     }
     for (std::int32_t y = 0; !status && y < bitmap.Height; ++y) {
-        const unsigned char* row = bitmap.Row(y);
-        for (std::size_t i = 0; i < rgb.size(); i += 3) {
-            rgb[i] = row[i + 2];
-            rgb[i + 1] = row[i + 1];
-            rgb[i + 2] = row[i];
-        }
+        RgbRow(bitmap, y, rgb.data());
         status = spng_encode_row(ctx, rgb.data(), rgb.size());
         if (status == SPNG_EOI && y == bitmap.Height - 1) status = 0;
     }
@@ -118,14 +124,9 @@ bool EncodePng(const TBitmap& bitmap, TByteSink& out, std::string& reason) {
     if (rowBytes * static_cast<std::size_t>(bitmap.Height) > WholePngRows) return EncodePngStreamed(bitmap, out, reason);
     std::vector<unsigned char> rows(rowBytes * static_cast<std::size_t>(bitmap.Height));
     for (std::int32_t y = 0; y < bitmap.Height; ++y) {
-        const unsigned char* from = bitmap.Row(y);
         unsigned char* to = rows.data() + rowBytes * static_cast<std::size_t>(y);
-        *to++ = 0;  // no filter
-        for (std::int32_t x = 0; x < bitmap.Width; ++x, from += 3, to += 3) {
-            to[0] = from[2];
-            to[1] = from[1];
-            to[2] = from[0];
-        }
+        *to = 0;  // no filter
+        RgbRow(bitmap, y, to + 1);
     }
     const std::unique_ptr<libdeflate_compressor, TFreeCompressor> compressor(libdeflate_alloc_compressor(1));
     if (!compressor) throw std::bad_alloc();
@@ -186,12 +187,7 @@ bool EncodePpm(const TBitmap& bitmap, TByteSink& out) {
     bool ok = out.Write("P6\n" + std::to_string(bitmap.Width) + ' ' + std::to_string(bitmap.Height) + "\n255\n");
     std::vector<unsigned char> rgb(static_cast<std::size_t>(bitmap.Width) * 3);
     for (std::int32_t y = 0; ok && y < bitmap.Height; ++y) {
-        const unsigned char* row = bitmap.Row(y);
-        for (std::size_t i = 0; i < rgb.size(); i += 3) {
-            rgb[i] = row[i + 2];
-            rgb[i + 1] = row[i + 1];
-            rgb[i + 2] = row[i];
-        }
+        RgbRow(bitmap, y, rgb.data());
         ok = out.Write(rgb.data(), rgb.size());
     }
     return ok;
@@ -257,11 +253,9 @@ std::string_view SuffixOf(std::string_view path) {
 }
 
 const TOutputFormat* OutputFormatOf(std::string_view path) {
-    std::string suffix(SuffixOf(path));
-    for (char& c : suffix)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string_view suffix = SuffixOf(path);
     for (const TOutputFormat& format : Formats)
-        if (suffix == format.Suffix) return &format;
+        if (EqualNoCase(suffix, format.Suffix)) return &format;
     return nullptr;
 }
 

@@ -17,7 +17,7 @@
 #include "output/file_write.hpp"
 #include "plot/driver.hpp"
 #include "plot/field_text.hpp"
-#include "plot/letter_case.hpp"
+#include "formula/letter_case.hpp"
 #include "plot/range_text.hpp"
 
 namespace {

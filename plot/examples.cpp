@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "plot/letter_case.hpp"
+#include "formula/letter_case.hpp"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "formula/eval.hpp"
+#include "formula/letter_case.hpp"
 
 struct TParameter {
     double Value = 0;  // as the letter read before it was a parameter: a picture without one stays as it was
@@ -35,7 +36,7 @@ inline constexpr std::array<TParameterName, 3> ParameterNames = {{
 
 // The row of a letter, in any case; nullptr for a letter that is no parameter.
 inline const TParameterName* FindParameter(char letter) {
-    const char lower = letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
+    const char lower = LowerLetter(letter);
     for (const TParameterName& name : ParameterNames)
         if (name.Letter == lower) return &name;
     return nullptr;

@@ -13,7 +13,7 @@
 #include "formula/number.hpp"
 #include "formula/plain_text.hpp"
 #include "plot/field_text.hpp"
-#include "plot/letter_case.hpp"
+#include "formula/letter_case.hpp"
 
 TRgb TPictureStyle::WireColour() const {
     if (LineColour) return *LineColour;

@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "formula/letter_case.hpp"
+
 namespace {
 
 struct TMapRow {
@@ -50,7 +52,6 @@ const TMapRow& RowOf(TColormap map) {
     return Maps[0];
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 unsigned char Mix(unsigned char from, unsigned char to, double f) {
     return static_cast<unsigned char>(from + (static_cast<double>(to) - from) * f + 0.5);
@@ -62,10 +63,7 @@ std::string_view ColormapName(TColormap map) { return RowOf(map).Name; }
 
 bool FindColormap(std::string_view name, TColormap& map) {
     for (const TMapRow& row : Maps) {
-        if (row.Name.size() != name.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < name.size() && same; ++i) same = Lower(name[i]) == row.Name[i];
-        if (same) {
+        if (EqualNoCase(name, row.Name)) {
             map = row.Map;
             return true;
         }
