@@ -80,6 +80,16 @@ inline std::int32_t ScreenY(const TWindowMapping& mapping, double y) {
     return canvas_detail::ToPixel(product, mapping.Qy - product);
 }
 
+// ScreenX and ScreenY of a plane point without throwing: false where either would fault.
+inline bool TryScreenPoint(const TWindowMapping& mapping, const TPoint2D& f, TPixelPoint& pixel) {
+    using canvas_detail::DoubleOverflowLimit;
+    const Extended px = static_cast<Extended>(mapping.Kx) * f.x;
+    const Extended py = static_cast<Extended>(mapping.Ky) * f.y;
+    const bool finite = px < DoubleOverflowLimit && px > -DoubleOverflowLimit && py < DoubleOverflowLimit &&
+                        py > -DoubleOverflowLimit;
+    return TryRoundInt32(px + mapping.Qx, pixel.x) & TryRoundInt32(mapping.Qy - py, pixel.y) & finite;
+}
+
 inline bool InsideBitmap(const TBitmap& bitmap, TPixelPoint p) {
     return p.x >= 0 && p.x < bitmap.Width && p.y >= 0 && p.y < bitmap.Height;
 }

@@ -91,8 +91,7 @@ void MapPoint(const TView& view, const TPoint3D& p, const TPoint2D& f, TProjecte
 
 }  // namespace
 
-void ProjectCurve(const TView& view, const TPoint3D* points, int count, TProjectedPoint* out, int& done,
-                  bool positions) {
+void ProjectCurve(const TView& view, const TPoint3D* points, int count, TProjectedPoint* out, int& done) {
     done = 0;
     if (count < 2) return;
     FpClear();
@@ -109,17 +108,8 @@ void ProjectCurve(const TView& view, const TPoint3D* points, int count, TProject
         ToPlaneCoords<false>(camera, q, plane[static_cast<std::size_t>(i)]);
     }
     if (!FpFaultsAfter(plane[static_cast<std::size_t>(count) - 1])) {
-        if (positions) {
-            for (int i = 0; i < count; ++i) {
-                MapPoint(view, points[i], plane[static_cast<std::size_t>(i)], out[i]);
-                done = i + 1;
-            }
-            return;
-        }
-        const TWindowMapping& m = view.Mapping;
         for (int i = 0; i < count; ++i) {
-            const TPoint2D& f = plane[static_cast<std::size_t>(i)];
-            out[i].Pixel = {ScreenX(m, f.x), ScreenY(m, f.y)};
+            MapPoint(view, points[i], plane[static_cast<std::size_t>(i)], out[i]);
             done = i + 1;
         }
         return;
@@ -141,6 +131,44 @@ void ProjectCurve(const TView& view, const TPoint3D* points, int count, TProject
     }
 }
 
+void ProjectCurvePixels(const TView& view, const TPoint3D* points, int count, TPixelPoint* out, int& done) {
+    done = 0;
+    if (count < 2) return;
+    FpClear();
+    // Projected and mapped in one unchecked pass: where no flag is raised and no pixel leaves the
+    // 32-bit range anywhere on the curve, the checked steps give these values and no fault.
+    const TCamera& camera = view.Camera;
+    const TWindowMapping& m = view.Mapping;
+    const double u = ProjectionScale<false>(camera);
+    bool mapped = true;
+    for (int i = 0; i < count; ++i) {
+        TPoint3D q;
+        TPoint2D f;
+        ProjectCentrallyFrom<false>(camera, u, points[i], q);
+        ToPlaneCoords<false>(camera, q, f);
+        mapped &= TryScreenPoint(m, f, out[i]);
+    }
+    if (mapped && !FpFaultsAfter(out[count - 1])) {
+        done = count;
+        return;
+    }
+    // Otherwise point by point in DrawSegment's order, which throws where it does.
+    FpClear();
+    const auto map = [&](const TPoint2D& f, int i) {
+        out[i] = {ScreenX(m, f.x), ScreenY(m, f.y)};
+        done = i + 1;
+    };
+    TPoint2D f0, f;
+    ProjectToPlane(view, points[0], f0);
+    ProjectToPlane(view, points[1], f);
+    map(f0, 0);
+    map(f, 1);
+    for (int i = 2; i < count; ++i) {
+        ProjectToPlane(view, points[i], f);
+        map(f, i);
+    }
+}
+
 void ProjectPoint(const TView& view, const TPoint3D& p, TProjectedPoint& out) {
     FpClear();
     TPoint2D f;
@@ -156,49 +184,92 @@ std::int64_t RectArea(const TPixelRect& r) {
 
 }  // namespace
 
-void DrawProjectedCurve(TCanvas& canvas, const TProjectedPoint* points, int count, unsigned char red,
-                        unsigned char green, unsigned char blue) {
+namespace {
+
+inline bool Inside(const TBitmap& b, TPixelPoint p) {
+    return static_cast<std::uint32_t>(p.x) < static_cast<std::uint32_t>(b.Width) &&
+           static_cast<std::uint32_t>(p.y) < static_cast<std::uint32_t>(b.Height);
+}
+
+// The segments of a curve of pixels; with `Merge`, their touched rectangles as well. Without it,
+// the last touched rectangle covers the whole bitmap, which every drawn segment lies in.
+template <bool Merge>
+void DrawPixels(TCanvas& canvas, const TPixelPoint* at, std::ptrdiff_t stride, int count, unsigned char red,
+                unsigned char green, unsigned char blue) {
     TBitmap& b = canvas.Bitmap;
+    unsigned char* const bytes = b.Bytes.data();
+    const std::ptrdiff_t rowStride = b.Stride;
     std::vector<TPixelRect>& touched = canvas.Touched;
     // AddTouched's merge with the last rectangle, done here; anything else goes to AddTouched.
     bool have = !touched.empty();
     TPixelRect last = have ? touched.back() : TPixelRect{};
     std::int64_t lastArea = have ? RectArea(last) : 0;
-    for (int i = 0; i + 1 < count; ++i) {
-        const TPixelPoint p1 = points[i].Pixel, p2 = points[i + 1].Pixel;
-        if (!InsideBitmap(b, p1) || !InsideBitmap(b, p2)) continue;
-        const TPixelRect r{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::max(p1.x, p2.x), std::max(p1.y, p2.y)};
-        // Inside the last rectangle (always so after the whole picture was cleared) the merge
-        // would leave it as it is: the test costs less than the areas.
-        const bool inside =
-            have && r.Left >= last.Left && r.Top >= last.Top && r.Right <= last.Right && r.Bottom <= last.Bottom;
-        if (!inside) {
-            const TPixelRect both{std::min(last.Left, r.Left), std::min(last.Top, r.Top), std::max(last.Right, r.Right),
-                                  std::max(last.Bottom, r.Bottom)};
-            const std::int64_t bothArea = RectArea(both);
-            if (have && bothArea <= lastArea + RectArea(r) + 64) {
-                last = both;
-                lastArea = bothArea;
-            } else {
-                if (have) touched.back() = last;
-                AddTouched(touched, r);
-                have = true;
-                last = touched.back();
-                lastArea = RectArea(last);
+    const auto put = [&](unsigned char* pixel) {
+        pixel[0] = blue;
+        pixel[1] = green;
+        pixel[2] = red;
+    };
+    TPixelPoint p1 = *at;
+    bool inside1 = Inside(b, p1);
+    // Whether the segment before was drawn, and so p1's pixel already is: one colour for the curve.
+    bool joined = false;
+    for (int i = 1; i < count; ++i) {
+        at += stride;
+        const TPixelPoint p2 = *at;
+        const bool inside2 = Inside(b, p2);
+        if (inside1 && inside2) {
+            if constexpr (Merge) {
+                const TPixelRect r{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::max(p1.x, p2.x),
+                                   std::max(p1.y, p2.y)};
+                // Inside the last rectangle the merge would leave it as it is: the test costs less
+                // than the areas.
+                const bool within =
+                    have && r.Left >= last.Left && r.Top >= last.Top && r.Right <= last.Right && r.Bottom <= last.Bottom;
+                if (!within) {
+                    const TPixelRect both{std::min(last.Left, r.Left), std::min(last.Top, r.Top),
+                                          std::max(last.Right, r.Right), std::max(last.Bottom, r.Bottom)};
+                    const std::int64_t bothArea = RectArea(both);
+                    if (have && bothArea <= lastArea + RectArea(r) + 64) {
+                        last = both;
+                        lastArea = bothArea;
+                    } else {
+                        if (have) touched.back() = last;
+                        AddTouched(touched, r);
+                        have = true;
+                        last = touched.back();
+                        lastArea = RectArea(last);
+                    }
+                }
             }
+            // A segment to a neighbouring pixel or onto itself is its two ends, as WalkLine draws it.
+            if (static_cast<std::uint32_t>(p2.x - p1.x + 1) <= 2 && static_cast<std::uint32_t>(p2.y - p1.y + 1) <= 2) {
+                if (!joined) put(bytes + p1.y * rowStride + 3 * static_cast<std::ptrdiff_t>(p1.x));
+                put(bytes + p2.y * rowStride + 3 * static_cast<std::ptrdiff_t>(p2.x));
+            } else {
+                WalkLine(p1, p2, bytes, rowStride, [&](std::int32_t, std::int32_t, unsigned char* pixel) { put(pixel); });
+            }
+            joined = true;
+        } else {
+            joined = false;
         }
-        const auto put = [&](unsigned char* pixel) {
-            pixel[0] = blue;
-            pixel[1] = green;
-            pixel[2] = red;
-        };
-        // A segment to a neighbouring pixel or onto itself is its two ends, as WalkLine draws it.
-        if (static_cast<std::uint32_t>(p2.x - p1.x + 1) <= 2 && static_cast<std::uint32_t>(p2.y - p1.y + 1) <= 2) {
-            put(b.Row(p1.y) + 3 * static_cast<std::ptrdiff_t>(p1.x));
-            put(b.Row(p2.y) + 3 * static_cast<std::ptrdiff_t>(p2.x));
-            continue;
-        }
-        WalkLine(p1, p2, b.Bytes.data(), b.Stride, [&](std::int32_t, std::int32_t, unsigned char* pixel) { put(pixel); });
+        p1 = p2;
+        inside1 = inside2;
     }
-    if (have) touched.back() = last;
+    if constexpr (Merge)
+        if (have) touched.back() = last;
+}
+
+}  // namespace
+
+void DrawPixelCurve(TCanvas& canvas, const TPixelPoint* first, std::ptrdiff_t stride, int count, unsigned char red,
+                    unsigned char green, unsigned char blue) {
+    if (count < 2) return;
+    const TBitmap& b = canvas.Bitmap;
+    // After the whole picture was cleared, every segment lies in the one rectangle touched.
+    const bool whole = !canvas.Touched.empty() && canvas.Touched.back().Left <= 0 && canvas.Touched.back().Top <= 0 &&
+                       canvas.Touched.back().Right >= b.Width - 1 && canvas.Touched.back().Bottom >= b.Height - 1;
+    if (whole)
+        DrawPixels<false>(canvas, first, stride, count, red, green, blue);
+    else
+        DrawPixels<true>(canvas, first, stride, count, red, green, blue);
 }
