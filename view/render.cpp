@@ -1,6 +1,10 @@
 #include "view/render.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "formula/fpenv.hpp"
@@ -186,9 +190,43 @@ std::int64_t RectArea(const TPixelRect& r) {
 
 namespace {
 
-inline bool Inside(const TBitmap& b, TPixelPoint p) {
-    return static_cast<std::uint32_t>(p.x) < static_cast<std::uint32_t>(b.Width) &&
-           static_cast<std::uint32_t>(p.y) < static_cast<std::uint32_t>(b.Height);
+// A segment longer than its two ends, out of the curve's loop, which keeps that loop's few values
+// in registers for the short segments that most curves are made of.
+[[gnu::noinline]] void WalkSegment(unsigned char* bytes, std::ptrdiff_t rowStride, TPixelPoint p1, TPixelPoint p2,
+                                   unsigned char red, unsigned char green, unsigned char blue) {
+    WalkLine(p1, p2, bytes, rowStride, [=](std::int32_t, std::int32_t, unsigned char* pixel) {
+        pixel[0] = blue;
+        pixel[1] = green;
+        pixel[2] = red;
+    });
+}
+
+// The pixels of a short segment beyond its first end, as WalkLine draws them from (0, 0) to
+// (dx, dy), dx and dy within ShortReach: most segments of a dense grid are a few pixels long,
+// and looking their pixels up costs less than setting up the loop.
+constexpr int ShortReach = 4, ShortSide = 2 * ShortReach + 1;
+struct TShortSegment {
+    std::int8_t Count = 0;
+    std::int8_t Dx[ShortReach] = {}, Dy[ShortReach] = {};
+};
+using TShortSegments = std::array<TShortSegment, ShortSide * ShortSide>;
+
+const TShortSegments& ShortSegments() {
+    static const TShortSegments table = [] {
+        TShortSegments t;
+        for (int dy = -ShortReach; dy <= ShortReach; ++dy)
+            for (int dx = -ShortReach; dx <= ShortReach; ++dx) {
+                TShortSegment& s = t[(dy + ShortReach) * ShortSide + dx + ShortReach];
+                WalkLine({0, 0}, {dx, dy}, std::ptrdiff_t{0}, 0, [&](std::int32_t x, std::int32_t y, std::ptrdiff_t) {
+                    if (x == 0 && y == 0) return;
+                    s.Dx[s.Count] = static_cast<std::int8_t>(x);
+                    s.Dy[s.Count] = static_cast<std::int8_t>(y);
+                    ++s.Count;
+                });
+            }
+        return t;
+    }();
+    return table;
 }
 
 // The segments of a curve of pixels; with `Merge`, their touched rectangles as well. Without it,
@@ -196,28 +234,41 @@ inline bool Inside(const TBitmap& b, TPixelPoint p) {
 template <bool Merge>
 void DrawPixels(TCanvas& canvas, const TPixelPoint* at, std::ptrdiff_t stride, int count, unsigned char red,
                 unsigned char green, unsigned char blue) {
+    // The bitmap's sizes held here: a store of a byte could otherwise be the bitmap's own fields,
+    // which would be read again after every pixel.
     TBitmap& b = canvas.Bitmap;
     unsigned char* const bytes = b.Bytes.data();
     const std::ptrdiff_t rowStride = b.Stride;
+    const std::uint32_t width = static_cast<std::uint32_t>(b.Width), height = static_cast<std::uint32_t>(b.Height);
+    const auto inside = [width, height](TPixelPoint p) {
+        return static_cast<std::uint32_t>(p.x) < width && static_cast<std::uint32_t>(p.y) < height;
+    };
     std::vector<TPixelRect>& touched = canvas.Touched;
     // AddTouched's merge with the last rectangle, done here; anything else goes to AddTouched.
     bool have = !touched.empty();
     TPixelRect last = have ? touched.back() : TPixelRect{};
     std::int64_t lastArea = have ? RectArea(last) : 0;
-    const auto put = [&](unsigned char* pixel) {
-        pixel[0] = blue;
-        pixel[1] = green;
+    const unsigned char blueGreen[2] = {blue, green};
+    const auto put = [&blueGreen, red](unsigned char* pixel) {
+        std::memcpy(pixel, blueGreen, 2);
         pixel[2] = red;
     };
+    const TShortSegments& shorts = ShortSegments();
     TPixelPoint p1 = *at;
-    bool inside1 = Inside(b, p1);
+    bool inside1 = inside(p1);
+    unsigned char* pixel1 = inside1 ? bytes + p1.y * rowStride + 3 * static_cast<std::ptrdiff_t>(p1.x) : nullptr;
     // Whether the segment before was drawn, and so p1's pixel already is: one colour for the curve.
     bool joined = false;
     for (int i = 1; i < count; ++i) {
         at += stride;
         const TPixelPoint p2 = *at;
-        const bool inside2 = Inside(b, p2);
-        if (inside1 && inside2) {
+        if (!inside(p2)) {
+            inside1 = joined = false;
+            p1 = p2;
+            continue;
+        }
+        unsigned char* const pixel2 = bytes + p2.y * rowStride + 3 * static_cast<std::ptrdiff_t>(p2.x);
+        if (inside1) {
             if constexpr (Merge) {
                 const TPixelRect r{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::max(p1.x, p2.x),
                                    std::max(p1.y, p2.y)};
@@ -241,19 +292,24 @@ void DrawPixels(TCanvas& canvas, const TPixelPoint* at, std::ptrdiff_t stride, i
                     }
                 }
             }
-            // A segment to a neighbouring pixel or onto itself is its two ends, as WalkLine draws it.
-            if (static_cast<std::uint32_t>(p2.x - p1.x + 1) <= 2 && static_cast<std::uint32_t>(p2.y - p1.y + 1) <= 2) {
-                if (!joined) put(bytes + p1.y * rowStride + 3 * static_cast<std::ptrdiff_t>(p1.x));
-                put(bytes + p2.y * rowStride + 3 * static_cast<std::ptrdiff_t>(p2.x));
+            const std::int32_t dx = p2.x - p1.x, dy = p2.y - p1.y;
+            if (static_cast<std::uint32_t>(dx + 1) <= 2 && static_cast<std::uint32_t>(dy + 1) <= 2) {
+                // To a neighbouring pixel or onto itself: the two ends.
+                if (!joined) put(pixel1);
+                put(pixel2);
+            } else if (static_cast<std::uint32_t>(dx + ShortReach) < ShortSide &&
+                       static_cast<std::uint32_t>(dy + ShortReach) < ShortSide) {
+                if (!joined) put(pixel1);
+                const TShortSegment& rest = shorts[(dy + ShortReach) * ShortSide + dx + ShortReach];
+                for (int k = 0; k < rest.Count; ++k) put(pixel1 + rest.Dy[k] * rowStride + 3 * rest.Dx[k]);
             } else {
-                WalkLine(p1, p2, bytes, rowStride, [&](std::int32_t, std::int32_t, unsigned char* pixel) { put(pixel); });
+                WalkSegment(bytes, rowStride, p1, p2, red, green, blue);
             }
             joined = true;
-        } else {
-            joined = false;
         }
         p1 = p2;
-        inside1 = inside2;
+        pixel1 = pixel2;
+        inside1 = true;
     }
     if constexpr (Merge)
         if (have) touched.back() = last;
