@@ -80,14 +80,15 @@ inline std::int32_t ScreenY(const TWindowMapping& mapping, double y) {
     return canvas_detail::ToPixel(product, mapping.Qy - product);
 }
 
-// ScreenX and ScreenY of a plane point without throwing: false where either would fault.
+// ScreenX and ScreenY of a plane point without throwing: false, or a fault flag raised, where
+// either would fault. The products are rounded to double and dropped: that store raises the
+// overflow flag exactly where ScreenX's comparison with DoubleOverflowLimit throws.
 inline bool TryScreenPoint(const TWindowMapping& mapping, const TPoint2D& f, TPixelPoint& pixel) {
-    using canvas_detail::DoubleOverflowLimit;
     const Extended px = static_cast<Extended>(mapping.Kx) * f.x;
     const Extended py = static_cast<Extended>(mapping.Ky) * f.y;
-    const bool finite = px < DoubleOverflowLimit && px > -DoubleOverflowLimit && py < DoubleOverflowLimit &&
-                        py > -DoubleOverflowLimit;
-    return TryRoundInt32(px + mapping.Qx, pixel.x) & TryRoundInt32(mapping.Qy - py, pixel.y) & finite;
+    RoundToDouble(px);
+    RoundToDouble(py);
+    return TryRoundInt32(px + mapping.Qx, pixel.x) & TryRoundInt32(mapping.Qy - py, pixel.y);
 }
 
 inline bool InsideBitmap(const TBitmap& bitmap, TPixelPoint p) {

@@ -141,15 +141,38 @@ void ProjectCurvePixels(const TView& view, const TPoint3D* points, int count, TP
     FpClear();
     // Projected and mapped in one unchecked pass: where no flag is raised and no pixel leaves the
     // 32-bit range anywhere on the curve, the checked steps give these values and no fault.
-    const TCamera& camera = view.Camera;
-    const TWindowMapping& m = view.Mapping;
-    const double u = ProjectionScale<false>(camera);
+    TCamera camera = view.Camera;
+    TWindowMapping m = view.Mapping;
+    double u = ProjectionScale<false>(camera);
+    // A step at a time for the whole curve: a point's own steps wait on each other (a division,
+    // and a round trip through memory at every rounding), the points' do not, so the processor
+    // overlaps many points' steps.
+    thread_local std::vector<double> factors;
+    factors.resize(static_cast<std::size_t>(count));
+    double* const t = factors.data();
+    // The camera's, the mapping's and the scale's doubles are read from memory at each point, as
+    // operands of the arithmetic, rather than kept widened to 80 bits ahead of the loops: loading
+    // 80 bits again costs many times more.
+    for (int i = 0; i < count; ++i) {
+        asm("" : "+m"(camera));
+        t[i] = ProjectionDepth<false>(camera, points[i]);
+    }
+    for (int i = 0; i < count; ++i) {
+        asm("" : "+m"(u));
+        t[i] = ProjectionFactor<false>(u, t[i]);
+    }
+    thread_local std::vector<TPoint3D> images;
+    images.resize(static_cast<std::size_t>(count));
+    TPoint3D* const q = images.data();
+    for (int i = 0; i < count; ++i) {
+        asm("" : "+m"(camera));
+        ProjectAlong<false>(camera, t[i], points[i], q[i]);
+    }
     bool mapped = true;
     for (int i = 0; i < count; ++i) {
-        TPoint3D q;
+        asm("" : "+m"(camera), "+m"(m));
         TPoint2D f;
-        ProjectCentrallyFrom<false>(camera, u, points[i], q);
-        ToPlaneCoords<false>(camera, q, f);
+        ToPlaneCoords<false>(camera, q[i], f);
         mapped &= TryScreenPoint(m, f, out[i]);
     }
     if (mapped && !FpFaultsAfter(out[count - 1])) {
@@ -158,6 +181,7 @@ void ProjectCurvePixels(const TView& view, const TPoint3D* points, int count, TP
     }
     // Otherwise point by point in DrawSegment's order, which throws where it does.
     FpClear();
+    m = view.Mapping;
     const auto map = [&](const TPoint2D& f, int i) {
         out[i] = {ScreenX(m, f.x), ScreenY(m, f.y)};
         done = i + 1;
