@@ -139,8 +139,8 @@ void ProjectCurvePixels(const TView& view, const TPoint3D* points, int count, TP
     done = 0;
     if (count < 2) return;
     FpClear();
-    // Projected and mapped in one unchecked pass: where no flag is raised and no pixel leaves the
-    // 32-bit range anywhere on the curve, the checked steps give these values and no fault.
+    // Projected and mapped unchecked: where no flag is raised and no pixel leaves the 32-bit range
+    // anywhere on the curve, the checked steps give these values and no fault.
     TCamera camera = view.Camera;
     TWindowMapping m = view.Mapping;
     double u = ProjectionScale<false>(camera);
@@ -181,9 +181,8 @@ void ProjectCurvePixels(const TView& view, const TPoint3D* points, int count, TP
     }
     // Otherwise point by point in DrawSegment's order, which throws where it does.
     FpClear();
-    m = view.Mapping;
     const auto map = [&](const TPoint2D& f, int i) {
-        out[i] = {ScreenX(m, f.x), ScreenY(m, f.y)};
+        out[i] = {ScreenX(view.Mapping, f.x), ScreenY(view.Mapping, f.y)};
         done = i + 1;
     };
     TPoint2D f0, f;
