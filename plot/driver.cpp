@@ -93,14 +93,21 @@ bool SameProjection(const TView& a, const TView& b) {
            std::memcmp(&a.Mapping, &b.Mapping, sizeof a.Mapping) == 0;
 }
 
-// Projects `count` points into a prepared curve, as DrawPolyline would meet them; `positions` for
-// a composer, which needs more than the pixels.
+// Projects `count` points into a prepared curve, as DrawPolyline would meet them: with their
+// `positions` for a composer, else into the pixels alone.
 void ProjectAhead(const TView& view, const TPoint3D* points, TPreparedCurve& curve, int count, bool positions) {
-    curve.Projected.resize(static_cast<std::size_t>(std::max(count, 0)));
+    const std::size_t room = static_cast<std::size_t>(std::max(count, 0));
+    if (positions)
+        curve.Projected.resize(room);
+    else
+        curve.Pixels.resize(room);
     curve.ProjectionFault.reset();
     curve.HasProjection = true;
     try {
-        ProjectCurve(view, points, count, curve.Projected.data(), curve.Done, positions);
+        if (positions)
+            ProjectCurve(view, points, count, curve.Projected.data(), curve.Done);
+        else
+            ProjectCurvePixels(view, points, count, curve.Pixels.data(), curve.Done);
     } catch (const FloatingPointError& fault) {
         curve.ProjectionFault = fault;
     }
@@ -154,7 +161,7 @@ void DrawCurve(TPlotState& plot, TPictureComposer* composer, const TPoint3D* poi
             composer->Curve(points, count, ahead->Projected.data(), ahead->Done, ahead->ProjectionFault);
             return;
         }
-        DrawProjectedCurve(plot.View.Canvas, ahead->Projected.data(), ahead->Done, canvas.Red, canvas.Green, canvas.Blue);
+        DrawPixelCurve(plot.View.Canvas, ahead->Pixels.data(), 1, ahead->Done, canvas.Red, canvas.Green, canvas.Blue);
         if (ahead->ProjectionFault) throw *ahead->ProjectionFault;
         return;
     }
@@ -504,7 +511,9 @@ namespace {
 bool SecondFamilyAcross(const TPlotRecord& record) {
     const std::size_t rows = record.FirstFamilyCurves, curves = record.Counts.size();
     if (rows < 2 || curves <= rows) return false;
+    // A curve of one point is never projected, so it gives no pixels to read across.
     const std::size_t across = record.Counts[0];
+    if (across < 2) return false;
     for (std::size_t c = 0; c < rows; ++c)
         if (record.Counts[c] != across) return false;
     if (curves - rows != across || rows * across * 2 != record.Points.size()) return false;
@@ -556,9 +565,8 @@ bool Redraw(TPlotState& plot, const TPanelTexts& texts) {
     }
     const bool across = plain && record.Across;
     const std::size_t rows = record.FirstFamilyCurves, columns = across ? record.Counts[0] : 0;
-    // x and y of each grid point; every one is written before it is read, so no clearing of
-    // megabytes first.
-    const std::unique_ptr<std::int32_t[]> gridPixels(across ? new std::int32_t[2 * rows * columns] : nullptr);
+    // The pixels of each grid point, a row a first-family curve.
+    std::vector<TPixelPoint> grid(rows * columns);
     const std::size_t projected = across ? rows : record.Counts.size();
     std::optional<TCurvePrefetch> prefetch;
     if (const int helpers = PlotHelpers(record.Points.size() / 2);
@@ -577,27 +585,18 @@ bool Redraw(TPlotState& plot, const TPanelTexts& texts) {
             // The record stays as it is while it is drawn: nothing else runs during a redraw.
             const TPoint3D* points = record.Points.data() + starts[curve];
             if (across) {
-                // A first family's curve projected (ahead, or here) and kept; a second family's
-                // gathered from the kept pixels. A projection fault ends the redraw in the first.
+                const TCanvas& canvas = plot.View.Canvas;
+                // A first family's curve projected (ahead, or here), drawn and kept in its row; a
+                // second family's drawn from a column of the rows. A projection fault ends the
+                // redraw in the first.
                 if (curve < rows) {
                     if (!(prefetch && prefetch->Take(curve, prepared) && !prepared.Failed && !prepared.Stopped))
                         ProjectAhead(plot.View, points, prepared, count, false);
                     DrawCurve(plot, nullptr, points, count, false, &prepared);
-                    std::int32_t* kept = gridPixels.get() + 2 * curve * columns;
-                    for (std::size_t k = 0; k < columns; ++k) {
-                        kept[2 * k] = prepared.Projected[k].Pixel.x;
-                        kept[2 * k + 1] = prepared.Projected[k].Pixel.y;
-                    }
+                    std::memcpy(grid.data() + curve * columns, prepared.Pixels.data(), columns * sizeof(TPixelPoint));
                 } else {
-                    const std::size_t column = curve - rows;
-                    prepared.Projected.resize(rows);
-                    for (std::size_t k = 0; k < rows; ++k) {
-                        const std::int32_t* at = gridPixels.get() + 2 * (k * columns + column);
-                        prepared.Projected[k].Pixel = {at[0], at[1]};
-                    }
-                    prepared.Done = static_cast<int>(rows);
-                    prepared.ProjectionFault.reset();
-                    DrawCurve(plot, nullptr, points, count, false, &prepared);
+                    DrawPixelCurve(plot.View.Canvas, grid.data() + (curve - rows), static_cast<std::ptrdiff_t>(columns),
+                                   static_cast<int>(rows), canvas.Red, canvas.Green, canvas.Blue);
                 }
                 continue;
             }

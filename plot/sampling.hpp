@@ -95,11 +95,13 @@ using TThreadStarter = std::thread (*)(std::function<void()> work);
 void SetThreadStarter(TThreadStarter starter);
 
 // One curve made ahead of the plot: its samples, how sampling ended, and its points projected
-// and mapped (up to a fault, as ProjectCurve leaves them).
+// and mapped (up to a fault, as ProjectCurve leaves them): for a composer with their positions,
+// for the plain raster as pixels alone.
 struct TPreparedCurve {
     std::vector<TPoint3D> Points;
     TSampledCurve Result;
     std::vector<TProjectedPoint> Projected;
+    std::vector<TPixelPoint> Pixels;
     int Done = 0;                                       // points projected
     std::optional<FloatingPointError> ProjectionFault;  // what stopped the projection
     bool HasProjection = false;

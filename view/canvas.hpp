@@ -80,6 +80,17 @@ inline std::int32_t ScreenY(const TWindowMapping& mapping, double y) {
     return canvas_detail::ToPixel(product, mapping.Qy - product);
 }
 
+// ScreenX and ScreenY of a plane point without throwing: false, or a fault flag raised, where
+// either would fault. The products are rounded to double and dropped: that store raises the
+// overflow flag exactly where ScreenX's comparison with DoubleOverflowLimit throws.
+inline bool TryScreenPoint(const TWindowMapping& mapping, const TPoint2D& f, TPixelPoint& pixel) {
+    const Extended px = static_cast<Extended>(mapping.Kx) * f.x;
+    const Extended py = static_cast<Extended>(mapping.Ky) * f.y;
+    RoundToDouble(px);
+    RoundToDouble(py);
+    return TryRoundInt32(px + mapping.Qx, pixel.x) & TryRoundInt32(mapping.Qy - py, pixel.y);
+}
+
 inline bool InsideBitmap(const TBitmap& bitmap, TPixelPoint p) {
     return p.x >= 0 && p.x < bitmap.Width && p.y >= 0 && p.y < bitmap.Height;
 }

@@ -24,20 +24,43 @@ inline double ProjectionScale(const TCamera& camera) {
                                    static_cast<Extended>(n.z) * e.z);
 }
 
-// The rest, from the camera's scale `u`; q, written last, may be p itself.
+// The rest, step by step: a point's depth `w` along the normal, its factor `t` from the camera's
+// scale `u`, and its image on the line from the centre. Each step computes the differences from
+// the centre anew, which gives the same values and flags; a caller may take one step for many
+// points before the next.
 template <bool Checked>
-inline void ProjectCentrallyFrom(const TCamera& camera, double u, const TPoint3D& p, TPoint3D& q) {
+inline double ProjectionDepth(const TCamera& camera, const TPoint3D& p) {
     const TPoint3D& e = camera.Centre;
     const TPoint3D& n = camera.Normal;
     const Extended ex = static_cast<Extended>(p.x) - e.x;
     const Extended ey = static_cast<Extended>(p.y) - e.y;
     const Extended ez = static_cast<Extended>(p.z) - e.z;
-    const double w = StoreProjected<Checked>((ex * n.x + ey * n.y) + ez * n.z);
-    const double t = StoreProjected<Checked>(static_cast<Extended>(u) / w);
+    return StoreProjected<Checked>((ex * n.x + ey * n.y) + ez * n.z);
+}
+
+template <bool Checked>
+inline double ProjectionFactor(double u, double w) {
+    return StoreProjected<Checked>(static_cast<Extended>(u) / w);
+}
+
+// q, written last, may be p itself.
+template <bool Checked>
+inline void ProjectAlong(const TCamera& camera, double t, const TPoint3D& p, TPoint3D& q) {
+    const TPoint3D& e = camera.Centre;
+    const Extended ex = static_cast<Extended>(p.x) - e.x;
+    const Extended ey = static_cast<Extended>(p.y) - e.y;
+    const Extended ez = static_cast<Extended>(p.z) - e.z;
     const double x = StoreProjected<Checked>(ex * t + e.x);
     const double y = StoreProjected<Checked>(ey * t + e.y);
     const double z = StoreProjected<Checked>(ez * t + e.z);
     q = {x, y, z};
+}
+
+template <bool Checked>
+inline void ProjectCentrallyFrom(const TCamera& camera, double u, const TPoint3D& p, TPoint3D& q) {
+    const double w = ProjectionDepth<Checked>(camera, p);
+    const double t = ProjectionFactor<Checked>(u, w);
+    ProjectAlong<Checked>(camera, t, p, q);
 }
 
 template <bool Checked>

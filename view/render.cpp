@@ -1,6 +1,10 @@
 #include "view/render.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "formula/fpenv.hpp"
@@ -91,8 +95,7 @@ void MapPoint(const TView& view, const TPoint3D& p, const TPoint2D& f, TProjecte
 
 }  // namespace
 
-void ProjectCurve(const TView& view, const TPoint3D* points, int count, TProjectedPoint* out, int& done,
-                  bool positions) {
+void ProjectCurve(const TView& view, const TPoint3D* points, int count, TProjectedPoint* out, int& done) {
     done = 0;
     if (count < 2) return;
     FpClear();
@@ -109,17 +112,8 @@ void ProjectCurve(const TView& view, const TPoint3D* points, int count, TProject
         ToPlaneCoords<false>(camera, q, plane[static_cast<std::size_t>(i)]);
     }
     if (!FpFaultsAfter(plane[static_cast<std::size_t>(count) - 1])) {
-        if (positions) {
-            for (int i = 0; i < count; ++i) {
-                MapPoint(view, points[i], plane[static_cast<std::size_t>(i)], out[i]);
-                done = i + 1;
-            }
-            return;
-        }
-        const TWindowMapping& m = view.Mapping;
         for (int i = 0; i < count; ++i) {
-            const TPoint2D& f = plane[static_cast<std::size_t>(i)];
-            out[i].Pixel = {ScreenX(m, f.x), ScreenY(m, f.y)};
+            MapPoint(view, points[i], plane[static_cast<std::size_t>(i)], out[i]);
             done = i + 1;
         }
         return;
@@ -141,6 +135,67 @@ void ProjectCurve(const TView& view, const TPoint3D* points, int count, TProject
     }
 }
 
+void ProjectCurvePixels(const TView& view, const TPoint3D* points, int count, TPixelPoint* out, int& done) {
+    done = 0;
+    if (count < 2) return;
+    FpClear();
+    // Projected and mapped unchecked: where no flag is raised and no pixel leaves the 32-bit range
+    // anywhere on the curve, the checked steps give these values and no fault.
+    TCamera camera = view.Camera;
+    TWindowMapping m = view.Mapping;
+    double u = ProjectionScale<false>(camera);
+    // A step at a time for the whole curve: a point's own steps wait on each other (a division,
+    // and a round trip through memory at every rounding), the points' do not, so the processor
+    // overlaps many points' steps.
+    thread_local std::vector<double> factors;
+    factors.resize(static_cast<std::size_t>(count));
+    double* const t = factors.data();
+    // The camera's, the mapping's and the scale's doubles are read from memory at each point, as
+    // operands of the arithmetic, rather than kept widened to 80 bits ahead of the loops: loading
+    // 80 bits again costs many times more.
+    for (int i = 0; i < count; ++i) {
+        asm("" : "+m"(camera));
+        t[i] = ProjectionDepth<false>(camera, points[i]);
+    }
+    for (int i = 0; i < count; ++i) {
+        asm("" : "+m"(u));
+        t[i] = ProjectionFactor<false>(u, t[i]);
+    }
+    thread_local std::vector<TPoint3D> images;
+    images.resize(static_cast<std::size_t>(count));
+    TPoint3D* const q = images.data();
+    for (int i = 0; i < count; ++i) {
+        asm("" : "+m"(camera));
+        ProjectAlong<false>(camera, t[i], points[i], q[i]);
+    }
+    bool mapped = true;
+    for (int i = 0; i < count; ++i) {
+        asm("" : "+m"(camera), "+m"(m));
+        TPoint2D f;
+        ToPlaneCoords<false>(camera, q[i], f);
+        mapped &= TryScreenPoint(m, f, out[i]);
+    }
+    if (mapped && !FpFaultsAfter(out[count - 1])) {
+        done = count;
+        return;
+    }
+    // Otherwise point by point in DrawSegment's order, which throws where it does.
+    FpClear();
+    const auto map = [&](const TPoint2D& f, int i) {
+        out[i] = {ScreenX(view.Mapping, f.x), ScreenY(view.Mapping, f.y)};
+        done = i + 1;
+    };
+    TPoint2D f0, f;
+    ProjectToPlane(view, points[0], f0);
+    ProjectToPlane(view, points[1], f);
+    map(f0, 0);
+    map(f, 1);
+    for (int i = 2; i < count; ++i) {
+        ProjectToPlane(view, points[i], f);
+        map(f, i);
+    }
+}
+
 void ProjectPoint(const TView& view, const TPoint3D& p, TProjectedPoint& out) {
     FpClear();
     TPoint2D f;
@@ -156,49 +211,144 @@ std::int64_t RectArea(const TPixelRect& r) {
 
 }  // namespace
 
-void DrawProjectedCurve(TCanvas& canvas, const TProjectedPoint* points, int count, unsigned char red,
-                        unsigned char green, unsigned char blue) {
+namespace {
+
+// A segment longer than its two ends, out of the curve's loop, which keeps that loop's few values
+// in registers for the short segments that most curves are made of.
+[[gnu::noinline]] void WalkSegment(unsigned char* bytes, std::ptrdiff_t rowStride, TPixelPoint p1, TPixelPoint p2,
+                                   unsigned char red, unsigned char green, unsigned char blue) {
+    WalkLine(p1, p2, bytes, rowStride, [=](std::int32_t, std::int32_t, unsigned char* pixel) {
+        pixel[0] = blue;
+        pixel[1] = green;
+        pixel[2] = red;
+    });
+}
+
+// The pixels of a short segment beyond its first end, as WalkLine draws them from (0, 0) to
+// (dx, dy), dx and dy within ShortReach: most segments of a dense grid are a few pixels long,
+// and looking their pixels up costs less than setting up the loop.
+constexpr int ShortReach = 4, ShortSide = 2 * ShortReach + 1;
+struct TShortSegment {
+    std::int8_t Count = 0;
+    std::int8_t Dx[ShortReach] = {}, Dy[ShortReach] = {};
+};
+using TShortSegments = std::array<TShortSegment, ShortSide * ShortSide>;
+
+const TShortSegments& ShortSegments() {
+    static const TShortSegments table = [] {
+        TShortSegments t;
+        for (int dy = -ShortReach; dy <= ShortReach; ++dy)
+            for (int dx = -ShortReach; dx <= ShortReach; ++dx) {
+                TShortSegment& s = t[(dy + ShortReach) * ShortSide + dx + ShortReach];
+                WalkLine({0, 0}, {dx, dy}, std::ptrdiff_t{0}, 0, [&](std::int32_t x, std::int32_t y, std::ptrdiff_t) {
+                    if (x == 0 && y == 0) return;
+                    s.Dx[s.Count] = static_cast<std::int8_t>(x);
+                    s.Dy[s.Count] = static_cast<std::int8_t>(y);
+                    ++s.Count;
+                });
+            }
+        return t;
+    }();
+    return table;
+}
+
+// The segments of a curve of pixels; with `Merge`, their touched rectangles as well. Without it,
+// the last touched rectangle covers the whole bitmap, which every drawn segment lies in.
+template <bool Merge>
+void DrawPixels(TCanvas& canvas, const TPixelPoint* at, std::ptrdiff_t stride, int count, unsigned char red,
+                unsigned char green, unsigned char blue) {
+    // The bitmap's sizes held here: a store of a byte could otherwise be the bitmap's own fields,
+    // which would be read again after every pixel.
     TBitmap& b = canvas.Bitmap;
+    unsigned char* const bytes = b.Bytes.data();
+    const std::ptrdiff_t rowStride = b.Stride;
+    const std::uint32_t width = static_cast<std::uint32_t>(b.Width), height = static_cast<std::uint32_t>(b.Height);
+    const auto inside = [width, height](TPixelPoint p) {
+        return static_cast<std::uint32_t>(p.x) < width && static_cast<std::uint32_t>(p.y) < height;
+    };
     std::vector<TPixelRect>& touched = canvas.Touched;
     // AddTouched's merge with the last rectangle, done here; anything else goes to AddTouched.
     bool have = !touched.empty();
     TPixelRect last = have ? touched.back() : TPixelRect{};
     std::int64_t lastArea = have ? RectArea(last) : 0;
-    for (int i = 0; i + 1 < count; ++i) {
-        const TPixelPoint p1 = points[i].Pixel, p2 = points[i + 1].Pixel;
-        if (!InsideBitmap(b, p1) || !InsideBitmap(b, p2)) continue;
-        const TPixelRect r{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::max(p1.x, p2.x), std::max(p1.y, p2.y)};
-        // Inside the last rectangle (always so after the whole picture was cleared) the merge
-        // would leave it as it is: the test costs less than the areas.
-        const bool inside =
-            have && r.Left >= last.Left && r.Top >= last.Top && r.Right <= last.Right && r.Bottom <= last.Bottom;
-        if (!inside) {
-            const TPixelRect both{std::min(last.Left, r.Left), std::min(last.Top, r.Top), std::max(last.Right, r.Right),
-                                  std::max(last.Bottom, r.Bottom)};
-            const std::int64_t bothArea = RectArea(both);
-            if (have && bothArea <= lastArea + RectArea(r) + 64) {
-                last = both;
-                lastArea = bothArea;
-            } else {
-                if (have) touched.back() = last;
-                AddTouched(touched, r);
-                have = true;
-                last = touched.back();
-                lastArea = RectArea(last);
-            }
-        }
-        const auto put = [&](unsigned char* pixel) {
-            pixel[0] = blue;
-            pixel[1] = green;
-            pixel[2] = red;
-        };
-        // A segment to a neighbouring pixel or onto itself is its two ends, as WalkLine draws it.
-        if (static_cast<std::uint32_t>(p2.x - p1.x + 1) <= 2 && static_cast<std::uint32_t>(p2.y - p1.y + 1) <= 2) {
-            put(b.Row(p1.y) + 3 * static_cast<std::ptrdiff_t>(p1.x));
-            put(b.Row(p2.y) + 3 * static_cast<std::ptrdiff_t>(p2.x));
+    const unsigned char blueGreen[2] = {blue, green};
+    const auto put = [&blueGreen, red](unsigned char* pixel) {
+        std::memcpy(pixel, blueGreen, 2);
+        pixel[2] = red;
+    };
+    const TShortSegments& shorts = ShortSegments();
+    TPixelPoint p1 = *at;
+    bool inside1 = inside(p1);
+    unsigned char* pixel1 = inside1 ? bytes + p1.y * rowStride + 3 * static_cast<std::ptrdiff_t>(p1.x) : nullptr;
+    // Whether the segment before was drawn, and so p1's pixel already is: one colour for the curve.
+    bool joined = false;
+    for (int i = 1; i < count; ++i) {
+        at += stride;
+        const TPixelPoint p2 = *at;
+        if (!inside(p2)) {
+            inside1 = joined = false;
+            p1 = p2;
             continue;
         }
-        WalkLine(p1, p2, b.Bytes.data(), b.Stride, [&](std::int32_t, std::int32_t, unsigned char* pixel) { put(pixel); });
+        unsigned char* const pixel2 = bytes + p2.y * rowStride + 3 * static_cast<std::ptrdiff_t>(p2.x);
+        if (inside1) {
+            if constexpr (Merge) {
+                const TPixelRect r{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::max(p1.x, p2.x),
+                                   std::max(p1.y, p2.y)};
+                // Inside the last rectangle the merge would leave it as it is: the test costs less
+                // than the areas.
+                const bool within =
+                    have && r.Left >= last.Left && r.Top >= last.Top && r.Right <= last.Right && r.Bottom <= last.Bottom;
+                if (!within) {
+                    const TPixelRect both{std::min(last.Left, r.Left), std::min(last.Top, r.Top),
+                                          std::max(last.Right, r.Right), std::max(last.Bottom, r.Bottom)};
+                    const std::int64_t bothArea = RectArea(both);
+                    if (have && bothArea <= lastArea + RectArea(r) + 64) {
+                        last = both;
+                        lastArea = bothArea;
+                    } else {
+                        if (have) touched.back() = last;
+                        AddTouched(touched, r);
+                        have = true;
+                        last = touched.back();
+                        lastArea = RectArea(last);
+                    }
+                }
+            }
+            const std::int32_t dx = p2.x - p1.x, dy = p2.y - p1.y;
+            if (static_cast<std::uint32_t>(dx + 1) <= 2 && static_cast<std::uint32_t>(dy + 1) <= 2) {
+                // To a neighbouring pixel or onto itself: the two ends.
+                if (!joined) put(pixel1);
+                put(pixel2);
+            } else if (static_cast<std::uint32_t>(dx + ShortReach) < ShortSide &&
+                       static_cast<std::uint32_t>(dy + ShortReach) < ShortSide) {
+                if (!joined) put(pixel1);
+                const TShortSegment& rest = shorts[(dy + ShortReach) * ShortSide + dx + ShortReach];
+                for (int k = 0; k < rest.Count; ++k) put(pixel1 + rest.Dy[k] * rowStride + 3 * rest.Dx[k]);
+            } else {
+                WalkSegment(bytes, rowStride, p1, p2, red, green, blue);
+            }
+            joined = true;
+        }
+        p1 = p2;
+        pixel1 = pixel2;
+        inside1 = true;
     }
-    if (have) touched.back() = last;
+    if constexpr (Merge)
+        if (have) touched.back() = last;
+}
+
+}  // namespace
+
+void DrawPixelCurve(TCanvas& canvas, const TPixelPoint* first, std::ptrdiff_t stride, int count, unsigned char red,
+                    unsigned char green, unsigned char blue) {
+    if (count < 2) return;
+    const TBitmap& b = canvas.Bitmap;
+    // After the whole picture was cleared, every segment lies in the one rectangle touched.
+    const bool whole = !canvas.Touched.empty() && canvas.Touched.back().Left <= 0 && canvas.Touched.back().Top <= 0 &&
+                       canvas.Touched.back().Right >= b.Width - 1 && canvas.Touched.back().Bottom >= b.Height - 1;
+    if (whole)
+        DrawPixels<false>(canvas, first, stride, count, red, green, blue);
+    else
+        DrawPixels<true>(canvas, first, stride, count, red, green, blue);
 }

@@ -2,6 +2,7 @@
 // Curve rendering: segments of space projected, mapped and rasterised.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "view/camera.hpp"
@@ -55,11 +56,14 @@ void ProjectPoint(const TView& view, const TPoint3D& p, TProjectedPoint& out);
 // point: `done` counts the points written to `out` so far, so that after a FloatingPointError the
 // curve's segments up to the fault can still be drawn. A curve of fewer than two points is
 // neither projected nor mapped, as DrawPolyline draws nothing of it. The sink is not told.
-// Without `positions`, only the pixels are written, which is all the plain raster draws.
-void ProjectCurve(const TView& view, const TPoint3D* points, int count, TProjectedPoint* out, int& done,
-                  bool positions = true);
+void ProjectCurve(const TView& view, const TPoint3D* points, int count, TProjectedPoint* out, int& done);
 
-// DrawLine for each segment of `count` projected points in turn: the same pixels and the same
+// ProjectCurve's pixels alone, which is all the plain raster draws: the same pixels, `done` and
+// faults.
+void ProjectCurvePixels(const TView& view, const TPoint3D* points, int count, TPixelPoint* out, int& done);
+
+// DrawLine for each segment of `count` pixels in turn, the i-th at first[i * stride] (stride 1 for
+// a curve of its own, the grid's width for a column of a grid): the same pixels and the same
 // touched rectangles, with the rectangles kept at hand between the segments.
-void DrawProjectedCurve(TCanvas& canvas, const TProjectedPoint* points, int count, unsigned char red,
-                        unsigned char green, unsigned char blue);
+void DrawPixelCurve(TCanvas& canvas, const TPixelPoint* first, std::ptrdiff_t stride, int count, unsigned char red,
+                    unsigned char green, unsigned char blue);

@@ -230,9 +230,11 @@ TEST(Redraw, EqualsAFullPlotForAnotherCameraOrWindow) {
 }
 
 // A redraw of the plain raster projects each grid point once where the second family is the
-// first one's grid read across, and takes the second family's pixels from the first's: the
+// first one's grid read across, and draws the second family from the first one's pixels: the
 // picture is still the plot's, for open and closed grids, with one and with several threads, at
-// a camera where curves cross the edges; a second family that is not the grid read across (one
+// a camera where curves cross the edges; a grid point at the camera's centre ends the redraw
+// with the fault and the picture that drawing the curves one by one gives. A grid of one point a
+// curve has no pixels to read across, and a second family that is not the grid read across (one
 // point changed) is projected as it stands.
 TEST(Redraw, TheGridReadAcrossDrawsThePlotsPixels) {
     const TKeepThreadsAsked keep;
@@ -240,35 +242,71 @@ TEST(Redraw, TheGridReadAcrossDrawsThePlotsPixels) {
         const char* name;
         int rSteps, sSteps;
         const char* threads;
+        void (*fields)(TPanelTexts&) = nullptr;  // of the plot and the redraw
+        bool across = true;
     };
+    const auto oneColumn = [](TPanelTexts& t) { t.EditS2 = t.EditS1; };
     const TCase cases[] = {
         {"the default open grid", 50, 50, "1"},
         {"a closed grid, one thread", 120, 90, "1"},
         {"a closed grid, two threads", 120, 90, "2"},
         {"a square closed grid, two threads", 200, 200, "2"},
+        {"curves of one point, one thread", 50, 50, "1", oneColumn, false},
+        {"curves of one point, two threads", 50, 50, "2", oneColumn, false},
     };
-    TPanelTexts turned;
-    turned.EditAlfa = "117.5";
-    turned.EditBeta = "-12";
-    turned.EditX1 = "-3";  // curves cross the edges
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         setenv("VESKORAD_THREADS", c.threads, 1);
+        TPanelTexts fields;
+        if (c.fields) c.fields(fields);
+        TPanelTexts turned = fields;
+        turned.EditAlfa = "117.5";
+        turned.EditBeta = "-12";
+        turned.EditX1 = "-3";  // curves cross the edges
         TPlotState plot, full;
         for (TPlotState* state : {&plot, &full}) {
             SetImageSize(state->View.Canvas, 600, 400);
             state->Style.RSteps = c.rSteps;
             state->Style.SSteps = c.sSteps;
         }
-        ASSERT_EQ(RunPlot(plot, TPanelTexts{}), TPlotEnd::Finished);
+        ASSERT_EQ(RunPlot(plot, fields), TPlotEnd::Finished);
         ASSERT_TRUE(Redraw(plot, turned));
-        EXPECT_TRUE(plot.Record.Across) << "the second family is the grid read across";
+        EXPECT_EQ(plot.Record.Across, c.across);
         ASSERT_EQ(RunPlot(full, turned), TPlotEnd::Finished);
         EXPECT_TRUE(SamePixels(plot.View.Canvas.Bitmap, full.View.Canvas.Bitmap));
+        EXPECT_GT(NonWhitePixels(full.View.Canvas.Bitmap), 0);
         // Twice: the second redraw keeps what the first found out about the record.
-        ASSERT_TRUE(Redraw(plot, TPanelTexts{}));
+        ASSERT_TRUE(Redraw(plot, fields));
         ASSERT_TRUE(Redraw(plot, turned));
         EXPECT_TRUE(SamePixels(plot.View.Canvas.Bitmap, full.View.Canvas.Bitmap));
+        if (!c.across) continue;
+
+        // A point of a later curve of each family at the camera's centre, the grid still read across.
+        TPlotState centred;
+        SetImageSize(centred.View.Canvas, 600, 400);
+        centred.Style = plot.Style;
+        ASSERT_EQ(RunPlot(centred, fields), TPlotEnd::Finished);
+        {
+            TPlotRecord& record = centred.Record;
+            const std::size_t rows = record.FirstFamilyCurves, columns = record.Counts[0];
+            const std::size_t row = rows / 2, column = columns / 3;
+            const TPoint3D centre = plot.View.Camera.Centre;
+            record.Points[row * columns + column] = centre;
+            record.Points[rows * columns + column * rows + row] = centre;
+        }
+        ExpectFault(TFpFault::DivisionByZero, "Floating point division by zero", [&] { Redraw(centred, turned); });
+        EXPECT_TRUE(centred.Record.Across);
+        TPlotState oneByOne = full;
+        FillImage(oneByOne.View.Canvas, 255, 255, 255);
+        ExpectFault(TFpFault::DivisionByZero, "Floating point division by zero", [&] {
+            const TPoint3D* at = centred.Record.Points.data();
+            for (const std::uint16_t count : centred.Record.Counts) {
+                DrawPolyline(oneByOne.View, at, count, 255, 0, 0);
+                at += count;
+            }
+        });
+        EXPECT_TRUE(SamePixels(centred.View.Canvas.Bitmap, oneByOne.View.Canvas.Bitmap));
+        EXPECT_GT(NonWhitePixels(oneByOne.View.Canvas.Bitmap), 0) << "the curves before the fault";
 
         // One point of the second family moved: no longer the grid read across.
         TPlotState moved;

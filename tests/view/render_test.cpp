@@ -2,6 +2,10 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +141,106 @@ TEST_F(RenderTest, CountBeyondTheBufferDrawsTheWholeBufferOnly) {
     for (int i = 0; i < CurveCapacity; ++i) (*curve)[i] = {0, 0, (i % 2) * 2.0};
     DrawPolyline(view, *curve, 65535, 255, 0, 0);
     EXPECT_EQ(Red(), Column(300, 72, 138));
+}
+
+// The plain raster's own path, the curve's pixels projected in one pass and drawn from a run of
+// pixels (here every third entry, the rest of the run filled with pixels that would show), must
+// give DrawPolyline's pixels, touched rectangles and fault, and ProjectCurve's pixels and count:
+// for segments of every length and direction, segments leaving the picture, and faults of the
+// projection and of the mapping at the first, the second and a later point. Both with the touched
+// list empty, as a window leaves it, and with the whole picture touched, as after clearing it.
+TEST_F(RenderTest, CurveOfPixelsDrawsWhatThePolylineDraws) {
+    const double a = 30 * Pi / 180;
+    // On the plane's horizontal axis, plane x = t.
+    const auto onAxis = [&](double t) { return TPoint3D{-std::sin(a) * t, std::cos(a) * t, 0}; };
+    std::vector<TPoint3D> spiral;
+    for (int i = 0; i < 400; ++i) {
+        const double turn = 0.05 * i, step = 0.002 * i;
+        spiral.push_back({step * 6 * std::cos(turn), step * 6 * std::sin(turn), 0.3 * std::sin(0.7 * turn)});
+    }
+    std::vector<TPoint3D> wide;
+    for (int i = 0; i < 60; ++i) wide.push_back({9 * std::sin(1.3 * i), 7 * std::cos(0.9 * i), 2 * std::sin(0.4 * i)});
+    const TPoint3D centre = view.Camera.Centre;
+    const double nan = std::nan("");
+    struct TCase {
+        const char* name;
+        std::vector<TPoint3D> points;
+        std::optional<TFpFault> fault;
+        double halfWidth = 8;  // of the drawing window about the plane origin
+    };
+    const std::optional<TFpFault> none;
+    const std::vector<TCase> cases = {
+        {"segments of every length and direction", spiral, none},
+        {"segments leaving the picture", wide, none},
+        // Plane x = 8 is column 600, the first outside.
+        {"a short segment first", {onAxis(1), onAxis(1.05), onAxis(1.2), onAxis(1.21)}, none},
+        {"a short segment after one leaving the picture", {onAxis(7.95), onAxis(8.1), onAxis(7.95), onAxis(7.9)}, none},
+        {"a point at the camera's centre", {{0, 0, 0}, {0, 0, 2}, {1, 1, 1}, centre, {0, 0, 0}}, TFpFault::DivisionByZero},
+        {"the camera's centre first", {centre, {0, 0, 2}, {1, 1, 1}}, TFpFault::DivisionByZero},
+        {"the camera's centre second", {{0, 0, 2}, centre, {1, 1, 1}}, TFpFault::DivisionByZero},
+        {"a point that is no number", {{0, 0, 0}, {1, 0, 0}, {nan, 0, 0}, {0, 1, 0}}, TFpFault::InvalidOperation},
+        {"a pixel beyond 32 bits", {onAxis(-1), onAxis(1), onAxis(2), onAxis(1e9), onAxis(0)}, TFpFault::InvalidOperation},
+        // A window of 2e-300 units: plane x = 1e7 lies 3e309 pixels out.
+        {"a pixel beyond the double range", {onAxis(0), onAxis(0), onAxis(0), onAxis(1e7), onAxis(0)}, TFpFault::Overflow,
+         1e-300},
+        {"the pixel beyond 32 bits first", {onAxis(-1e9), onAxis(1), onAxis(2)}, TFpFault::InvalidOperation},
+    };
+    for (const TCase& c : cases) {
+        for (const bool whole : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (whole ? ", the whole picture touched" : ", nothing touched"));
+            const int n = static_cast<int>(c.points.size());
+            SetWindow(view.Mapping, 600, 400, -c.halfWidth, c.halfWidth, -c.halfWidth / 1.5, c.halfWidth / 1.5);
+            TView polyline = view, pixels = view;
+            if (!whole) {
+                TakeTouched(polyline.Canvas);
+                TakeTouched(pixels.Canvas);
+            }
+            std::optional<TFpFault> expected, fault;
+            try {
+                DrawPolyline(polyline, c.points.data(), n, 255, 0, 0);
+            } catch (const FloatingPointError& e) {
+                expected = e.Fault();
+            }
+            std::vector<TPixelPoint> out(c.points.size());
+            int done = -1;
+            try {
+                ProjectCurvePixels(pixels, c.points.data(), n, out.data(), done);
+            } catch (const FloatingPointError& e) {
+                fault = e.Fault();
+            }
+            constexpr int Stride = 3;
+            std::vector<TPixelPoint> run(Stride * c.points.size(), TPixelPoint{5, 7});
+            for (int i = 0; i < done; ++i) run[static_cast<std::size_t>(Stride * i)] = out[static_cast<std::size_t>(i)];
+            DrawPixelCurve(pixels.Canvas, run.data(), Stride, done, 255, 0, 0);
+            EXPECT_EQ(expected, c.fault);
+            EXPECT_EQ(fault, expected);
+            EXPECT_TRUE(SamePixels(pixels.Canvas.Bitmap, polyline.Canvas.Bitmap));
+            ASSERT_EQ(pixels.Canvas.Touched.size(), polyline.Canvas.Touched.size());
+            for (std::size_t r = 0; r < polyline.Canvas.Touched.size(); ++r) {
+                const TPixelRect &p = pixels.Canvas.Touched[r], &q = polyline.Canvas.Touched[r];
+                EXPECT_TRUE(p.Left == q.Left && p.Top == q.Top && p.Right == q.Right && p.Bottom == q.Bottom) << r;
+            }
+
+            std::vector<TProjectedPoint> projected(c.points.size());
+            int projectedDone = -1;
+            try {
+                ProjectCurve(view, c.points.data(), n, projected.data(), projectedDone);
+            } catch (const FloatingPointError&) {
+            }
+            ASSERT_EQ(done, projectedDone);
+            if (&c == &cases[0]) {
+                // The spiral's segments reach from one pixel onto itself to beyond the short ones.
+                std::set<int> lengths;
+                for (int i = 0; i + 1 < done; ++i)
+                    lengths.insert(std::max(std::abs(out[i + 1].x - out[i].x), std::abs(out[i + 1].y - out[i].y)));
+                for (const int length : {0, 1, 2, 3, 4, 5, 8}) EXPECT_TRUE(lengths.count(length)) << length;
+            }
+            for (int i = 0; i < done; ++i) {
+                EXPECT_EQ(out[static_cast<std::size_t>(i)].x, projected[static_cast<std::size_t>(i)].Pixel.x) << i;
+                EXPECT_EQ(out[static_cast<std::size_t>(i)].y, projected[static_cast<std::size_t>(i)].Pixel.y) << i;
+            }
+        }
+    }
 }
 
 }  // namespace
