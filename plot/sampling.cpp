@@ -1,5 +1,7 @@
 #include "plot/sampling.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cfenv>
 #include <condition_variable>
@@ -258,7 +260,14 @@ int PlotThreads() {
         const int threads = std::atoi(text);
         if (threads >= 1) return std::min(threads, 64);
     }
-    return UseCoresByDefault ? std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 64) : 1;
+    if (!UseCoresByDefault) return 1;
+    // The cores this process may run on (taskset, a container's share), not all the machine has:
+    // threads beyond them only take turns.
+    cpu_set_t allowed;
+    const int cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                          ? CPU_COUNT(&allowed)
+                          : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores, 1, 64);
 }
 
 int PlotHelpers(std::size_t samples) {

@@ -81,7 +81,7 @@ void SampleCurve(const TSamplingRule& rule, TFormulaVariables vars, char running
                  TPoint3D* points, TCurveColumns& columns, TSampledCurve& result);
 
 // The threads a plot may use: VESKORAD_THREADS if set (1 keeps everything on the calling
-// thread), else the machine's cores.
+// thread), else the cores this process may run on.
 int PlotThreads();
 
 // The pool threads a plot of `samples` samples asks for: PlotThreads() - 1, but none for a grid

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -219,8 +221,21 @@ TEST(PlotPool, StartsItsThreadsOnceForEveryPlotAndRedraw) {
 TEST(PlotPool, UsesTheMachinesCoresUnlessToldAndLeavesASmallGridToThePlot) {
     const TKeepThreadsAsked keep;
     unsetenv("VESKORAD_THREADS");
-    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    EXPECT_EQ(PlotThreads(), std::min(cores, 64));
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(PlotThreads(), std::clamp(CPU_COUNT(&allowed), 1, 64));
+    // Held to one core (as taskset or a container's share would), a plot asks for no helpers.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(PlotThreads(), 1);
+    EXPECT_EQ(PlotHelpers(501 * 501), 0);
+    ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
     EXPECT_EQ(PlotHelpers(51 * 51), 0);
     EXPECT_EQ(PlotHelpers(501 * 501), PlotThreads() - 1);
     struct Case {
