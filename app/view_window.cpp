@@ -24,6 +24,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -444,6 +445,42 @@ void TDraw3D::ApplySkipUndefined(bool on) {
     ApplyPending();
 }
 
+void TDraw3D::SetParameterValue(char letter, double value) {
+    const TParameterName* name = FindParameter(letter);
+    if (!name) return;
+    // The style is only read here: the GUI thread alone writes it.
+    const double shown = (state_.Style.Parameters.*name->Member).Value;
+    if (plots_.Depth() > 0 && std::memcmp(&shown, &value, sizeof value) != 0) RequestStop();
+    WhenStateFree([this, name, value] { ApplyParameterValue(*name, value); });
+}
+
+void TDraw3D::ApplyParameterValue(const TParameterName& name, double value) {
+    TPictureStyle style = state_.Style;
+    (style.Parameters.*name.Member).Value = value;
+    if (style == state_.Style) return;
+    state_.Style = style;
+    ShowStyle();
+    RememberStyle(style);
+    // Another value is other samples: the picture is plotted anew, in the window it has.
+    pendingDraw_ = true;
+    ApplyPending();
+}
+
+void TDraw3D::SetValuePreview(bool on) {
+    if (valuePreview_ == on) return;
+    valuePreview_ = on;
+    if (on) {
+        dragTrouble_ = false;
+        return;
+    }
+    if (!std::exchange(dragTrouble_, false)) return;
+    // As at a drag's end: the message or fault that the quiet plots met, once.
+    if (applying_.Depth() > 0 || plots_.Depth() > 0 || retry_.isActive())
+        QTimer::singleShot(RetryMilliseconds, this, [this] { Plot(fields_); });
+    else
+        Plot(fields_);
+}
+
 void TDraw3D::SetKeepFitted(bool on) {
     if (keepFitted_ == on) return;
     keepFitted_ = on;
@@ -669,7 +706,7 @@ void TDraw3D::ApplyPending() {
     }
     if (!draw) return;
     if (plot || fitInPlot)
-        PlotTexts(fields_, drag_ != TDrag::None, fitInPlot);
+        PlotTexts(fields_, Previewing(), fitInPlot);
     else
         Replot();
 }
@@ -686,7 +723,7 @@ void TDraw3D::Replot() {
         ShowSkipped();
         return;
     }
-    PlotTexts(texts, drag_ != TDrag::None);
+    PlotTexts(texts, Previewing());
 }
 
 void TDraw3D::Plot(const TPanelTexts& texts) {
@@ -763,8 +800,10 @@ void TDraw3D::Stop() {
     RequestStop();
     WantHandOver();
     DropWaitingPresses();
-    // Input merged while the plots ran would start the next one; the fields keep it.
+    // Input merged while the plots ran would start the next one; the fields keep it. A stopped
+    // preview's trouble is not shown either.
     pendingDraw_ = pendingFit_ = pendingCamera_ = pendingPlot_ = false;
+    dragTrouble_ = false;
 }
 
 // What a plot at the picture's size and style takes: the bitmap, the depth buffer, the record.

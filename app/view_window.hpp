@@ -136,6 +136,14 @@ public:
     // what was left out. A change plots again.
     void SetSkipUndefined(bool on);
     bool SkipUndefined() const { return state_.SkipUndefined; }
+    // A parameter's value from a slider or Play, written into the style as any change of it is,
+    // and remembered. The newest value wins: a plot under way, which draws an older one, is
+    // stopped, the values that come meanwhile merge into the last, and its picture follows once
+    // no plot runs. `letter` names a row of ParameterNames.
+    void SetParameterValue(char letter, double value);
+    // While a slider is held or Play runs, the values' plots are quiet, as a drag's are; when it
+    // ends, a message or fault met meanwhile shows by a plot of the fields as Start shows it.
+    void SetValuePreview(bool on);
     void SetToolbarShown(bool shown);
     QString StatusText() const;
 
@@ -227,6 +235,8 @@ private:
     void ShowCurves(std::vector<int>& samples);
     void ApplyEditedStyle();
     void ApplySkipUndefined(bool on);
+    void ApplyParameterValue(const TParameterName& name, double value);
+    bool Previewing() const { return drag_ != TDrag::None || valuePreview_; }
     void ShowProgress();
     void RestoreShownPicture();
     void ShowOutOfMemory();
@@ -290,6 +300,7 @@ private:
     bool inputWaits_ = false;  // merged input waits for a plot's end: it asked for a hand-over
     enum class TDrag { None, Turn, Pan } drag_ = TDrag::None;
     bool dragTrouble_ = false;  // a message or fault met during the drag, shown once it ends
+    bool valuePreview_ = false;  // a slider held, or Play running: see SetValuePreview
     QPoint dragFrom_, dragStart_;
     TPlaneWindow panFrom_;  // the window when the pan began
     int wheelRest_ = 0;
