@@ -115,8 +115,10 @@ constexpr int ParameterRowsTop = 202, ParameterRowHeight = 24;
 std::string ParametersRead(const TPanelTexts& texts) {
     std::string read;
     for (const TTextField field : FormulaFields) {
+        // A rejected formula is framed red and plots nothing: it reads no parameter.
         TPostfixCode code;
-        if (CompileFormula(texts.*field, code) != TCompileStatus::Compiled) continue;
+        if (FormulaProblem(texts.*field) != TMessage::None || CompileFormula(texts.*field, code) != TCompileStatus::Compiled)
+            continue;
         read += VariablesRead(code);
     }
     std::string letters;
@@ -416,7 +418,7 @@ void TControl_Panel::Play(std::size_t index, bool on) {
 // A step once the picture of the last one is drawn: a plot under way, or a press waiting, is
 // left to end, so that every value Play shows is drawn whole.
 void TControl_Panel::PlayStep() {
-    if (playing_ < 0 || view_->PlotDepth() > 0) return;
+    if (playing_ < 0 || view_->PlotDepth() > 0 || view_->ValuePending()) return;
     QSlider* slider = parameterRows_[static_cast<std::size_t>(playing_)].Slider;
     slider->setValue(slider->value() >= slider->maximum() ? slider->minimum() : slider->value() + 1);
 }

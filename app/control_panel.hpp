@@ -64,7 +64,7 @@ public:
     // The row of a parameter under the fields: shown while a formula reads it. Its slider sets the
     // value LOW + i STEP (SteppedValue) at position i; Play steps it through the range over and
     // over, a step once the picture of the last is drawn, at most PlaySteps a second.
-    static constexpr int PlaySteps = 25;
+    static constexpr int PlaySteps = TDraw3D::ValuePlotsPerSecond;
     QWidget* ParameterRow(char letter) const;
     QSlider* ParameterSlider(char letter) const;
     QLabel* ParameterValueText(char letter) const;

@@ -256,6 +256,8 @@ TDraw3D::TDraw3D() : QWidget(nullptr), frame_(TFramePacer::Frame) {
         progressShown_ = true;
         ShowProgress();
     });
+    valueTimer_.setSingleShot(true);
+    connect(&valueTimer_, &QTimer::timeout, this, [this] { ApplyParameterValues(true); });
     settle_.setSingleShot(true);
     settle_.setInterval(SettleMilliseconds);
     connect(&settle_, &QTimer::timeout, this, [this] {
@@ -448,20 +450,39 @@ void TDraw3D::ApplySkipUndefined(bool on) {
 void TDraw3D::SetParameterValue(char letter, double value) {
     const TParameterName* name = FindParameter(letter);
     if (!name) return;
-    // The style is only read here: the GUI thread alone writes it.
-    const double shown = (state_.Style.Parameters.*name->Member).Value;
-    if (plots_.Depth() > 0 && std::memcmp(&shown, &value, sizeof value) != 0) RequestStop();
-    WhenStateFree([this, name, value] { ApplyParameterValue(*name, value); });
+    pendingValues_[static_cast<std::size_t>(name - ParameterNames.data())] = value;
+    // A plot under way draws an older value: the newer one supersedes it. The style is only read
+    // here, and the GUI thread alone writes it.
+    const double drawn = (state_.Style.Parameters.*name->Member).Value;
+    if (plots_.Depth() > 0 && std::memcmp(&drawn, &value, sizeof value) != 0) RequestStop();
+    if (!valueTimer_.isActive()) valueTimer_.start(RetryMilliseconds);
 }
 
-void TDraw3D::ApplyParameterValue(const TParameterName& name, double value) {
+bool TDraw3D::ValuePending() const {
+    return std::any_of(pendingValues_.begin(), pendingValues_.end(), [](const auto& v) { return v.has_value(); });
+}
+
+void TDraw3D::ApplyParameterValues(bool draw) {
+    using namespace std::chrono;
+    const auto since = steady_clock::now() - valuePlotted_;
+    const auto wait = milliseconds(1000 / ValuePlotsPerSecond) - duration_cast<milliseconds>(since);
+    if (draw && (plots_.Depth() > 0 || applying_.Depth() > 0 || wait.count() > 0)) {
+        valueTimer_.start(std::clamp(static_cast<int>(wait.count()), RetryMilliseconds, 1000 / ValuePlotsPerSecond));
+        return;
+    }
     TPictureStyle style = state_.Style;
-    (style.Parameters.*name.Member).Value = value;
+    for (std::size_t i = 0; i < ParameterNames.size(); ++i)
+        if (const std::optional<double> value = std::exchange(pendingValues_[i], std::nullopt))
+            (style.Parameters.*ParameterNames[i].Member).Value = *value;
     if (style == state_.Style) return;
     state_.Style = style;
     ShowStyle();
     RememberStyle(style);
+    if (!draw) return;
     // Another value is other samples: the picture is plotted anew, in the window it has.
+    valuePlotted_ = steady_clock::now();
+    // What a stopped plot of the older value said is no longer so.
+    SetStatus(QString());
     pendingDraw_ = true;
     ApplyPending();
 }
@@ -804,6 +825,11 @@ void TDraw3D::Stop() {
     // preview's trouble is not shown either.
     pendingDraw_ = pendingFit_ = pendingCamera_ = pendingPlot_ = false;
     dragTrouble_ = false;
+    // The values a slider gave are kept in the style, undrawn, as the fields keep the input.
+    if (ValuePending()) {
+        valueTimer_.stop();
+        WhenStateFree([this] { ApplyParameterValues(false); });
+    }
 }
 
 // What a plot at the picture's size and style takes: the bitmap, the depth buffer, the record.
