@@ -107,6 +107,7 @@ TEST_F(ParameterSliders, APositionPlotsTheSteppedValueAsSetWould) {
         const char* name;
         std::function<void()> move;
         int position;
+        const char* text = nullptr;  // the value's text, where the rule shows in it
     } cases[] = {
         {"dragged to 73", [&] { slider->setValue(73); }, 73},
         {"the arrow key", [&] {
@@ -115,6 +116,8 @@ TEST_F(ParameterSliders, APositionPlotsTheSteppedValueAsSetWould) {
          }, 74},
         {"the low end", [&] { slider->setValue(0); }, 0},
         {"the high end", [&] { slider->setValue(100); }, 100},
+        // In doubles -5 + 50 x 0.1 is 0; in extended precision the step's excess over a tenth stays.
+        {"the middle", [&] { slider->setValue(50); }, 50, "2.7755575615628914e-16"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,6 +128,9 @@ TEST_F(ParameterSliders, APositionPlotsTheSteppedValueAsSetWould) {
         EXPECT_TRUE(SameBits(View().Style().Parameters.K.Value, value));
         EXPECT_TRUE(SamePixels(Bitmap(), FreshPlotOfK(value)));
         const std::string text = ShortestFieldText(value);
+        if (c.text) {
+            EXPECT_EQ(text, c.text);
+        }
         EXPECT_EQ(Panel->ParameterValueText('k')->text().toStdString(), text);
         double read = 0;
         ASSERT_TRUE(ReadParameterValue(text, read));
