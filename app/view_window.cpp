@@ -454,7 +454,10 @@ void TDraw3D::SetParameterValue(char letter, double value) {
     // A plot under way draws an older value: the newer one supersedes it. The style is only read
     // here, and the GUI thread alone writes it.
     const double drawn = (state_.Style.Parameters.*name->Member).Value;
-    if (plots_.Depth() > 0 && std::memcmp(&drawn, &value, sizeof value) != 0) RequestStop();
+    if (plots_.Depth() > 0 && std::memcmp(&drawn, &value, sizeof value) != 0) {
+        RequestStop();
+        valuesStopped_ = true;
+    }
     if (!valueTimer_.isActive()) valueTimer_.start(RetryMilliseconds);
 }
 
@@ -474,10 +477,15 @@ void TDraw3D::ApplyParameterValues(bool draw) {
     for (std::size_t i = 0; i < ParameterNames.size(); ++i)
         if (const std::optional<double> value = std::exchange(pendingValues_[i], std::nullopt))
             (style.Parameters.*ParameterNames[i].Member).Value = *value;
-    if (style == state_.Style) return;
-    state_.Style = style;
-    ShowStyle();
-    RememberStyle(style);
+    // A value moved away and back stopped the plot of the value it came back to: that is drawn again.
+    const bool stopped = std::exchange(valuesStopped_, false);
+    if (style != state_.Style) {
+        state_.Style = style;
+        ShowStyle();
+        RememberStyle(style);
+    } else if (!stopped) {
+        return;
+    }
     if (!draw) return;
     // Another value is other samples: the picture is plotted anew, in the window it has.
     valuePlotted_ = steady_clock::now();

@@ -311,6 +311,7 @@ private:
     bool valuePreview_ = false;  // a slider held, or Play running: see SetValuePreview
     std::array<std::optional<double>, ParameterNames.size()> pendingValues_;  // by ParameterNames
     QTimer valueTimer_;
+    bool valuesStopped_ = false;  // a value stopped the plots under way
     std::chrono::steady_clock::time_point valuePlotted_;  // when the last values were drawn
     QPoint dragFrom_, dragStart_;
     TPlaneWindow panFrom_;  // the window when the pan began

@@ -180,6 +180,24 @@ TEST_F(ParameterSliders, ManyMovesDuringASlowPlotEndWithThePictureOfTheLast) {
     RecordProperty("whole_plot_ms",
                    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(wholePlot).count()));
     EXPECT_LT(took, wholePlot * (plots - 1)) << "the stale plots ran to their ends";
+
+    // A move away and straight back during the plot of a value stops it, and that value is then
+    // drawn whole again.
+    const int back = 40;
+    bool movedBack = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (Panel->PlotDepth() == 0 || View().CurvesEnded() == 0) return;
+        poll.stop();
+        slider->setValue(back + 1);
+        slider->setValue(back);
+        movedBack = true;
+    });
+    slider->setValue(back);
+    poll.start(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return movedBack; }, 30000));
+    ASSERT_TRUE(WaitForPictureOfK(SteppedValue(range.Low, range.Step, back)));
+    EXPECT_TRUE(SamePixels(Bitmap(), FreshPlotOfK(SteppedValue(range.Low, range.Step, back))));
 }
 
 // Play steps the value a position at a time, each value a stepped one and at most 25 a second,
