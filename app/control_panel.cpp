@@ -316,29 +316,16 @@ void TControl_Panel::CreateParameterRows() {
     ShowParameterRows();
 }
 
-QWidget* TControl_Panel::ParameterRow(char letter) const {
+const TControl_Panel::TParameterRow* TControl_Panel::RowOf(char letter) const {
     for (const TParameterRow& row : parameterRows_)
-        if (row.Name->Letter == LowerLetter(letter)) return row.Row;
+        if (row.Name->Letter == LowerLetter(letter)) return &row;
     return nullptr;
 }
 
-QSlider* TControl_Panel::ParameterSlider(char letter) const {
-    for (const TParameterRow& row : parameterRows_)
-        if (row.Name->Letter == LowerLetter(letter)) return row.Slider;
-    return nullptr;
-}
-
-QLabel* TControl_Panel::ParameterValueText(char letter) const {
-    for (const TParameterRow& row : parameterRows_)
-        if (row.Name->Letter == LowerLetter(letter)) return row.Value;
-    return nullptr;
-}
-
-QToolButton* TControl_Panel::PlayButton(char letter) const {
-    for (const TParameterRow& row : parameterRows_)
-        if (row.Name->Letter == LowerLetter(letter)) return row.Play;
-    return nullptr;
-}
+QWidget* TControl_Panel::ParameterRow(char letter) const { return RowOf(letter) ? RowOf(letter)->Row : nullptr; }
+QSlider* TControl_Panel::ParameterSlider(char letter) const { return RowOf(letter) ? RowOf(letter)->Slider : nullptr; }
+QLabel* TControl_Panel::ParameterValueText(char letter) const { return RowOf(letter) ? RowOf(letter)->Value : nullptr; }
+QToolButton* TControl_Panel::PlayButton(char letter) const { return RowOf(letter) ? RowOf(letter)->Play : nullptr; }
 
 void TControl_Panel::ShowParameterRows() {
     const std::string read = ParametersRead(Texts());

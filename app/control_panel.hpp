@@ -115,6 +115,7 @@ private:
         QToolButton* Play;
     };
     std::vector<TParameterRow> parameterRows_;  // in the order of ParameterNames
+    const TParameterRow* RowOf(char letter) const;
     QWidget* parameterBox_ = nullptr;           // holds the rows, under the fields
     int playing_ = -1;                          // the row that Play steps
     QTimer playTimer_;
