@@ -142,6 +142,40 @@ TEST_F(ParameterSliders, APositionPlotsTheSteppedValueAsSetWould) {
     EXPECT_TRUE(Boxes.PlotErrors.empty());
 }
 
+// While the slider is held its plots are quiet, as a drag's are: the message a value met shows
+// once, when the slider is let go, and the values before it showed none.
+TEST_F(ParameterSliders, AHeldSliderShowsItsMessageOnceWhenLetGo) {
+    SetFormulas("r*cos(s)", "r*sin(s)", "sqrt(k)*sin(s)");
+    Panel->PlotFromFields();
+    ASSERT_TRUE(Boxes.PlotErrors.empty());
+    QSlider* slider = Panel->ParameterSlider('k');
+    const TParameter range = View().Style().Parameters.K;
+    const auto settledAt = [&](int position) {
+        const double value = SteppedValue(range.Low, range.Step, position);
+        return QTest::qWaitFor([&] {
+            return Panel->PlotDepth() == 0 && !View().ValuePending() &&
+                   SameBits(View().PlotState().Record.Style.Parameters.K.Value, value);
+        });
+    };
+    slider->setSliderDown(true);
+    for (const int position : {40, 30, 20}) {
+        slider->setValue(position);
+        ASSERT_TRUE(settledAt(position));
+    }
+    EXPECT_TRUE(Boxes.PlotErrors.empty()) << "a box while the slider is held";
+    slider->setSliderDown(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.PlotErrors.empty(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(Boxes.PlotErrors.size(), 1u);
+    // Let go over a value that draws, nothing is shown.
+    slider->setSliderDown(true);
+    slider->setValue(70);
+    ASSERT_TRUE(settledAt(70));
+    slider->setSliderDown(false);
+    QTest::qWait(100);
+    EXPECT_EQ(Boxes.PlotErrors.size(), 1u);
+}
+
 // Moves far faster than a slow plot: each new value stops the plot of the older one, the values
 // between merge, and the picture at the end is the last value's. No queue of stale plots: far
 // fewer plots start than moves come.
