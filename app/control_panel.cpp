@@ -111,7 +111,7 @@ std::string NumberHint(const std::string& text) {
 constexpr int FormHeight = 215;
 constexpr int ParameterRowsTop = 202, ParameterRowHeight = 24;
 
-// The parameters that the formulas read, by their letters; a formula that does not compile reads none.
+// The parameters that the formulas read, by their letters.
 std::string ParametersRead(const TPanelTexts& texts) {
     std::string read;
     for (const TTextField field : FormulaFields) {
@@ -370,8 +370,8 @@ void TControl_Panel::ShowParameterValues() {
             row.Slider->setRange(0, static_cast<int>(last));
             row.Slider->setPageStep(static_cast<int>(std::max(1LL, last / 10)));
             row.Slider->setValue(static_cast<int>(NearestParameterPosition(p, p.Value)));
+            row.Value->setText(ToQ(ShortestFieldText(p.Value)));
         }
-        row.Value->setText(ToQ(ShortestFieldText(p.Value)));
         const QString tip = QStringLiteral("%1: the value that %1 reads in the formulas, from %2 to %3 in steps of %4; "
                                            "drag or use the arrow keys, and the picture follows")
                                 .arg(letter, ToQ(ShortestFieldText(p.Low)), ToQ(ShortestFieldText(p.High)),
