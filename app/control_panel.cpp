@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "app/formula_fault.hpp"
 #include "app/help_window.hpp"
 #include "app/view_controls.hpp"
+#include "formula/compile.hpp"
 #include "formula/eval.hpp"
 #include "formula/fpenv.hpp"
 #include "formula/messages.hpp"
@@ -105,6 +107,26 @@ std::string NumberHint(const std::string& text) {
     }
 }
 
+// The panel's client height without parameter rows, and the rows' places under the fields.
+constexpr int FormHeight = 215;
+constexpr int ParameterRowsTop = 202, ParameterRowHeight = 24;
+
+// The parameters that the formulas read, by their letters.
+std::string ParametersRead(const TPanelTexts& texts) {
+    std::string read;
+    for (const TTextField field : FormulaFields) {
+        // A rejected formula is framed red and plots nothing: it reads no parameter.
+        TPostfixCode code;
+        if (FormulaProblem(texts.*field) != TMessage::None || CompileFormula(texts.*field, code) != TCompileStatus::Compiled)
+            continue;
+        read += VariablesRead(code);
+    }
+    std::string letters;
+    for (const TParameterName& name : ParameterNames)
+        if (read.find(static_cast<char>(name.Letter - 'a' + 'A')) != std::string::npos) letters += name.Letter;
+    return letters;
+}
+
 QString Sentence(std::string_view text) {
     QString sentence = ToQ(text);
     if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
@@ -187,6 +209,7 @@ TControl_Panel::TControl_Panel(const TPanelTexts& texts) : QWidget(nullptr) {
         QObject::connect(e, &QLineEdit::textChanged, this, [this, e, &field] {
             ShowFieldHint(e, field);
             view_->SetFields(Texts());
+            if (field.Role == TFieldRole::Formula) ShowParameterRows();
         });
         // Enter is a press of Start; in an edge field it first does what leaving the field does.
         QObject::connect(e, &QLineEdit::returnPressed, this, [this, e] {
@@ -200,6 +223,7 @@ TControl_Panel::TControl_Panel(const TPanelTexts& texts) : QWidget(nullptr) {
 
     FitLabels();
     CreateView();
+    CreateParameterRows();
     BuildMenus();
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         Remember(Texts());
@@ -243,11 +267,160 @@ void TControl_Panel::CreateView() {
     QObject::connect(view_.get(), &TDraw3D::StyleShown, this, [this] {
         for (std::size_t i = 0; i < PanelFields.size(); ++i)
             if (PanelFields[i].Role == TFieldRole::Formula) ShowFieldHint(edits_[i], PanelFields[i]);
+        ShowParameterValues();
     });
     QObject::connect(view_.get(), &TDraw3D::FormulaMessageShown, this,
                      [this](const TFormulaFault& where, const TPanelTexts& plotted) {
                          FocusFormulaPart(where, plotted);
                      });
+}
+
+// After the form's labels are fitted, which the rows' own labels should not narrow.
+void TControl_Panel::CreateParameterRows() {
+    parameterBox_ = new QWidget(this);
+    for (const TParameterName& name : ParameterNames) {
+        const QString letter = QString(QChar::fromLatin1(name.Letter));
+        auto* row = new QWidget(parameterBox_);
+        auto* label = new QLabel(letter, row);
+        label->setGeometry(7, 2, 14, 18);
+        auto* slider = new QSlider(Qt::Horizontal, row);
+        slider->setFocusPolicy(Qt::StrongFocus);
+        slider->setAccessibleName(QStringLiteral("Value of ") + letter);
+        label->setBuddy(slider);
+        auto* value = new QLabel(row);
+        auto* play = new QToolButton(row);
+        play->setText(QStringLiteral("\u25B6"));
+        play->setCheckable(true);
+        play->setFocusPolicy(Qt::StrongFocus);
+        play->setAccessibleName(QStringLiteral("Play ") + letter);
+        play->setToolTip(QStringLiteral("Play %1: step it through its range over and over, the picture drawn at "
+                                        "each step; press again or Escape to stop")
+                             .arg(letter));
+        const std::size_t index = parameterRows_.size();
+        QObject::connect(slider, &QSlider::valueChanged, this, [this, index](int position) { SliderMoved(index, position); });
+        // A held slider previews, as a drag of the view does: its plots are quiet until it is let go.
+        QObject::connect(slider, &QSlider::sliderPressed, this, [this] { view_->SetValuePreview(true); });
+        QObject::connect(slider, &QSlider::sliderReleased, this, [this] {
+            if (!Playing()) view_->SetValuePreview(false);
+        });
+        QObject::connect(play, &QToolButton::toggled, this, [this, index](bool on) { Play(index, on); });
+        row->setVisible(false);
+        parameterRows_.push_back({&name, row, slider, value, play});
+    }
+    parameterBox_->setVisible(false);
+    playTimer_.setInterval(1000 / PlaySteps);
+    QObject::connect(&playTimer_, &QTimer::timeout, this, [this] { PlayStep(); });
+    // The view's Escape stops Play too, after the plots.
+    QObject::connect(view_->Action("stop"), &QAction::triggered, this, [this] { StopPlaying(); });
+    ShowParameterValues();
+    ShowParameterRows();
+}
+
+const TControl_Panel::TParameterRow* TControl_Panel::RowOf(char letter) const {
+    for (const TParameterRow& row : parameterRows_)
+        if (row.Name->Letter == LowerLetter(letter)) return &row;
+    return nullptr;
+}
+
+QWidget* TControl_Panel::ParameterRow(char letter) const { return RowOf(letter) ? RowOf(letter)->Row : nullptr; }
+QSlider* TControl_Panel::ParameterSlider(char letter) const { return RowOf(letter) ? RowOf(letter)->Slider : nullptr; }
+QLabel* TControl_Panel::ParameterValueText(char letter) const { return RowOf(letter) ? RowOf(letter)->Value : nullptr; }
+QToolButton* TControl_Panel::PlayButton(char letter) const { return RowOf(letter) ? RowOf(letter)->Play : nullptr; }
+
+void TControl_Panel::ShowParameterRows() {
+    const std::string read = ParametersRead(Texts());
+    int shown = 0;
+    for (std::size_t i = 0; i < parameterRows_.size(); ++i) {
+        const bool wanted = read.find(parameterRows_[i].Name->Letter) != std::string::npos;
+        if (!wanted && playing_ == static_cast<int>(i)) StopPlaying();
+        parameterRows_[i].Row->setVisible(wanted);
+        shown += wanted;
+    }
+    parameterBox_->setVisible(shown > 0);
+    const int height = shown > 0 ? ParameterRowsTop + shown * ParameterRowHeight + 4 : FormHeight;
+    if (this->height() != height) resize(width(), height);
+    PlaceParameterRows();
+}
+
+void TControl_Panel::PlaceParameterRows() {
+    if (!parameterBox_) return;
+    const int w = width();
+    int top = 0;
+    for (const TParameterRow& row : parameterRows_) {
+        if (row.Row->isHidden()) continue;
+        row.Row->setGeometry(0, top, w, ParameterRowHeight - 2);
+        row.Slider->setGeometry(22, 0, w - 22 - 96, ParameterRowHeight - 2);
+        row.Value->setGeometry(w - 90, 2, 58, 18);
+        row.Play->setGeometry(w - 30, 0, 26, ParameterRowHeight - 2);
+        top += ParameterRowHeight;
+    }
+    parameterBox_->setGeometry(0, ParameterRowsTop, w, std::max(top, 1));
+}
+
+void TControl_Panel::ShowParameterValues() {
+    if (parameterRows_.empty()) return;
+    showingValues_ = true;
+    const TParameters& parameters = view_->Style().Parameters;
+    for (const TParameterRow& row : parameterRows_) {
+        const TParameter& p = parameters.*row.Name->Member;
+        const QString letter = QString(QChar::fromLatin1(row.Name->Letter));
+        // A held slider is where the hand puts it; the values that catch up with it follow it.
+        if (!row.Slider->isSliderDown()) {
+            const long long last = LastParameterPosition(p);
+            row.Slider->setRange(0, static_cast<int>(last));
+            row.Slider->setPageStep(static_cast<int>(std::max(1LL, last / 10)));
+            row.Slider->setValue(static_cast<int>(NearestParameterPosition(p, p.Value)));
+            row.Value->setText(ToQ(ShortestFieldText(p.Value)));
+        }
+        const QString tip = QStringLiteral("%1: the value that %1 reads in the formulas, from %2 to %3 in steps of %4; "
+                                           "drag or use the arrow keys, and the picture follows")
+                                .arg(letter, ToQ(ShortestFieldText(p.Low)), ToQ(ShortestFieldText(p.High)),
+                                     ToQ(ShortestFieldText(p.Step)));
+        row.Row->setToolTip(tip);
+        row.Slider->setToolTip(tip);
+    }
+    showingValues_ = false;
+}
+
+void TControl_Panel::SliderMoved(std::size_t index, int position) {
+    if (showingValues_) return;
+    const TParameterRow& row = parameterRows_[index];
+    const TParameter& p = view_->Style().Parameters.*row.Name->Member;
+    const double value = SteppedValue(p.Low, p.Step, position);
+    row.Value->setText(ToQ(ShortestFieldText(value)));
+    view_->SetParameterValue(row.Name->Letter, value);
+}
+
+void TControl_Panel::Play(std::size_t index, bool on) {
+    if (!on) {
+        if (playing_ == static_cast<int>(index)) StopPlaying();
+        return;
+    }
+    if (playing_ >= 0 && playing_ != static_cast<int>(index)) StopPlaying();
+    playing_ = static_cast<int>(index);
+    view_->SetValuePreview(true);
+    playTimer_.start();
+}
+
+// A step once the picture of the last one is drawn: a plot under way, or a press waiting, is
+// left to end, so that every value Play shows is drawn whole.
+void TControl_Panel::PlayStep() {
+    if (playing_ < 0 || view_->PlotDepth() > 0 || view_->ValuePending()) return;
+    QSlider* slider = parameterRows_[static_cast<std::size_t>(playing_)].Slider;
+    slider->setValue(slider->value() >= slider->maximum() ? slider->minimum() : slider->value() + 1);
+}
+
+void TControl_Panel::StopPlaying() {
+    if (playing_ < 0) return;
+    const TParameterRow& row = parameterRows_[static_cast<std::size_t>(std::exchange(playing_, -1))];
+    playTimer_.stop();
+    if (row.Play->isChecked()) {
+        const QSignalBlocker quiet(row.Play);
+        row.Play->setChecked(false);
+    }
+    if (std::none_of(parameterRows_.begin(), parameterRows_.end(),
+                     [](const TParameterRow& r) { return r.Slider->isSliderDown(); }))
+        view_->SetValuePreview(false);
 }
 
 // The form's label rectangles were drawn for a narrower face than today's default: the labels
@@ -300,7 +473,10 @@ void TControl_Panel::BuildMenus() {
     examples->setToolTipsVisible(true);
     // Escape stops in this window only: the view has its own, and one key in two windows'
     // application-wide shortcuts would fire neither.
-    QAction* stop = item(menu_, QStringLiteral("S&top plotting\tEsc"), [this] { view_->Stop(); });
+    QAction* stop = item(menu_, QStringLiteral("S&top plotting\tEsc"), [this] {
+        view_->Stop();
+        StopPlaying();
+    });
     stop->setShortcuts(KeysOf(*FindViewAction("stop")));
     stop->setShortcutContext(Qt::WindowShortcut);
     addAction(stop);
@@ -465,6 +641,7 @@ void TControl_Panel::resizeEvent(QResizeEvent* event) {
     const int extra = std::max(0, width() - 288);
     for (TTextField field : FormulaFields) Edit(field)->resize(105 + extra, Edit(field)->height());
     for (const auto& [widget, initial] : rightColumn_) widget->move(initial.x() + extra, initial.y());
+    PlaceParameterRows();
 }
 
 void TControl_Panel::contextMenuEvent(QContextMenuEvent* event) { menu_->exec(event->globalPos()); }

@@ -3,10 +3,13 @@
 // fields and the view window; the view offers the operations on the picture, and tells the
 // panel by its signals which fields its input changes.
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRect>
+#include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 #include <array>
@@ -19,6 +22,7 @@
 #include "app/view_window.hpp"
 #include "plot/driver.hpp"
 #include "plot/examples.hpp"
+#include "plot/parameters.hpp"
 
 class THelpWindow;
 
@@ -56,6 +60,16 @@ public:
     TDraw3D& View() const override { return *view_; }
     QWidget& Window() override { return *this; }
     QMenu* Menu() const { return menu_; }
+
+    // The row of a parameter under the fields: shown while a formula reads it. Its slider sets the
+    // value LOW + i STEP (SteppedValue) at position i; Play steps it through the range over and
+    // over, a step once the picture of the last is drawn, at most PlaySteps a second.
+    static constexpr int PlaySteps = TDraw3D::ValuePlotsPerSecond;
+    QWidget* ParameterRow(char letter) const;
+    QSlider* ParameterSlider(char letter) const;
+    QLabel* ParameterValueText(char letter) const;
+    QToolButton* PlayButton(char letter) const;
+    bool Playing() const { return playing_ >= 0; }
     THelpWindow* HelpWindow() const { return help_.get(); }
 
 protected:
@@ -73,6 +87,14 @@ private:
     void WriteFields(const TPanelTexts& texts);  // the fields that differ
     bool IsEdgeField(const QObject* widget) const;
     void Remember(const TPanelTexts& texts);
+    void CreateParameterRows();
+    void ShowParameterRows();    // the rows of the parameters the formulas read, and the panel's height
+    void ShowParameterValues();  // the sliders' ranges and positions as the style reads
+    void PlaceParameterRows();
+    void SliderMoved(std::size_t row, int position);
+    void Play(std::size_t row, bool on);
+    void PlayStep();
+    void StopPlaying();
 
     std::array<QLineEdit*, PanelFields.size()> edits_{};  // by the index of PanelFields
     QPushButton *start_ = nullptr, *exit_ = nullptr;
@@ -85,5 +107,18 @@ private:
     // The controls right of the formula fields, at their places for the initial width.
     std::vector<std::pair<QWidget*, QRect>> rightColumn_;
     std::optional<TPanelTexts> remembered_;  // as last written to the settings
+    struct TParameterRow {
+        const TParameterName* Name;
+        QWidget* Row;
+        QSlider* Slider;
+        QLabel* Value;
+        QToolButton* Play;
+    };
+    std::vector<TParameterRow> parameterRows_;  // in the order of ParameterNames
+    const TParameterRow* RowOf(char letter) const;
+    QWidget* parameterBox_ = nullptr;           // holds the rows, under the fields
+    int playing_ = -1;                          // the row that Play steps
+    QTimer playTimer_;
+    bool showingValues_ = false;                // the sliders follow the style, not the user
     bool rememberFailedShown_ = false;
 };

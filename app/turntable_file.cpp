@@ -49,9 +49,7 @@ int PictureCount(const TCommandLine& cl) {
 double AnimatedValue(const TAnimatedParameter& animate, int k) {
     FpClear();
     const Extended step = (static_cast<Extended>(animate.To) - animate.From) / (animate.Frames - 1);
-    const double value = RoundToDouble(animate.From + k * step);
-    FpClear();
-    return value;
+    return SteppedValue(animate.From, step, k);
 }
 
 TCommandLine FrameCommandLine(const TCommandLine& cl, int k) {

@@ -24,6 +24,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -255,6 +256,8 @@ TDraw3D::TDraw3D() : QWidget(nullptr), frame_(TFramePacer::Frame) {
         progressShown_ = true;
         ShowProgress();
     });
+    valueTimer_.setSingleShot(true);
+    connect(&valueTimer_, &QTimer::timeout, this, [this] { ApplyParameterValues(true); });
     settle_.setSingleShot(true);
     settle_.setInterval(SettleMilliseconds);
     connect(&settle_, &QTimer::timeout, this, [this] {
@@ -442,6 +445,69 @@ void TDraw3D::ApplySkipUndefined(bool on) {
     if (!plotted_) return;
     pendingPlot_ = true;
     ApplyPending();
+}
+
+void TDraw3D::SetParameterValue(char letter, double value) {
+    const TParameterName* name = FindParameter(letter);
+    if (!name) return;
+    pendingValues_[static_cast<std::size_t>(name - ParameterNames.data())] = value;
+    // A plot under way draws an older value: the newer one supersedes it. The style is only read
+    // here, and the GUI thread alone writes it.
+    const double drawn = (state_.Style.Parameters.*name->Member).Value;
+    if (plots_.Depth() > 0 && std::memcmp(&drawn, &value, sizeof value) != 0) {
+        RequestStop();
+        valuesStopped_ = true;
+    }
+    if (!valueTimer_.isActive()) valueTimer_.start(RetryMilliseconds);
+}
+
+bool TDraw3D::ValuePending() const {
+    return std::any_of(pendingValues_.begin(), pendingValues_.end(), [](const auto& v) { return v.has_value(); });
+}
+
+void TDraw3D::ApplyParameterValues(bool draw) {
+    using namespace std::chrono;
+    const auto since = steady_clock::now() - valuePlotted_;
+    const auto wait = milliseconds(1000 / ValuePlotsPerSecond) - duration_cast<milliseconds>(since);
+    if (draw && (plots_.Depth() > 0 || applying_.Depth() > 0 || wait.count() > 0)) {
+        valueTimer_.start(std::clamp(static_cast<int>(wait.count()), RetryMilliseconds, 1000 / ValuePlotsPerSecond));
+        return;
+    }
+    TPictureStyle style = state_.Style;
+    for (std::size_t i = 0; i < ParameterNames.size(); ++i)
+        if (const std::optional<double> value = std::exchange(pendingValues_[i], std::nullopt))
+            (style.Parameters.*ParameterNames[i].Member).Value = *value;
+    // A value moved away and back stopped the plot of the value it came back to: that is drawn again.
+    const bool stopped = std::exchange(valuesStopped_, false);
+    if (style != state_.Style) {
+        state_.Style = style;
+        ShowStyle();
+        RememberStyle(style);
+    } else if (!stopped) {
+        return;
+    }
+    if (!draw) return;
+    // Another value is other samples: the picture is plotted anew, in the window it has.
+    valuePlotted_ = steady_clock::now();
+    // What a stopped plot of the older value said is no longer so.
+    SetStatus(QString());
+    pendingDraw_ = true;
+    ApplyPending();
+}
+
+void TDraw3D::SetValuePreview(bool on) {
+    if (valuePreview_ == on) return;
+    valuePreview_ = on;
+    if (on) {
+        dragTrouble_ = false;
+        return;
+    }
+    if (!std::exchange(dragTrouble_, false)) return;
+    // As at a drag's end: the message or fault that the quiet plots met, once.
+    if (applying_.Depth() > 0 || plots_.Depth() > 0 || retry_.isActive())
+        QTimer::singleShot(RetryMilliseconds, this, [this] { Plot(fields_); });
+    else
+        Plot(fields_);
 }
 
 void TDraw3D::SetKeepFitted(bool on) {
@@ -669,7 +735,7 @@ void TDraw3D::ApplyPending() {
     }
     if (!draw) return;
     if (plot || fitInPlot)
-        PlotTexts(fields_, drag_ != TDrag::None, fitInPlot);
+        PlotTexts(fields_, Previewing(), fitInPlot);
     else
         Replot();
 }
@@ -686,7 +752,7 @@ void TDraw3D::Replot() {
         ShowSkipped();
         return;
     }
-    PlotTexts(texts, drag_ != TDrag::None);
+    PlotTexts(texts, Previewing());
 }
 
 void TDraw3D::Plot(const TPanelTexts& texts) {
@@ -763,8 +829,15 @@ void TDraw3D::Stop() {
     RequestStop();
     WantHandOver();
     DropWaitingPresses();
-    // Input merged while the plots ran would start the next one; the fields keep it.
+    // Input merged while the plots ran would start the next one; the fields keep it. A stopped
+    // preview's trouble is not shown either.
     pendingDraw_ = pendingFit_ = pendingCamera_ = pendingPlot_ = false;
+    dragTrouble_ = false;
+    // The values a slider gave are kept in the style, undrawn, as the fields keep the input.
+    if (ValuePending()) {
+        valueTimer_.stop();
+        WhenStateFree([this] { ApplyParameterValues(false); });
+    }
 }
 
 // What a plot at the picture's size and style takes: the bitmap, the depth buffer, the record.

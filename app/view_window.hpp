@@ -12,11 +12,13 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -136,6 +138,19 @@ public:
     // what was left out. A change plots again.
     void SetSkipUndefined(bool on);
     bool SkipUndefined() const { return state_.SkipUndefined; }
+    // A parameter's value from a slider or Play, written into the style as any change of it is,
+    // and remembered. The newest value wins: a plot under way, which draws an older one, is
+    // stopped, and the values that come meanwhile merge into the last, whose picture follows once
+    // no plot runs; at most ValuePlotsPerSecond such plots start a second, so that a stopped plot
+    // is not followed by a plot of each value that came while it ended. `letter` names a row of
+    // ParameterNames.
+    static constexpr int ValuePlotsPerSecond = 25;
+    void SetParameterValue(char letter, double value);
+    // A value waits to be written into the style and drawn.
+    bool ValuePending() const;
+    // While a slider is held or Play runs, the values' plots are quiet, as a drag's are; when it
+    // ends, a message or fault met meanwhile shows by a plot of the fields as Start shows it.
+    void SetValuePreview(bool on);
     void SetToolbarShown(bool shown);
     QString StatusText() const;
 
@@ -227,6 +242,9 @@ private:
     void ShowCurves(std::vector<int>& samples);
     void ApplyEditedStyle();
     void ApplySkipUndefined(bool on);
+    // The values waiting into the style, drawn where `draw`; a Stop keeps them undrawn.
+    void ApplyParameterValues(bool draw);
+    bool Previewing() const { return drag_ != TDrag::None || valuePreview_; }
     void ShowProgress();
     void RestoreShownPicture();
     void ShowOutOfMemory();
@@ -290,6 +308,11 @@ private:
     bool inputWaits_ = false;  // merged input waits for a plot's end: it asked for a hand-over
     enum class TDrag { None, Turn, Pan } drag_ = TDrag::None;
     bool dragTrouble_ = false;  // a message or fault met during the drag, shown once it ends
+    bool valuePreview_ = false;  // a slider held, or Play running: see SetValuePreview
+    std::array<std::optional<double>, ParameterNames.size()> pendingValues_;  // by ParameterNames
+    QTimer valueTimer_;
+    bool valuesStopped_ = false;  // a value stopped the plots under way
+    std::chrono::steady_clock::time_point valuePlotted_;  // when the last values were drawn
     QPoint dragFrom_, dragStart_;
     TPlaneWindow panFrom_;  // the window when the pan began
     int wheelRest_ = 0;

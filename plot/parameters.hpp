@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "formula/eval.hpp"
+#include "formula/fpenv.hpp"
 #include "formula/letter_case.hpp"
 
 struct TParameter {
@@ -64,6 +65,41 @@ inline std::string ValuedParameters(const TParameters& parameters) {
     for (const TParameterName& name : ParameterNames)
         if ((parameters.*name.Member).Value != 0) letters += name.Letter;
     return letters;
+}
+
+// The value i steps from `low`: low + i step in extended precision, rounded once to a double. An
+// animation's frames and a slider's positions both take their values by this rule, so that a
+// picture of either reproduces with --set and the value's shortest text.
+inline double SteppedValue(double low, Extended step, long long i) {
+    FpClear();
+    const double value = RoundToDouble(low + static_cast<Extended>(i) * step);
+    FpClear();
+    return value;
+}
+
+// The most positions a slider offers over one range; a range of more steps shows its first ones.
+inline constexpr long long MostParameterPositions = 100000;
+
+// The last position of a parameter's range: the most steps whose sum does not pass HIGH by more
+// than a thousandth of a step (the sums of a decimal step fall just short of or beyond a limit
+// they meet), at most MostParameterPositions; 0 for a range or step that is not finite.
+inline long long LastParameterPosition(const TParameter& parameter) {
+    FpClear();
+    const Extended steps = (static_cast<Extended>(parameter.High) - parameter.Low) / parameter.Step + 0.001L;
+    FpClear();
+    if (!(steps >= 1)) return 0;
+    return steps >= static_cast<Extended>(MostParameterPositions) ? MostParameterPositions
+                                                                  : static_cast<long long>(steps);
+}
+
+// The position nearest to a value, within the range's positions.
+inline long long NearestParameterPosition(const TParameter& parameter, double value) {
+    FpClear();
+    const Extended at = (static_cast<Extended>(value) - parameter.Low) / parameter.Step + 0.5L;
+    FpClear();
+    const long long last = LastParameterPosition(parameter);
+    if (!(at >= 0)) return 0;
+    return at >= static_cast<Extended>(last) ? last : static_cast<long long>(at);
 }
 
 // A parameter's value by the command line's rule for numbers: a number as a whole or a formula of
