@@ -386,7 +386,7 @@ void TControl_Panel::SliderMoved(std::size_t index, int position) {
     if (showingValues_) return;
     const TParameterRow& row = parameterRows_[index];
     const TParameter& p = view_->Style().Parameters.*row.Name->Member;
-    const double value = SteppedValue(p.Low, p.Step, position);
+    const double value = PositionValue(p, position);
     row.Value->setText(ToQ(ShortestFieldText(value)));
     view_->SetParameterValue(row.Name->Letter, value);
 }

@@ -62,7 +62,7 @@ public:
     QMenu* Menu() const { return menu_; }
 
     // The row of a parameter under the fields: shown while a formula reads it. Its slider sets the
-    // value LOW + i STEP (SteppedValue) at position i; Play steps it through the range over and
+    // value of position i (PositionValue); Play steps it through the range over and
     // over, a step once the picture of the last is drawn, at most PlaySteps a second.
     static constexpr int PlaySteps = TDraw3D::ValuePlotsPerSecond;
     QWidget* ParameterRow(char letter) const;

@@ -92,6 +92,21 @@ inline long long LastParameterPosition(const TParameter& parameter) {
                                                                   : static_cast<long long>(steps);
 }
 
+// The value at a slider's position i. Where the range holds a whole number M of steps (within a
+// thousandth of a step), the positions are those of --animate's frames over it, LOW + i (HIGH -
+// LOW) / M: the middle of -5:5:0.1 is 0 and its end 5, where LOW + i STEP would carry 0.1's excess
+// over a tenth (2.8e-16 and 5.000000000000001). Otherwise LOW + i STEP.
+inline double PositionValue(const TParameter& parameter, long long i) {
+    const long long last = LastParameterPosition(parameter);
+    FpClear();
+    const Extended span = static_cast<Extended>(parameter.High) - parameter.Low;
+    const Extended left = span - static_cast<Extended>(last) * parameter.Step;
+    const bool whole = last > 0 && (left < 0 ? -left : left) < 0.001L * parameter.Step;
+    const Extended step = whole ? span / static_cast<Extended>(last) : static_cast<Extended>(parameter.Step);
+    FpClear();
+    return SteppedValue(parameter.Low, step, i);
+}
+
 // The position nearest to a value, within the range's positions.
 inline long long NearestParameterPosition(const TParameter& parameter, double value) {
     FpClear();

@@ -115,14 +115,16 @@ TEST_F(ParameterSliders, APositionPlotsTheSteppedValueAsSetWould) {
              QTest::keyClick(slider, Qt::Key_Right);
          }, 74},
         {"the low end", [&] { slider->setValue(0); }, 0},
-        {"the high end", [&] { slider->setValue(100); }, 100},
-        // In doubles -5 + 50 x 0.1 is 0; in extended precision the step's excess over a tenth stays.
-        {"the middle", [&] { slider->setValue(50); }, 50, "2.7755575615628914e-16"},
+        // The positions divide the range evenly, as an animation's frames do: LOW + i STEP in
+        // extended precision would give 5.000000000000001 and 2.7755575615628914e-16 here.
+        {"the high end", [&] { slider->setValue(100); }, 100, "5"},
+        {"the middle", [&] { slider->setValue(50); }, 50, "0"},
+        {"a position between", [&] { slider->setValue(37); }, 37, "-1.3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.move();
-        const double value = SteppedValue(range.Low, range.Step, c.position);
+        const double value = PositionValue(range, c.position);
         ASSERT_TRUE(WaitForPictureOfK(value));
         EXPECT_EQ(slider->value(), c.position);
         EXPECT_TRUE(SameBits(View().Style().Parameters.K.Value, value));
@@ -135,7 +137,8 @@ TEST_F(ParameterSliders, APositionPlotsTheSteppedValueAsSetWould) {
         double read = 0;
         ASSERT_TRUE(ReadParameterValue(text, read));
         EXPECT_TRUE(SameBits(read, value)) << text;
-        EXPECT_NE(View().CommandLine().find("--set k=" + text), std::string::npos) << View().CommandLine();
+        // The default value 0 needs no --set.
+        EXPECT_EQ(View().CommandLine().find("--set k=" + text) != std::string::npos, value != 0) << View().CommandLine();
         ASSERT_TRUE(FlushRememberedSettings());
         EXPECT_TRUE(SameBits(RememberedStyle().Parameters.K.Value, value));
     }
@@ -151,7 +154,7 @@ TEST_F(ParameterSliders, AHeldSliderShowsItsMessageOnceWhenLetGo) {
     QSlider* slider = Panel->ParameterSlider('k');
     const TParameter range = View().Style().Parameters.K;
     const auto settledAt = [&](int position) {
-        const double value = SteppedValue(range.Low, range.Step, position);
+        const double value = PositionValue(range, position);
         return QTest::qWaitFor([&] {
             return Panel->PlotDepth() == 0 && !View().ValuePending() &&
                    SameBits(View().PlotState().Record.Style.Parameters.K.Value, value);
@@ -196,7 +199,7 @@ TEST_F(ParameterSliders, ManyMovesDuringASlowPlotEndWithThePictureOfTheLast) {
     const unsigned plotsBefore = View().PlotState().Generation;
     const auto start = std::chrono::steady_clock::now();
     QTimer::singleShot(0, move);
-    const double last = SteppedValue(range.Low, range.Step, Moves);
+    const double last = PositionValue(range, Moves);
     ASSERT_TRUE(WaitForPictureOfK(last, 60000));
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(moved, Moves);
@@ -230,8 +233,8 @@ TEST_F(ParameterSliders, ManyMovesDuringASlowPlotEndWithThePictureOfTheLast) {
     slider->setValue(back);
     poll.start(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return movedBack; }, 30000));
-    ASSERT_TRUE(WaitForPictureOfK(SteppedValue(range.Low, range.Step, back)));
-    EXPECT_TRUE(SamePixels(Bitmap(), FreshPlotOfK(SteppedValue(range.Low, range.Step, back))));
+    ASSERT_TRUE(WaitForPictureOfK(PositionValue(range, back)));
+    EXPECT_TRUE(SamePixels(Bitmap(), FreshPlotOfK(PositionValue(range, back))));
 }
 
 // Play steps the value a position at a time, each value a stepped one and at most 25 a second,
@@ -244,11 +247,11 @@ TEST_F(ParameterSliders, PlayStepsTheValueAndStopsOnEscapeOrASecondPress) {
     QToolButton* play = Panel->PlayButton('k');
     const TParameter range = View().Style().Parameters.K;
     slider->setValue(98);
-    ASSERT_TRUE(WaitForPictureOfK(SteppedValue(range.Low, range.Step, 98)));
+    ASSERT_TRUE(WaitForPictureOfK(PositionValue(range, 98)));
     std::vector<int> positions;
     QObject::connect(&View(), &TDraw3D::StyleShown, [&] {
         positions.push_back(slider->value());
-        EXPECT_TRUE(SameBits(View().Style().Parameters.K.Value, SteppedValue(range.Low, range.Step, slider->value())));
+        EXPECT_TRUE(SameBits(View().Style().Parameters.K.Value, PositionValue(range, slider->value())));
     });
     const auto stops = [&](const char* how, const std::function<void()>& stop) {
         SCOPED_TRACE(how);

@@ -8,6 +8,7 @@
 
 #include "image_probe.hpp"
 #include "plot/driver.hpp"
+#include "plot/field_text.hpp"
 #include "plot/fit.hpp"
 #include "view/canvas.hpp"
 
@@ -118,3 +119,28 @@ TEST(Parameters, TheFitFramesTheSurfaceOfTheValues) {
 }
 
 }  // namespace
+
+// A slider's positions: a range of whole steps divided evenly, as an animation's frames are, so
+// that its ends and middle are the round values; a range of no whole number of steps goes by its
+// step from the low end.
+TEST(Parameters, SliderPositionsDivideARangeOfWholeStepsEvenly) {
+    const struct {
+        const char* name;
+        TParameter range;
+        long long last, position;
+        const char* value;
+    } cases[] = {
+        {"the default range's middle", {0, -5, 5, 0.1}, 100, 50, "0"},
+        {"the default range's end", {0, -5, 5, 0.1}, 100, 100, "5"},
+        {"between", {0, -5, 5, 0.1}, 100, 73, "2.3"},
+        {"quarters", {0, 0, 1, 0.25}, 4, 3, "0.75"},
+        {"the last position is the high end itself", {0, 0, 0.3 * 3, 0.3}, 3, 3, "0.8999999999999999"},
+        {"a range of no whole number of steps", {0, -1, 1, 0.3}, 6, 6, "0.7999999999999999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LastParameterPosition(c.range), c.last);
+        EXPECT_EQ(ShortestFieldText(PositionValue(c.range, c.position)), c.value);
+        EXPECT_EQ(NearestParameterPosition(c.range, PositionValue(c.range, c.position)), c.position);
+    }
+}
