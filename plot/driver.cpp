@@ -20,11 +20,6 @@
 #include "view/canvas.hpp"
 #include "view/render.hpp"
 
-double ReadNumber(const std::string& text) {
-    std::int32_t errorPos;
-    return StoreDouble(ParseReal(text, errorPos));
-}
-
 namespace {
 
 // Marks a sample as left out: its point is NaN already; the first one's parameters and text are kept.

@@ -9,6 +9,7 @@
 
 #include "formula/eval.hpp"
 #include "formula/messages.hpp"
+#include "plot/field_text.hpp"
 #include "plot/style.hpp"
 #include "plot/texts.hpp"
 #include "plot/vector.hpp"
@@ -81,8 +82,6 @@ struct TPlotHooks {
 
 enum class TPlotEnd { Finished, ErrorShown };
 
-// Reads a numeric field as the panel does: the converted value, whether or not it converted.
-double ReadNumber(const std::string& text);
 
 // Draws the surface into the state's bitmap in the state's style. FloatingPointError passes
 // through to the caller; a styled picture is completed from the curves sampled before it. A

@@ -9,7 +9,11 @@
 
 #include "formula/fpenv.hpp"
 #include "formula/number.hpp"
-#include "plot/driver.hpp"
+
+double ReadNumber(const std::string& text) {
+    std::int32_t errorPos;
+    return StoreDouble(ParseReal(text, errorPos));
+}
 
 namespace {
 

@@ -1,7 +1,10 @@
 #pragma once
-// Numbers written back into the panel's fields.
+// Numbers read from the panel's fields and written back into them.
 
 #include <string>
+
+// Reads a numeric field as the panel does: the converted value, whether or not it converted.
+double ReadNumber(const std::string& text);
 
 // The shortest decimal text that the panel reads back as exactly this number.
 std::string ShortestFieldText(double value);
