@@ -158,8 +158,9 @@ private:
         return CosExact<Fma>(x);
     }
 
-    // False when the cosine is within the threshold of 0.
-    bool Tan(double x, double& result) {
+    // False when the cosine is within the threshold of 0. Inlined, so that neither the value in
+    // hand nor the machine's state has to live in memory across the evaluation.
+    [[gnu::always_inline]] bool Tan(double x, double& result) {
         if (std::fabs(x) < DoubleDoubleTrigLimit) return TanExact<Fma>(x, Epsilon, result);
         Extended sine, cosine;
         FpSinCos(x, sine, cosine);
