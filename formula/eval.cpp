@@ -158,9 +158,8 @@ private:
         return CosExact<Fma>(x);
     }
 
-    // False when the cosine is within the threshold of 0. Inlined, so that neither the value in
-    // hand nor the machine's state has to live in memory across the evaluation.
-    [[gnu::always_inline]] bool Tan(double x, double& result) {
+    // False when the cosine is within the threshold of 0.
+    bool Tan(double x, double& result) {
         if (std::fabs(x) < DoubleDoubleTrigLimit) return TanExact<Fma>(x, Epsilon, result);
         Extended sine, cosine;
         FpSinCos(x, sine, cosine);
@@ -267,11 +266,14 @@ constexpr bool IsProgramKind(unsigned kind) {
 }
 
 // Calls visit.template operator()<Kind>() with the kind as a constant: one case for each kind of
-// item a program holds, taken from the language table, and 0 for any other byte.
+// item a program holds, taken from the language table, and 0 for any other byte. Every byte has
+// its case, so that the jump table spans them all and the dispatch needs no range check.
 #define VESKORAD_KIND(k)                                                              \
     case (k):                                                                         \
         if constexpr (IsProgramKind(k)) return visit.template operator()<(k)>();     \
-        break;
+        /* Its own case, which the compiler cannot fold into a range-checked default. */ \
+        asm("" ::"i"(k));                                                             \
+        return visit.template operator()<0>();
 #define VESKORAD_KINDS4(k) VESKORAD_KIND(k) VESKORAD_KIND(k + 1) VESKORAD_KIND(k + 2) VESKORAD_KIND(k + 3)
 #define VESKORAD_KINDS16(k) VESKORAD_KINDS4(k) VESKORAD_KINDS4(k + 4) VESKORAD_KINDS4(k + 8) VESKORAD_KINDS4(k + 12)
 #define VESKORAD_KINDS64(k) VESKORAD_KINDS16(k) VESKORAD_KINDS16(k + 16) VESKORAD_KINDS16(k + 32) VESKORAD_KINDS16(k + 48)
@@ -283,7 +285,7 @@ template <typename F>
         VESKORAD_KINDS64(128u)
         VESKORAD_KINDS64(192u)
     }
-    return visit.template operator()<0>();
+    __builtin_unreachable();
 }
 #undef VESKORAD_KINDS64
 #undef VESKORAD_KINDS16
@@ -347,7 +349,10 @@ template <unsigned char Kind>
     } else if constexpr (Kind == CodeOf("ARCTAN")) {
         x = Store(FpArcTan(x));
     } else if constexpr (Kind == CodeOf("TAN")) {
-        if (!Tan(x, x)) return fail(TMessage::Tangent);
+        // Through a copy: the value in hand, whose address the call would take, stays in a register.
+        double tangent;
+        if (!Tan(x, tangent)) return fail(TMessage::Tangent);
+        x = tangent;
     } else if constexpr (Kind == CodeOf("SQR")) {
         x = Multiply(x, x);
     } else if constexpr (Kind == CodeOf("SQRT")) {
@@ -401,18 +406,18 @@ template <bool Precise, bool Fma>
     double stack[256];
     double x = 0, y = 0;
     int depth = 0;
-    const auto fail = [&](TMessage text) {
+    const auto fail = [&](TMessage text) __attribute__((always_inline)) {
         message = text;
         return Precise ? TStatus::Message : TStatus::Redo;
     };
-    const auto push = [&](double value) {
+    const auto push = [&](double value) __attribute__((always_inline)) {
         stack[depth] = y;
         y = x;
         x = value;
         ++depth;
     };
     // Each binary case pops its right operand into b; the result replaces the left one in x.
-    const auto pop = [&](double& b) {
+    const auto pop = [&](double& b) __attribute__((always_inline)) {
         b = x;
         --depth;
         x = y;
@@ -426,11 +431,10 @@ template <bool Precise, bool Fma>
     for (const TPostfixItem* item = code.data();; ++item) {
         if constexpr (Precise)
             if (item == last) break;
-        const unsigned char kind = item->Kind;
-        if (depth < ByteFacts.Operands[kind]) return fail(TMessage::BadFormula);
-        // The end, a value to push, or an operation on the top values.
+        // The end, a value to push, or an operation on the top values; only an operation can
+        // find too few values, and each checks against its own constant count.
         TStatus status = TStatus::Ok;
-        const bool more = VisitKind(kind, [&]<unsigned char Kind>() __attribute__((always_inline)) {
+        const bool more = VisitKind(item->Kind, [&]<unsigned char Kind>() __attribute__((always_inline)) {
             if constexpr (Kind == KindEnd) {
                 return false;
             } else if constexpr (Kind == KindNumber) {
@@ -438,6 +442,11 @@ template <bool Precise, bool Fma>
             } else if constexpr (IsVariableKind(Kind)) {
                 push(Variable<Kind>(vars));
             } else {
+                if (depth < ByteFacts.Operands[Kind]) [[unlikely]] {
+                    message = TMessage::BadFormula;
+                    status = TStatus::Message;
+                    return true;
+                }
                 double b = 0;
                 if constexpr (Kind != 0 && ByteFacts.Binary[Kind]) pop(b);
                 status = Operate<Kind>(x, b, message);
@@ -528,8 +537,8 @@ template <bool Fma>
     TEntry stack[256];
     int depth = 0;
     const std::size_t width = static_cast<std::size_t>(n);
-    const auto column = [&](int slot) { return slots.data() + static_cast<std::size_t>(slot) * width; };
-    const auto read = [&](const TEntry& e) -> const double* {
+    const auto column = [&](int slot) __attribute__((always_inline)) { return slots.data() + static_cast<std::size_t>(slot) * width; };
+    const auto read = [&](const TEntry& e) __attribute__((always_inline)) -> const double* {
         return e.Column == RunningColumn ? values : e.Column >= 0 ? column(e.Column) : nullptr;
     };
     TMachine<false, Fma> machine;
