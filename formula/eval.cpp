@@ -642,9 +642,14 @@ bool KeepsCompileMessage(std::string& errorText) {
     return false;
 }
 
+// Out of line, so that an evaluation without a message saves no registers for a string's assignment.
+[[gnu::noinline]] void WriteMessage(TMessage message, std::string& errorText) {
+    errorText = MessageRow(message).Text;
+}
+
 double WithText(double result, TMessage message, std::string& errorText) {
     if (message != TMessage::None) [[unlikely]]
-        errorText = MessageRow(message).Text;
+        WriteMessage(message, errorText);
     return result;
 }
 
