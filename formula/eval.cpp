@@ -494,6 +494,17 @@ template <bool Fma>
     return result;
 }
 
+// Out of line, so that an evaluation without a message saves no registers for a string's assignment.
+[[gnu::noinline]] void WriteMessage(TMessage message, std::string& errorText) {
+    errorText = MessageRow(message).Text;
+}
+
+double WithText(double result, TMessage message, std::string& errorText) {
+    if (message != TMessage::None) [[unlikely]]
+        WriteMessage(message, errorText);
+    return result;
+}
+
 double Evaluate(const TFormulaVariables& vars, const TPostfixCode& code, TMessage& message) {
     double result;
     if (TMachine<false, false>().Run(vars, code, result, message) == TStatus::Ok) [[likely]] {
@@ -512,6 +523,29 @@ double Evaluate(const TFormulaVariables& vars, const TPostfixCode& code, TMessag
         return result;
     }
     return EvalPrecisely<true>(vars, code, message);
+}
+#endif
+
+// The same with the message as the caller's text, which an evaluation that the fast run answers
+// leaves alone: one call from EvalFormula, and no message handed back through memory.
+double EvaluateToText(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText) {
+    double result;
+    TMessage message;
+    if (TMachine<false, false>().Run(vars, code, result, message) == TStatus::Ok) [[likely]]
+        return result;
+    result = EvalPrecisely<false>(vars, code, message);
+    return WithText(result, message, errorText);
+}
+
+#ifdef VESKORAD_FMA_DISPATCH
+[[gnu::target("fma")]] double EvaluateFmaToText(const TFormulaVariables& vars, const TPostfixCode& code,
+                                                std::string& errorText) {
+    double result;
+    TMessage message;
+    if (TMachine<false, true>().Run(vars, code, result, message) == TStatus::Ok) [[likely]]
+        return result;
+    result = EvalPrecisely<true>(vars, code, message);
+    return WithText(result, message, errorText);
 }
 #endif
 
@@ -624,14 +658,35 @@ double ChooseEvaluator(const TFormulaVariables& vars, const TPostfixCode& code, 
 // Starts at the chooser, a constant, so that an evaluation during static initialisation works too.
 std::atomic<TEvaluate> Evaluator{ChooseEvaluator};
 
+#ifdef VESKORAD_FMA_DISPATCH
+bool ProcessorHasFma() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma");
+}
+#endif
+
 double ChooseEvaluator(const TFormulaVariables& vars, const TPostfixCode& code, TMessage& message) {
     TEvaluate chosen = Evaluate;
 #ifdef VESKORAD_FMA_DISPATCH
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("fma")) chosen = EvaluateFma;
+    if (ProcessorHasFma()) chosen = EvaluateFma;
 #endif
     Evaluator.store(chosen, std::memory_order_relaxed);
     return chosen(vars, code, message);
+}
+
+using TEvaluateToText = double (*)(const TFormulaVariables&, const TPostfixCode&, std::string&);
+
+double ChooseTextEvaluator(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText);
+
+std::atomic<TEvaluateToText> TextEvaluator{ChooseTextEvaluator};
+
+double ChooseTextEvaluator(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText) {
+    TEvaluateToText chosen = EvaluateToText;
+#ifdef VESKORAD_FMA_DISPATCH
+    if (ProcessorHasFma()) chosen = EvaluateFmaToText;
+#endif
+    TextEvaluator.store(chosen, std::memory_order_relaxed);
+    return chosen(vars, code, errorText);
 }
 
 // A text on entry: a compile message is kept and stops the evaluation, anything else is cleared.
@@ -640,17 +695,6 @@ bool KeepsCompileMessage(std::string& errorText) {
     if (CompileMessageOfText(errorText) != TMessage::None) return true;
     errorText.clear();
     return false;
-}
-
-// Out of line, so that an evaluation without a message saves no registers for a string's assignment.
-[[gnu::noinline]] void WriteMessage(TMessage message, std::string& errorText) {
-    errorText = MessageRow(message).Text;
-}
-
-double WithText(double result, TMessage message, std::string& errorText) {
-    if (message != TMessage::None) [[unlikely]]
-        WriteMessage(message, errorText);
-    return result;
 }
 
 [[gnu::noinline]] double EvalAfterText(const TFormulaVariables& vars, const TPostfixCode& code,
@@ -666,9 +710,7 @@ double WithText(double result, TMessage message, std::string& errorText) {
 double EvalFormula(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText) {
     if (!errorText.empty()) [[unlikely]]
         return EvalAfterText(vars, code, errorText);
-    TMessage message;
-    const double result = Evaluator.load(std::memory_order_relaxed)(vars, code, message);
-    return WithText(result, message, errorText);
+    return TextEvaluator.load(std::memory_order_relaxed)(vars, code, errorText);
 }
 
 double EvalCompiled(const TFormulaVariables& vars, const TPostfixCode& code, TMessage& message) {
@@ -685,10 +727,7 @@ double EvalFormulaPortable(const TFormulaVariables& vars, const TPostfixCode& co
 void EvalFormulaBulk(const TFormulaVariables& vars, char running, const double* runningValues, int count,
                      const TPostfixCode& code, double* out, unsigned char* ok) {
 #ifdef VESKORAD_FMA_DISPATCH
-    static const bool fma = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("fma");
-    }();
+    static const bool fma = ProcessorHasFma();
     if (fma)
         EvaluateBulkFma(vars, running, runningValues, count, code, out, ok);
     else
