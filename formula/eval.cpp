@@ -271,7 +271,7 @@ constexpr bool IsProgramKind(unsigned kind) {
 #define VESKORAD_KIND(k)                                                              \
     case (k):                                                                         \
         if constexpr (IsProgramKind(k)) return visit.template operator()<(k)>();     \
-        /* Its own case, which the compiler cannot fold into a range-checked default. */ \
+        /* Distinct, so that no range-checked default absorbs it. */                  \
         asm("" ::"i"(k));                                                             \
         return visit.template operator()<0>();
 #define VESKORAD_KINDS4(k) VESKORAD_KIND(k) VESKORAD_KIND(k + 1) VESKORAD_KIND(k + 2) VESKORAD_KIND(k + 3)
@@ -571,7 +571,9 @@ template <bool Fma>
     TEntry stack[256];
     int depth = 0;
     const std::size_t width = static_cast<std::size_t>(n);
-    const auto column = [&](int slot) __attribute__((always_inline)) { return slots.data() + static_cast<std::size_t>(slot) * width; };
+    const auto column = [&](int slot) __attribute__((always_inline)) {
+        return slots.data() + static_cast<std::size_t>(slot) * width;
+    };
     const auto read = [&](const TEntry& e) __attribute__((always_inline)) -> const double* {
         return e.Column == RunningColumn ? values : e.Column >= 0 ? column(e.Column) : nullptr;
     };

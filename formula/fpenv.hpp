@@ -155,8 +155,8 @@ inline Extended FpLn(Extended x) noexcept {
 
 inline constexpr Extended FpTrigLimit = 9223372036854775808.0L;  // 2^63
 
-// Always inlined: the range test of an argument that was a double then compares doubles, the
-// same in every caller, and raises no x87 flag, not even for a NaN.
+// Always inlined, so that every caller gets the range test it always had: after a conversion from
+// double the compiler compares doubles, which raises no x87 flag, not even for a NaN.
 [[gnu::always_inline]] inline Extended FpSin(Extended x) noexcept {
     if (!(x < FpTrigLimit && x > -FpTrigLimit)) return 0;
     Extended r;
