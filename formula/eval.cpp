@@ -266,18 +266,24 @@ constexpr bool IsProgramKind(unsigned kind) {
 }
 
 // Calls visit.template operator()<Kind>() with the kind as a constant: one case for each kind of
-// item a program holds, taken from the language table, and 0 for any other byte. Every byte has
-// its case, so that the jump table spans them all and the dispatch needs no range check.
+// item a program holds, taken from the language table, and 0 for any other byte. Dense gives
+// every byte a case of its own, so that the jump table spans them all and the jump needs no range
+// check: for the single evaluation, which jumps once an item. The evaluation of a curve jumps once
+// an operation, and its loops over the samples come out tighter in the smaller function.
 #define VESKORAD_KIND(k)                                                              \
     case (k):                                                                         \
-        if constexpr (IsProgramKind(k)) return visit.template operator()<(k)>();     \
-        /* Distinct, so that no range-checked default absorbs it. */                  \
-        asm("" ::"i"(k));                                                             \
-        return visit.template operator()<0>();
+        if constexpr (IsProgramKind(k)) {                                             \
+            return visit.template operator()<(k)>();                                  \
+        } else if constexpr (Dense) {                                                 \
+            /* Distinct, so that no range-checked default absorbs it. */              \
+            asm("" ::"i"(k));                                                         \
+            return visit.template operator()<0>();                                    \
+        }                                                                             \
+        break;
 #define VESKORAD_KINDS4(k) VESKORAD_KIND(k) VESKORAD_KIND(k + 1) VESKORAD_KIND(k + 2) VESKORAD_KIND(k + 3)
 #define VESKORAD_KINDS16(k) VESKORAD_KINDS4(k) VESKORAD_KINDS4(k + 4) VESKORAD_KINDS4(k + 8) VESKORAD_KINDS4(k + 12)
 #define VESKORAD_KINDS64(k) VESKORAD_KINDS16(k) VESKORAD_KINDS16(k + 16) VESKORAD_KINDS16(k + 32) VESKORAD_KINDS16(k + 48)
-template <typename F>
+template <bool Dense, typename F>
 [[gnu::always_inline]] inline auto VisitKind(unsigned char kind, F&& visit) {
     switch (kind) {
         VESKORAD_KINDS64(0u)
@@ -285,7 +291,8 @@ template <typename F>
         VESKORAD_KINDS64(128u)
         VESKORAD_KINDS64(192u)
     }
-    __builtin_unreachable();
+    if constexpr (Dense) __builtin_unreachable();
+    return visit.template operator()<0>();
 }
 #undef VESKORAD_KINDS64
 #undef VESKORAD_KINDS16
@@ -434,7 +441,7 @@ template <bool Precise, bool Fma>
         // The end, a value to push, or an operation on the top values; only an operation can
         // find too few values, and each checks against its own constant count.
         TStatus status = TStatus::Ok;
-        const bool more = VisitKind(item->Kind, [&]<unsigned char Kind>() __attribute__((always_inline)) {
+        const bool more = VisitKind<true>(item->Kind, [&]<unsigned char Kind>() __attribute__((always_inline)) {
             if constexpr (Kind == KindEnd) {
                 return false;
             } else if constexpr (Kind == KindNumber) {
@@ -583,7 +590,7 @@ template <bool Fma>
         if (depth < ByteFacts.Operands[kind]) return;
         bool failed = false;
         // Inlined, so that the operations take the caller's instruction set.
-        const bool more = VisitKind(kind, [&]<unsigned char Kind>() __attribute__((always_inline)) {
+        const bool more = VisitKind<false>(kind, [&]<unsigned char Kind>() __attribute__((always_inline)) {
             if constexpr (Kind == KindEnd) {
                 return false;
             } else if constexpr (Kind == KindNumber) {
