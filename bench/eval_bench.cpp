@@ -3,17 +3,22 @@
 // value a call for both, and bulk: our evaluation of a curve of constant r a call against
 // muparser's bulk mode over the whole grid in one call, its best use.
 // Each benchmark runs five times, interleaved with the others, and the ratio uses the fastest
-// run of each, so that other load on the machine skews it least.
+// run of each, so that other load on the machine skews it least. A last table times one value a
+// call as alternating sweeps of the grid, which other load skews less still
+// (--paired_sweeps=N pairs, 2000 unless given; 0 leaves it out).
 
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 #include <omp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formula/compile.hpp"
@@ -64,6 +69,37 @@ std::vector<TPostfixCode> Programs(int which) {
     return programs;
 }
 
+// One value a call over the grid, each side as its documentation has it: our variables set in
+// the structure that the call reads, muparser's in the doubles it was bound to once.
+void SweepOurs(const std::vector<TPostfixCode>& programs, TFormulaVariables& vars, std::string& error) {
+    for (const TGridPoint& p : Grid) {
+        vars.R = p.R;
+        vars.S = p.S;
+        for (const TPostfixCode& code : programs) benchmark::DoNotOptimize(EvalFormula(vars, code, error));
+    }
+}
+
+void SweepMuParser(const std::vector<mu::Parser>& parsers, double& r, double& s) {
+    for (const TGridPoint& p : Grid) {
+        r = p.R;
+        s = p.S;
+        for (const mu::Parser& parser : parsers) benchmark::DoNotOptimize(parser.Eval());
+    }
+}
+
+// The selected formulas in parsers bound to r and s, each evaluated once, which parses it.
+std::vector<mu::Parser> Parsers(int which, double& r, double& s) {
+    const auto selected = Selection(which);
+    std::vector<mu::Parser> parsers(selected.size());
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+        parsers[i].DefineVar("r", &r);
+        parsers[i].DefineVar("s", &s);
+        parsers[i].SetExpr(Formulas[selected[i]]);
+        parsers[i].Eval();
+    }
+    return parsers;
+}
+
 void BM_Ours(benchmark::State& state) {
     const std::vector<TPostfixCode> programs = Programs(static_cast<int>(state.range(0)));
     if (programs.empty()) {
@@ -72,35 +108,59 @@ void BM_Ours(benchmark::State& state) {
     }
     TFormulaVariables vars;
     std::string error;
-    for (auto _ : state) {
-        for (const TGridPoint& p : Grid) {
-            vars.R = p.R;
-            vars.S = p.S;
-            for (const TPostfixCode& code : programs) benchmark::DoNotOptimize(EvalFormula(vars, code, error));
-        }
-    }
+    for (auto _ : state) SweepOurs(programs, vars, error);
     if (!error.empty()) state.SkipWithError("evaluation failed");
     SetPerEvaluation(state, static_cast<int>(programs.size()));
 }
 
 void BM_MuParser(benchmark::State& state) {
-    const auto selected = Selection(static_cast<int>(state.range(0)));
     double r = 0, s = 0;
-    std::vector<mu::Parser> parsers(selected.size());
-    for (std::size_t i = 0; i < selected.size(); ++i) {
-        parsers[i].DefineVar("r", &r);
-        parsers[i].DefineVar("s", &s);
-        parsers[i].SetExpr(Formulas[selected[i]]);
-        parsers[i].Eval();
-    }
-    for (auto _ : state) {
-        for (const TGridPoint& p : Grid) {
-            r = p.R;
-            s = p.S;
-            for (const mu::Parser& parser : parsers) benchmark::DoNotOptimize(parser.Eval());
-        }
-    }
+    const std::vector<mu::Parser> parsers = Parsers(static_cast<int>(state.range(0)), r, s);
+    for (auto _ : state) SweepMuParser(parsers, r, s);
     SetPerEvaluation(state, static_cast<int>(parsers.size()));
+}
+
+// One value a call again, as pairs of sweeps of the grid, ours and muparser's in turn (the order
+// changing from pair to pair), each sweep timed on its own: both sides meet the same load, and
+// the fastest sweep of each, the one that other work on the machine disturbed least, is compared.
+void PrintPairedSweeps(int pairs) {
+    if (pairs <= 0) return;
+    std::printf("\n%-22s %12s %12s %16s   a value a call, the fastest of %d paired sweeps\n", "formula", "ours ns",
+                "muparser ns", "ours/muparser", pairs);
+    using TClock = std::chrono::steady_clock;
+    for (int which = 0; which < 4; ++which) {
+        const std::vector<TPostfixCode> programs = Programs(which);
+        double r = 0, s = 0;
+        const std::vector<mu::Parser> parsers = Parsers(which, r, s);
+        if (programs.empty()) continue;
+        TFormulaVariables vars;
+        std::string error;
+        TClock::duration ours = TClock::duration::max(), mu = TClock::duration::max();
+        for (int k = 0; k < pairs; ++k) {
+            const auto oursSweep = [&] {
+                const auto start = TClock::now();
+                SweepOurs(programs, vars, error);
+                ours = std::min(ours, TClock::now() - start);
+            };
+            const auto muSweep = [&] {
+                const auto start = TClock::now();
+                SweepMuParser(parsers, r, s);
+                mu = std::min(mu, TClock::now() - start);
+            };
+            if (k % 2) {
+                oursSweep();
+                muSweep();
+            } else {
+                muSweep();
+                oursSweep();
+            }
+        }
+        const double evaluations = static_cast<double>(Grid.size() * programs.size());
+        const double oursNs = std::chrono::duration<double, std::nano>(ours).count() / evaluations;
+        const double muNs = std::chrono::duration<double, std::nano>(mu).count() / evaluations;
+        std::printf("%-22s %12.2f %12.2f %16.2f%s\n", which < 3 ? Formulas[which] : "all three", oursNs, muNs,
+                    oursNs / muNs, error.empty() ? "" : "   (evaluation failed)");
+    }
 }
 
 // A curve of constant r at a time, the 51 values of s in one call.
@@ -258,6 +318,15 @@ BENCHMARK(BM_PowerPlot)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterat
 int main(int argc, char** argv) {
     if (!EnginesAgree()) return 1;
     std::vector<char*> args(argv, argv + argc);
+    int pairs = 2000;
+    const std::string_view pairsFlag = "--paired_sweeps=";
+    for (auto it = args.begin() + 1; it != args.end();)
+        if (std::string_view(*it).starts_with(pairsFlag)) {
+            pairs = std::atoi(*it + pairsFlag.size());
+            it = args.erase(it);
+        } else {
+            ++it;
+        }
     char interleave[] = "--benchmark_enable_random_interleaving=true";
     char aggregates[] = "--benchmark_report_aggregates_only=true";
     args.insert(args.begin() + 1, {interleave, aggregates});
@@ -267,6 +336,7 @@ int main(int argc, char** argv) {
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
+    PrintPairedSweeps(pairs);
     benchmark::Shutdown();
     return 0;
 }

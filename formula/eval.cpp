@@ -266,15 +266,24 @@ constexpr bool IsProgramKind(unsigned kind) {
 }
 
 // Calls visit.template operator()<Kind>() with the kind as a constant: one case for each kind of
-// item a program holds, taken from the language table, and 0 for any other byte.
+// item a program holds, taken from the language table, and 0 for any other byte. Dense gives
+// every byte a case of its own, so that the jump table spans them all and the jump needs no range
+// check: for the single evaluation, which jumps once an item. The evaluation of a curve jumps once
+// an operation, and its loops over the samples come out tighter in the smaller function.
 #define VESKORAD_KIND(k)                                                              \
     case (k):                                                                         \
-        if constexpr (IsProgramKind(k)) return visit.template operator()<(k)>();     \
+        if constexpr (IsProgramKind(k)) {                                             \
+            return visit.template operator()<(k)>();                                  \
+        } else if constexpr (Dense) {                                                 \
+            /* Distinct, so that no range-checked default absorbs it. */              \
+            asm("" ::"i"(k));                                                         \
+            return visit.template operator()<0>();                                    \
+        }                                                                             \
         break;
 #define VESKORAD_KINDS4(k) VESKORAD_KIND(k) VESKORAD_KIND(k + 1) VESKORAD_KIND(k + 2) VESKORAD_KIND(k + 3)
 #define VESKORAD_KINDS16(k) VESKORAD_KINDS4(k) VESKORAD_KINDS4(k + 4) VESKORAD_KINDS4(k + 8) VESKORAD_KINDS4(k + 12)
 #define VESKORAD_KINDS64(k) VESKORAD_KINDS16(k) VESKORAD_KINDS16(k + 16) VESKORAD_KINDS16(k + 32) VESKORAD_KINDS16(k + 48)
-template <typename F>
+template <bool Dense, typename F>
 [[gnu::always_inline]] inline auto VisitKind(unsigned char kind, F&& visit) {
     switch (kind) {
         VESKORAD_KINDS64(0u)
@@ -282,6 +291,7 @@ template <typename F>
         VESKORAD_KINDS64(128u)
         VESKORAD_KINDS64(192u)
     }
+    if constexpr (Dense) __builtin_unreachable();
     return visit.template operator()<0>();
 }
 #undef VESKORAD_KINDS64
@@ -346,7 +356,10 @@ template <unsigned char Kind>
     } else if constexpr (Kind == CodeOf("ARCTAN")) {
         x = Store(FpArcTan(x));
     } else if constexpr (Kind == CodeOf("TAN")) {
-        if (!Tan(x, x)) return fail(TMessage::Tangent);
+        // Through a copy: the value in hand, whose address the call would take, stays in a register.
+        double tangent;
+        if (!Tan(x, tangent)) return fail(TMessage::Tangent);
+        x = tangent;
     } else if constexpr (Kind == CodeOf("SQR")) {
         x = Multiply(x, x);
     } else if constexpr (Kind == CodeOf("SQRT")) {
@@ -400,18 +413,18 @@ template <bool Precise, bool Fma>
     double stack[256];
     double x = 0, y = 0;
     int depth = 0;
-    const auto fail = [&](TMessage text) {
+    const auto fail = [&](TMessage text) __attribute__((always_inline)) {
         message = text;
         return Precise ? TStatus::Message : TStatus::Redo;
     };
-    const auto push = [&](double value) {
+    const auto push = [&](double value) __attribute__((always_inline)) {
         stack[depth] = y;
         y = x;
         x = value;
         ++depth;
     };
     // Each binary case pops its right operand into b; the result replaces the left one in x.
-    const auto pop = [&](double& b) {
+    const auto pop = [&](double& b) __attribute__((always_inline)) {
         b = x;
         --depth;
         x = y;
@@ -425,11 +438,10 @@ template <bool Precise, bool Fma>
     for (const TPostfixItem* item = code.data();; ++item) {
         if constexpr (Precise)
             if (item == last) break;
-        const unsigned char kind = item->Kind;
-        if (depth < ByteFacts.Operands[kind]) return fail(TMessage::BadFormula);
-        // The end, a value to push, or an operation on the top values.
+        // The end, a value to push, or an operation on the top values; only an operation can
+        // find too few values, and each checks against its own constant count.
         TStatus status = TStatus::Ok;
-        const bool more = VisitKind(kind, [&]<unsigned char Kind>() __attribute__((always_inline)) {
+        const bool more = VisitKind<true>(item->Kind, [&]<unsigned char Kind>() __attribute__((always_inline)) {
             if constexpr (Kind == KindEnd) {
                 return false;
             } else if constexpr (Kind == KindNumber) {
@@ -437,6 +449,11 @@ template <bool Precise, bool Fma>
             } else if constexpr (IsVariableKind(Kind)) {
                 push(Variable<Kind>(vars));
             } else {
+                if (depth < ByteFacts.Operands[Kind]) [[unlikely]] {
+                    message = TMessage::BadFormula;
+                    status = TStatus::Message;
+                    return true;
+                }
                 double b = 0;
                 if constexpr (Kind != 0 && ByteFacts.Binary[Kind]) pop(b);
                 status = Operate<Kind>(x, b, message);
@@ -484,6 +501,17 @@ template <bool Fma>
     return result;
 }
 
+// Out of line, so that an evaluation without a message saves no registers for a string's assignment.
+[[gnu::noinline]] void WriteMessage(TMessage message, std::string& errorText) {
+    errorText = MessageRow(message).Text;
+}
+
+double WithText(double result, TMessage message, std::string& errorText) {
+    if (message != TMessage::None) [[unlikely]]
+        WriteMessage(message, errorText);
+    return result;
+}
+
 double Evaluate(const TFormulaVariables& vars, const TPostfixCode& code, TMessage& message) {
     double result;
     if (TMachine<false, false>().Run(vars, code, result, message) == TStatus::Ok) [[likely]] {
@@ -502,6 +530,29 @@ double Evaluate(const TFormulaVariables& vars, const TPostfixCode& code, TMessag
         return result;
     }
     return EvalPrecisely<true>(vars, code, message);
+}
+#endif
+
+// The same with the message as the caller's text, which an evaluation that the fast run answers
+// leaves alone: one call from EvalFormula, and no message handed back through memory.
+double EvaluateToText(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText) {
+    double result;
+    TMessage message;
+    if (TMachine<false, false>().Run(vars, code, result, message) == TStatus::Ok) [[likely]]
+        return result;
+    result = EvalPrecisely<false>(vars, code, message);
+    return WithText(result, message, errorText);
+}
+
+#ifdef VESKORAD_FMA_DISPATCH
+[[gnu::target("fma")]] double EvaluateFmaToText(const TFormulaVariables& vars, const TPostfixCode& code,
+                                                std::string& errorText) {
+    double result;
+    TMessage message;
+    if (TMachine<false, true>().Run(vars, code, result, message) == TStatus::Ok) [[likely]]
+        return result;
+    result = EvalPrecisely<true>(vars, code, message);
+    return WithText(result, message, errorText);
 }
 #endif
 
@@ -527,8 +578,10 @@ template <bool Fma>
     TEntry stack[256];
     int depth = 0;
     const std::size_t width = static_cast<std::size_t>(n);
-    const auto column = [&](int slot) { return slots.data() + static_cast<std::size_t>(slot) * width; };
-    const auto read = [&](const TEntry& e) -> const double* {
+    const auto column = [&](int slot) __attribute__((always_inline)) {
+        return slots.data() + static_cast<std::size_t>(slot) * width;
+    };
+    const auto read = [&](const TEntry& e) __attribute__((always_inline)) -> const double* {
         return e.Column == RunningColumn ? values : e.Column >= 0 ? column(e.Column) : nullptr;
     };
     TMachine<false, Fma> machine;
@@ -537,7 +590,7 @@ template <bool Fma>
         if (depth < ByteFacts.Operands[kind]) return;
         bool failed = false;
         // Inlined, so that the operations take the caller's instruction set.
-        const bool more = VisitKind(kind, [&]<unsigned char Kind>() __attribute__((always_inline)) {
+        const bool more = VisitKind<false>(kind, [&]<unsigned char Kind>() __attribute__((always_inline)) {
             if constexpr (Kind == KindEnd) {
                 return false;
             } else if constexpr (Kind == KindNumber) {
@@ -614,14 +667,35 @@ double ChooseEvaluator(const TFormulaVariables& vars, const TPostfixCode& code, 
 // Starts at the chooser, a constant, so that an evaluation during static initialisation works too.
 std::atomic<TEvaluate> Evaluator{ChooseEvaluator};
 
+#ifdef VESKORAD_FMA_DISPATCH
+bool ProcessorHasFma() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma");
+}
+#endif
+
 double ChooseEvaluator(const TFormulaVariables& vars, const TPostfixCode& code, TMessage& message) {
     TEvaluate chosen = Evaluate;
 #ifdef VESKORAD_FMA_DISPATCH
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("fma")) chosen = EvaluateFma;
+    if (ProcessorHasFma()) chosen = EvaluateFma;
 #endif
     Evaluator.store(chosen, std::memory_order_relaxed);
     return chosen(vars, code, message);
+}
+
+using TEvaluateToText = double (*)(const TFormulaVariables&, const TPostfixCode&, std::string&);
+
+double ChooseTextEvaluator(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText);
+
+std::atomic<TEvaluateToText> TextEvaluator{ChooseTextEvaluator};
+
+double ChooseTextEvaluator(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText) {
+    TEvaluateToText chosen = EvaluateToText;
+#ifdef VESKORAD_FMA_DISPATCH
+    if (ProcessorHasFma()) chosen = EvaluateFmaToText;
+#endif
+    TextEvaluator.store(chosen, std::memory_order_relaxed);
+    return chosen(vars, code, errorText);
 }
 
 // A text on entry: a compile message is kept and stops the evaluation, anything else is cleared.
@@ -630,12 +704,6 @@ bool KeepsCompileMessage(std::string& errorText) {
     if (CompileMessageOfText(errorText) != TMessage::None) return true;
     errorText.clear();
     return false;
-}
-
-double WithText(double result, TMessage message, std::string& errorText) {
-    if (message != TMessage::None) [[unlikely]]
-        errorText = MessageRow(message).Text;
-    return result;
 }
 
 [[gnu::noinline]] double EvalAfterText(const TFormulaVariables& vars, const TPostfixCode& code,
@@ -651,9 +719,7 @@ double WithText(double result, TMessage message, std::string& errorText) {
 double EvalFormula(const TFormulaVariables& vars, const TPostfixCode& code, std::string& errorText) {
     if (!errorText.empty()) [[unlikely]]
         return EvalAfterText(vars, code, errorText);
-    TMessage message;
-    const double result = Evaluator.load(std::memory_order_relaxed)(vars, code, message);
-    return WithText(result, message, errorText);
+    return TextEvaluator.load(std::memory_order_relaxed)(vars, code, errorText);
 }
 
 double EvalCompiled(const TFormulaVariables& vars, const TPostfixCode& code, TMessage& message) {
@@ -670,10 +736,7 @@ double EvalFormulaPortable(const TFormulaVariables& vars, const TPostfixCode& co
 void EvalFormulaBulk(const TFormulaVariables& vars, char running, const double* runningValues, int count,
                      const TPostfixCode& code, double* out, unsigned char* ok) {
 #ifdef VESKORAD_FMA_DISPATCH
-    static const bool fma = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("fma");
-    }();
+    static const bool fma = ProcessorHasFma();
     if (fma)
         EvaluateBulkFma(vars, running, runningValues, count, code, out, ok);
     else

@@ -155,21 +155,23 @@ inline Extended FpLn(Extended x) noexcept {
 
 inline constexpr Extended FpTrigLimit = 9223372036854775808.0L;  // 2^63
 
-inline Extended FpSin(Extended x) noexcept {
+// Always inlined, so that every caller gets the range test it always had: after a conversion from
+// double the compiler compares doubles, which raises no x87 flag, not even for a NaN.
+[[gnu::always_inline]] inline Extended FpSin(Extended x) noexcept {
     if (!(x < FpTrigLimit && x > -FpTrigLimit)) return 0;
     Extended r;
     asm("fsin" : "=t"(r) : "0"(x));
     return r;
 }
 
-inline Extended FpCos(Extended x) noexcept {
+[[gnu::always_inline]] inline Extended FpCos(Extended x) noexcept {
     if (!(x < FpTrigLimit && x > -FpTrigLimit)) return 0;
     Extended r;
     asm("fcos" : "=t"(r) : "0"(x));
     return r;
 }
 
-inline void FpSinCos(Extended x, Extended& s, Extended& c) noexcept {
+[[gnu::always_inline]] inline void FpSinCos(Extended x, Extended& s, Extended& c) noexcept {
     if (!(x < FpTrigLimit && x > -FpTrigLimit)) {
         s = 0;
         c = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -231,6 +232,48 @@ TEST(Eval, ProgramsWithoutEndOrWithForeignKinds) {
     foreign[1] = {'#', 0};
     EvalFormula({}, foreign, error);
     EXPECT_EQ(error, BadFormula) << "an unknown kind";
+}
+
+// Every byte as an item. An operation gives the value and message of its formula in the fast run
+// and in the precise one that a value left below it forces, and the message when short of values;
+// every other byte after two values gives the message.
+TEST(Eval, EveryByteOfAProgramTakesItsOwnCase) {
+    const auto program = [](std::initializer_list<TPostfixItem> items) {
+        TPostfixCode code{};
+        for (TPostfixItem& item : code) item = {KindEnd, 0};
+        std::copy(items.begin(), items.end(), code.begin());
+        return code;
+    };
+    const TPostfixItem a{KindNumber, 0.75}, b{KindNumber, 0.5}, end{KindEnd, 0};
+    int operations = 0;
+    for (int byte = 0; byte < 256; ++byte) {
+        const TPostfixItem item{static_cast<unsigned char>(byte), 0};
+        const auto row = std::find_if(std::begin(Operations), std::end(Operations),
+                                      [byte](const TOperation& op) { return op.Code == byte; });
+        std::string error, fencedError;
+        if (row == std::end(Operations)) {
+            EvalFormula({}, program({a, b, item, end}), error);
+            EXPECT_EQ(error, BadFormula) << "byte " << byte;
+            continue;
+        }
+        ++operations;
+        const bool binary = row->Operands == 2;
+        const std::string name = row->Code == CodeUnaryMinus ? "-" : std::string(row->Name);
+        const std::string formula = binary ? "0.75" + name + "0.5" : name + "(0.5)";
+        const TPostfixCode code = binary ? program({a, b, item, end}) : program({b, item, end});
+        const TPostfixCode fenced = binary ? program({b, a, b, item, end}) : program({a, b, item, end});
+        const TOutcome expected = Eval(formula);
+        const double value = EvalFormula({}, code, error), top = EvalFormula({}, fenced, fencedError);
+        EXPECT_EQ(error, expected.Error) << formula;
+        EXPECT_EQ(fencedError, expected.Error.empty() ? BadFormula : expected.Error) << formula;
+        if (expected.Error.empty()) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected.Value)) << formula;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(top), std::bit_cast<std::uint64_t>(expected.Value)) << formula;
+        }
+        EvalFormula({}, binary ? program({b, item, end}) : program({item, end}), error);
+        EXPECT_EQ(error, BadFormula) << formula << " short of a value";
+    }
+    EXPECT_EQ(operations, static_cast<int>(std::size(Operations)));
 }
 
 // Pairs of formulas that the compiler turns into different programs with the same value.
