@@ -35,7 +35,11 @@ void TPlotRun::OnGui(const std::function<void()>& call) {
     if (std::this_thread::get_id() == gui_) return call();
     bool done = false;
     std::exception_ptr error;
+    // The event queue orders this thread's writes before the call's reads, but by locks that the
+    // thread sanitizer cannot see inside the toolkit: the same order through this run's own mutex.
+    { const std::lock_guard lock(mutex_); }
     post_([&] {
+        { const std::lock_guard lock(mutex_); }
         try {
             call();
         } catch (...) {
