@@ -15,19 +15,6 @@
 
 namespace {
 
-QImage Pixels(const QString& path) { return QImage(path).convertToFormat(QImage::Format_RGB888); }
-
-// Every frame as PREFIX-000.png ...; prints the number of frames.
-constexpr const char* FrameReader = R"(
-import sys
-from PIL import Image
-image = Image.open(sys.argv[1])
-print(image.n_frames)
-for k in range(image.n_frames):
-    image.seek(k)
-    image.convert('RGB').save('%s-%03d.png' % (sys.argv[2], k))
-)";
-
 // The step is taken in extended precision and each value rounded once: the sums in doubles
 // would give 1.7000000000000002 and 0.4.
 TEST(AnimatedValue, FromTheFirstToTheLastFrameRoundedOnce) {

@@ -27,8 +27,6 @@
 
 namespace {
 
-QImage Pixels(const QString& path) { return QImage(path).convertToFormat(QImage::Format_RGB888); }
-
 // Decodes every frame with Python's imaging library into PREFIX-000.png ...; prints the format,
 // the frame count, the loop count and each frame's duration in milliseconds.
 constexpr const char* FrameReader = R"(

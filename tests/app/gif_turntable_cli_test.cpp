@@ -19,19 +19,6 @@ namespace {
 
 constexpr double LeastPsnr = 35;  // dB, every frame against its single render
 
-QImage Pixels(const QString& path) { return QImage(path).convertToFormat(QImage::Format_RGB888); }
-
-// Every frame as PREFIX-000.png ...; prints the number of frames.
-constexpr const char* FrameReader = R"(
-import sys
-from PIL import Image
-image = Image.open(sys.argv[1])
-print(image.n_frames)
-for k in range(image.n_frames):
-    image.seek(k)
-    image.convert('RGB').save('%s-%03d.png' % (sys.argv[2], k))
-)";
-
 double Psnr(const QImage& a, const QImage& b) {
     double sum = 0;
     for (int y = 0; y < a.height(); ++y)

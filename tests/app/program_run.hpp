@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -40,3 +41,18 @@ inline RunResult Veskorad(const QStringList& args) { return RunTool(QStringLiter
 inline RunResult Bash(const QString& script, const QStringList& args) {
     return RunTool("bash", QStringList{"-c", script, QStringLiteral(VESKORAD_EXE)} + args);
 }
+
+// A picture file's pixels, as 8-bit red, green and blue, for comparing files of any format.
+inline QImage Pixels(const QString& path) { return QImage(path).convertToFormat(QImage::Format_RGB888); }
+
+// A python program for RunTool: an animated file's frames read back by an independent reader, each
+// saved as PREFIX-000.png ...; prints the number of frames.
+inline constexpr const char* FrameReader = R"(
+import sys
+from PIL import Image
+image = Image.open(sys.argv[1])
+print(image.n_frames)
+for k in range(image.n_frames):
+    image.seek(k)
+    image.convert('RGB').save('%s-%03d.png' % (sys.argv[2], k))
+)";
