@@ -186,7 +186,7 @@ constexpr TOption Options[] = {
     {"turntable", "N", "off", "N pictures 360/N degrees apart: one .gif/.webp, or FILE-000...",
      SetInRange<&TCommandLine::Turntable, MinTurntable, MaxTurntable, "option '--turntable' needs a number of pictures from ">},
     {"animate", "P=A:B:N", "off", "P (k, t or n) from A to B in N frames: .gif/.webp or FILE-000...", SetAnimate},
-    {"fps", "F", "24", Joined<"frames a second of an animated turntable, ", FpsRange>,
+    {"fps", "F", "24", Joined<"frames a second of an animated turntable or animation, ", FpsRange>,
      SetInRange<&TCommandLine::Fps, MinFps, MaxFps, "option '--fps' needs a number of frames a second from ">},
     {"dpi", "D", "72", "resolution of a .pdf or .eps page: a pixel is 72/D points",
      SetInRange<&TCommandLine::Dpi, MinDpi, MaxDpi, "option '--dpi' needs a resolution from ", " pixels an inch">},
