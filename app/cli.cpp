@@ -158,8 +158,10 @@ bool SetAnimate(TCommandLine& cl, const std::string& value, std::string& error) 
     if (!parameter || second == std::string::npos || !ReadParameterValue(range.substr(0, first), animate.From) ||
         !ReadParameterValue(range.substr(first + 1, second - first - 1), animate.To) ||
         !ParseInt(range.substr(second + 1), MinTurntable, MaxTurntable, animate.Frames)) {
-        error = "option '--animate' needs NAME=FROM:TO:FRAMES with NAME one of k, t and n, FROM and TO numbers and "
-                "FRAMES from 2 to 3600, not '" + value + "'";
+        error = std::string(Joined<"option '--animate' needs NAME=FROM:TO:FRAMES with NAME one of k, t and n, FROM and "
+                                   "TO numbers and FRAMES from ",
+                                   RangeText<MinTurntable, MaxTurntable>, ", not '">) +
+                value + "'";
         return false;
     }
     cl.Animate = animate;

@@ -38,9 +38,10 @@ bool SameBits(const std::vector<double>& a, const double* b, std::size_t n) {
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// Whether two sets of variables hold the same k, t and n.
+// Whether two sets of variables hold the same values of the parameters.
 bool SameParameterBits(const TFormulaVariables& a, const TFormulaVariables& b) {
-    return SameBits(a.K, b.K) && SameBits(a.T, b.T) && SameBits(a.N, b.N);
+    return std::all_of(ParameterNames.begin(), ParameterNames.end(),
+                       [&](const TParameterName& name) { return SameBits(a.*name.Variable, b.*name.Variable); });
 }
 
 // The fields into the state, in the order a plot reads them; the angles are the plot's own.
