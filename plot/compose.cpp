@@ -45,7 +45,11 @@ TPictureComposer::TPictureComposer(TView& view, const TPictureStyle& style, TVec
     : view_(view), style_(style), vector_(vector) {
     const TBitmap& bitmap = view_.Canvas.Bitmap;
     if (style_.Smooth) coverage_.Reset(bitmap.Width, bitmap.Height);
-    if (vector_) vector_->Background = style_.Background;
+    if (vector_) {
+        vector_->Background = style_.Background;
+        vector_->Camera = view_.Camera;
+        vector_->Mapping = view_.Mapping;
+    }
 }
 
 void TPictureComposer::NoteExtent(const TPoint3D* points, int count) {
@@ -216,7 +220,8 @@ void TPictureComposer::FillFaces() {
                                       1 / q11.At.InvDepth) / 4;
                 vector_->Faces.push_back({{TPoint2D{q00.At.X, q00.At.Y}, TPoint2D{q10.At.X, q10.At.Y},
                                            TPoint2D{q11.At.X, q11.At.Y}, TPoint2D{q01.At.X, q01.At.Y}},
-                                          colour, depth});
+                                          colour, depth,
+                                          {gridPoints_[i00], gridPoints_[i10], gridPoints_[i11], gridPoints_[i01]}});
             }
         }
     }

@@ -20,6 +20,24 @@ TRgb TPictureStyle::WireColour() const {
     return Shade ? DarkLineColour : TRgb{255, 0, 0};
 }
 
+TPictureStyle WithObjectStyle(TPictureStyle picture, const TObjectStyle& object) {
+    picture.RSteps = object.RSteps;
+    picture.SSteps = object.SSteps;
+    picture.RMesh = object.RMesh;
+    picture.SMesh = object.SMesh;
+    picture.Lines = object.Lines;
+    picture.Shade = object.Shade;
+    picture.LineWidth = object.LineWidth;
+    picture.Colormap = object.Colormap;
+    picture.LineColour = object.LineColour;
+    return picture;
+}
+
+TObjectStyle ObjectStyleOf(const TPictureStyle& style) {
+    return {style.RSteps, style.SSteps, style.RMesh, style.SMesh, style.Lines,
+            style.Shade,  style.LineWidth, style.Colormap, style.LineColour};
+}
+
 TPictureStyle WithColourBarRule(TPictureStyle edited, const TPictureStyle& before) {
     if (edited.ColorBar && !before.ColorBar) edited.Shade = true;
     if (!edited.Shade && before.Shade) edited.ColorBar = false;
@@ -208,13 +226,13 @@ const std::array<TStyleOption, 25> Rows = {{
          s.SSteps = s.RSteps;
          return true;
      },
-     [](const TPictureStyle& s) { return std::to_string(s.RSteps); }},
+     [](const TPictureStyle& s) { return std::to_string(s.RSteps); }, 1, false, true},
     {"r-steps", "N", "", "r steps", "", Joined<"steps of r over its range, ", StepsRange>, nullptr, true,
      [](TPictureStyle& s, std::string_view text, std::string& error) { return SetSteps(s.RSteps, text, error); },
-     [](const TPictureStyle& s) { return std::to_string(s.RSteps); }},
+     [](const TPictureStyle& s) { return std::to_string(s.RSteps); }, 1, false, true},
     {"s-steps", "N", "", "s steps", "", Joined<"steps of s over its range, ", StepsRange>, nullptr, true,
      [](TPictureStyle& s, std::string_view text, std::string& error) { return SetSteps(s.SSteps, text, error); },
-     [](const TPictureStyle& s) { return std::to_string(s.SSteps); }},
+     [](const TPictureStyle& s) { return std::to_string(s.SSteps); }, 1, false, true},
     {"mesh", "N", "", "", "", Joined<"the wireframe as a mesh of N intervals each way, ", StepsRange>, nullptr,
      false,
      [](TPictureStyle& s, std::string_view text, std::string& error) {
@@ -222,19 +240,19 @@ const std::array<TStyleOption, 25> Rows = {{
          s.SMesh = s.RMesh;
          return true;
      },
-     [](const TPictureStyle& s) { return MeshText(s.RMesh); }},
+     [](const TPictureStyle& s) { return MeshText(s.RMesh); }, 1, false, true},
     {"r-mesh", "N", "", "", "", "mesh intervals over r; auto: at most 50 over faces",
      nullptr, true, [](TPictureStyle& s, std::string_view text, std::string& error) { return SetMesh(s.RMesh, text, error); },
-     [](const TPictureStyle& s) { return MeshText(s.RMesh); }, 2},
+     [](const TPictureStyle& s) { return MeshText(s.RMesh); }, 2, false, true},
     {"s-mesh", "N", "", "", "", "mesh intervals over s; auto: at most 50 over faces",
      nullptr, true, [](TPictureStyle& s, std::string_view text, std::string& error) { return SetMesh(s.SMesh, text, error); },
-     [](const TPictureStyle& s) { return MeshText(s.SMesh); }, 2},
+     [](const TPictureStyle& s) { return MeshText(s.SMesh); }, 2, false, true},
     {"hidden", "", "hidden", "&Hidden lines", "H", "leave out the line pixels that the surface hides",
      &TPictureStyle::Hidden, true, SetFlag<&TPictureStyle::Hidden>, GetFlag<&TPictureStyle::Hidden>},
     {"shade", "", "shade", "&Shaded surface", "L", "fill the faces from the colour map of z, lit from the camera",
-     &TPictureStyle::Shade, true, SetFlag<&TPictureStyle::Shade>, GetFlag<&TPictureStyle::Shade>},
+     &TPictureStyle::Shade, true, SetFlag<&TPictureStyle::Shade>, GetFlag<&TPictureStyle::Shade>, 1, false, true},
     {"lines", "", "no-lines", "&Wireframe", "W", "leave out the wireframe (with --shade: a bare surface)",
-     &TPictureStyle::Lines, true, SetFlag<&TPictureStyle::Lines>, GetFlag<&TPictureStyle::Lines>},
+     &TPictureStyle::Lines, true, SetFlag<&TPictureStyle::Lines>, GetFlag<&TPictureStyle::Lines>, 1, false, true},
     {"axes", "", "axes", "&Axes", "A", "draw the x, y and z axes from the origin", &TPictureStyle::Axes, true,
      SetFlag<&TPictureStyle::Axes>, GetFlag<&TPictureStyle::Axes>},
     {"box", "", "box", "&Box with ticks", "B",
@@ -254,7 +272,7 @@ const std::array<TStyleOption, 25> Rows = {{
          s.LineWidth = value;
          return true;
      },
-     [](const TPictureStyle& s) { return ShortestFieldText(s.LineWidth); }},
+     [](const TPictureStyle& s) { return ShortestFieldText(s.LineWidth); }, 1, false, true},
     {"colormap", "NAME", "", "", "", "faces' colours: viridis magma inferno plasma cividis gray",
      nullptr, true,
      [](TPictureStyle& s, std::string_view text, std::string& error) {
@@ -262,13 +280,13 @@ const std::array<TStyleOption, 25> Rows = {{
          error = "needs one of viridis, magma, inferno, plasma, cividis or gray, not '" + std::string(text) + "'";
          return false;
      },
-     [](const TPictureStyle& s) { return std::string(ColormapName(s.Colormap)); }},
+     [](const TPictureStyle& s) { return std::string(ColormapName(s.Colormap)); }, 1, false, true},
     {"line-color", "COLOUR", "", "", "",
      "#rrggbb or a name (black, navy...); auto: red, dark on --shade", nullptr, true,
      [](TPictureStyle& s, std::string_view text, std::string& error) {
          return SetKeywordOrColour(s.LineColour, "auto", text, error);
      },
-     [](const TPictureStyle& s) { return KeywordOrColourText(s.LineColour, "auto"); }},
+     [](const TPictureStyle& s) { return KeywordOrColourText(s.LineColour, "auto"); }, 1, false, true},
     {"background", "COLOUR", "", "", "", "the background's colour: #rrggbb or a name", nullptr, true,
      [](TPictureStyle& s, std::string_view text, std::string& error) {
          if (ParseColour(text, s.Background)) return true;

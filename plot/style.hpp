@@ -8,16 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "plot/density.hpp"
 #include "plot/parameters.hpp"
 #include "plot/range_text.hpp"
+#include "plot/scene.hpp"
 #include "view/colormap.hpp"
-
-inline constexpr int DefaultSteps = 50;
-inline constexpr int MinSteps = 1, MaxSteps = 2000;
-inline constexpr auto StepsRange = RangeText<MinSteps, MaxSteps>;
-// The most intervals of the wireframe over shaded faces when no mesh is asked for: dense faces
-// stay smooth under a readable mesh.
-inline constexpr int MeshOverFaces = 50;
 
 struct TPictureStyle {
     int RSteps = DefaultSteps, SSteps = DefaultSteps;  // steps of each parameter over its range
@@ -36,6 +33,7 @@ struct TPictureStyle {
     std::optional<TRgb> BackColour;                    // unset: both sides of a face alike
     std::string Title;
     TParameters Parameters;                            // k, t and n
+    std::vector<TSceneObject> Objects;                 // the further objects, after the panel's surface
 
     bool operator==(const TPictureStyle&) const = default;
 
@@ -44,7 +42,8 @@ struct TPictureStyle {
     // Whether the picture needs more than the plain raster of the curves: faces, a depth buffer,
     // smooth lines or decorations. Density and colours alone keep the plain path.
     bool Composed() const {
-        return Hidden || Shade || Axes || Box || ColorBar || Smooth || !Title.empty() || RMesh || SMesh;
+        return Hidden || Shade || Axes || Box || ColorBar || Smooth || !Title.empty() || RMesh || SMesh ||
+               !Objects.empty();
     }
     // Whether the picture holds anything beside the surface that a fitted window must make room for.
     bool Decorated() const { return Axes || Box || (ColorBar && Shade) || !Title.empty(); }
@@ -58,12 +57,21 @@ struct TPictureStyle {
     // Whether the grid samples each upper limit. Only the fields' own picture (colours aside)
     // keeps the open sweep, whose sums may stop short of the limit and leave a slit in a face.
     bool ClosedGrid() const { return Composed() || RSteps != DefaultSteps || SSteps != DefaultSteps; }
-    // Whether the two styles sample the surface at the same points: the same r and s, and the same k, t and n.
+    // Whether the two styles sample the surface at the same points: the same r and s, and the same k, t and n,
+    // and further objects that sample the same points too.
     bool SameSamples(const TPictureStyle& other) const {
+        if (Objects.size() != other.Objects.size()) return false;
+        for (std::size_t i = 0; i < Objects.size(); ++i)
+            if (!Objects[i].SameSamples(other.Objects[i])) return false;
         return RSteps == other.RSteps && SSteps == other.SSteps && ClosedGrid() == other.ClosedGrid() &&
                SameParameterValues(Parameters, other.Parameters);
     }
 };
+
+// An object's options in a style: the picture's own options, the object's over them. The style
+// table's Set and Get read an object's options through it.
+TPictureStyle WithObjectStyle(TPictureStyle picture, const TObjectStyle& object);
+TObjectStyle ObjectStyleOf(const TPictureStyle& style);
 
 // The style after a switch of the view: a colour bar scales the faces' colours, so switching it on
 // shades the surface, and switching the shading off takes the bar with it.
@@ -94,6 +102,9 @@ struct TStyleOption {
     // A row of k, t or n (its value, or its range and step): the command line sets a value with
     // --set NAME=VALUE, not with an option of the row's own, and has no option for a range.
     bool Parameter = false;
+    // An option of one object: after a further object's start on the command line it sets that
+    // object's, and scene files write it for each object.
+    bool Object = false;
 };
 
 std::span<const TStyleOption> StyleOptions();

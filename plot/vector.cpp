@@ -51,7 +51,7 @@ std::vector<const TVectorFace*> FacesFarToNear(const std::vector<TVectorFace>& f
 }
 
 std::string SvgText(const std::vector<TVectorPolyline>& polylines, int width, int height) {
-    return SvgText(TVectorPicture{{255, 255, 255}, {}, polylines, {}}, width, height);
+    return SvgText(TVectorPicture{{255, 255, 255}, {}, polylines, {}, {}, {}}, width, height);
 }
 
 namespace {

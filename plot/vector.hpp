@@ -19,7 +19,8 @@ struct TVectorPolyline {
 struct TVectorFace {
     std::array<TPoint2D, 4> Corners;
     TRgb Fill;
-    double Depth = 0;  // the distance that orders the faces, far first
+    double Depth = 0;  // the distance that orders the faces, far first; below 0: flat, painted first (the colour bar)
+    std::array<TPoint3D, 4> World{};  // the corners in the formulas' coordinates, for a face of the surface
 };
 struct TVectorText {
     TPoint2D At;  // the middle of the baseline
@@ -32,6 +33,9 @@ struct TVectorPicture {
     std::vector<TVectorFace> Faces;
     std::vector<TVectorPolyline> Lines;
     std::vector<TVectorText> Texts;
+    // The camera and window the faces were projected with, which project a piece of a face.
+    TCamera Camera;
+    TWindowMapping Mapping;
 };
 
 // Records, while a plot runs, the segments that the raster draws: their ends in unrounded pixel
@@ -46,7 +50,7 @@ public:
     using TPolyline = TVectorPolyline;
     const std::vector<TPolyline>& Polylines() const { return polylines_; }
     // The recorded curves as a drawing on a background of that colour.
-    TVectorPicture Picture(const TRgb& background = {255, 255, 255}) const { return {background, {}, polylines_, {}}; }
+    TVectorPicture Picture(const TRgb& background = {255, 255, 255}) const { return {background, {}, polylines_, {}, {}, {}}; }
 
 private:
     const TView& view_;
