@@ -38,6 +38,13 @@ struct TSkippedPoints {
     TMessage Message = TMessage::None;  // its message, or the fault's
 };
 
+// A further object's samples: its grid, a row for each value of r (Columns values of s each; a
+// curve has one column), NaN where a point was left out; only the rows sampled before a message.
+struct TObjectSamples {
+    std::vector<TPoint3D> Points;
+    std::size_t Rows = 0, Columns = 0;
+};
+
 // The samples of the last plot, curve by curve, to draw it again for another camera or window.
 struct TPlotRecord {
     std::vector<TPoint3D> Points;
@@ -47,6 +54,10 @@ struct TPlotRecord {
     TPictureStyle Style;
     bool SkipUndefined = false;
     TSkippedPoints Skipped;
+    // The further objects' grids, one for each of the style's Objects (empty for a hidden one),
+    // and where the message or fault that ended the plot arose when it was a further object's.
+    std::vector<TObjectSamples> Objects;
+    TObjectFault ObjectFault;
     bool Complete = false;  // the plot ran to its end, and no nested plot ran inside it
     // Whether the second family is the first one's grid read across, point for point, as Redraw
     // found it for the plot of that generation (0: not looked at yet).

@@ -111,3 +111,7 @@ struct TObjectFault {
     bool AtSample = false;
     double R = 0, S = 0;
 };
+
+// Where a further object's message arose, as the line under the message begins:
+// "In the curve 'helix', x(r) at r = 1.5" (without the colon).
+std::string ObjectFaultPlace(const TSceneObject& object, const TObjectFault& fault);
