@@ -229,6 +229,7 @@ void TPictureComposer::FillFaces() {
     zLow_ = zLow;
     zHigh_ = zHigh;
     for (const TObjectGrid& object : objects_) FillObjectFaces(object);
+    if (!objects_.empty()) sag_ = FacesSag();
     // Without hidden lines an unshaded surface hides nothing: its faces stay out of the buffer.
     if (!style_.Hidden && !style_.Shade) {
         FpClear();
@@ -274,6 +275,35 @@ void TPictureComposer::FillFaces() {
     }
     FpClear();
     depthReady_ = true;
+}
+
+double TPictureComposer::FacesSag() const {
+    // A chord of a curve with the second difference D between its samples strays from the curve
+    // by about |D|/8; a face strays by at most the sum over its two directions. The largest
+    // share of faces is covered, not a fold or a pole's fan, which would lift every curve.
+    std::vector<double> bends;
+    const auto bend = [&](const TPoint3D& a, const TPoint3D& b, const TPoint3D& c) {
+        const double x = a.x - 2 * b.x + c.x, y = a.y - 2 * b.y + c.y, z = a.z - 2 * b.z + c.z;
+        const double d = std::sqrt(x * x + y * y + z * z);
+        if (std::isfinite(d)) bends.push_back(d);
+    };
+    const auto grid = [&](const TPoint3D* points, std::size_t rows, std::size_t columns) {
+        for (std::size_t r = 0; r < rows; ++r)
+            for (std::size_t j = 0; j + 2 < columns; ++j)
+                bend(points[r * columns + j], points[r * columns + j + 1], points[r * columns + j + 2]);
+        for (std::size_t r = 0; r + 2 < rows; ++r)
+            for (std::size_t j = 0; j < columns; ++j)
+                bend(points[r * columns + j], points[(r + 1) * columns + j], points[(r + 2) * columns + j]);
+    };
+    if (!curves_.empty() && std::all_of(curves_.begin(), curves_.end(),
+                                         [&](const TGridCurve& c) { return c.Count == curves_.front().Count; }))
+        grid(gridPoints_.data(), curves_.size(), static_cast<std::size_t>(curves_.front().Count));
+    for (const TObjectGrid& object : objects_)
+        if (!object.Curve && (style_.Hidden || object.Style.Shade)) grid(object.Points.data(), object.Rows, object.Columns);
+    if (bends.empty()) return 0;
+    const auto at = bends.begin() + static_cast<std::ptrdiff_t>(bends.size() * 99 / 100);
+    std::nth_element(bends.begin(), at, bends.end());
+    return *at / 4;
 }
 
 void TPictureComposer::FillObjectFaces(const TObjectGrid& object) {
@@ -329,7 +359,19 @@ void TPictureComposer::DrawObjectLines(const TObjectGrid& object) {
         LineSegmentOf(p, q, object.Wire, width, coverage, smooth, true);
     };
     if (object.Curve) {
-        for (std::size_t i = 0; i + 1 < object.Points.size(); ++i) segment(i, i + 1);
+        // A curve that lies on a surface lies under the flat faces wherever the surface bulges
+        // towards the camera: it is tested as if nearer by as much as the faces stray from the
+        // surface, so that it shows on the surface and still goes behind what lies in front.
+        const auto lifted = [&](std::size_t i) {
+            TProjectedPoint p = object.Projected[i];
+            const double depth = 1 / p.At.InvDepth;
+            if (p.Valid && sag_ > 0 && depth > 2 * sag_) p.At.InvDepth = 1 / (depth - sag_);
+            return p;
+        };
+        for (std::size_t i = 0; i + 1 < object.Points.size(); ++i) {
+            if (!object.Projected[i].Valid || !object.Projected[i + 1].Valid) continue;
+            LineSegmentOf(lifted(i), lifted(i + 1), object.Wire, width, coverage, smooth, true);
+        }
     } else {
         const std::size_t rowStride = static_cast<std::size_t>(style.MeshStride(true)),
                           columnStride = static_cast<std::size_t>(style.MeshStride(false));

@@ -59,6 +59,8 @@ private:
         std::size_t Rows = 0, Columns = 0;
     };
     void FillObjectFaces(const TObjectGrid& object);
+    // How far the flat faces stray from the surfaces they stand for, in the formulas' units.
+    double FacesSag() const;
     void DrawObjectLines(const TObjectGrid& object);
     // Appends a curve of the first family to the grid; `used` of its `count` points make its quads.
     void KeepGridCurve(const TPoint3D* points, const TProjectedPoint* projected, int count, int used);
@@ -103,6 +105,7 @@ private:
     std::string warning_;
     std::vector<TObjectGrid> objects_;
     bool shadedObjects_ = false;
+    double sag_ = 0;
 };
 
 // The tone that --back-color names by default in the menu: the back of a face under an even share of it.

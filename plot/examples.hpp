@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "plot/parameters.hpp"
+#include "plot/scene.hpp"
 #include "plot/texts.hpp"
 
 struct TExample {
@@ -12,6 +16,14 @@ struct TExample {
     std::string Title;        // what the menu shows
     std::string Description;  // one line for --list-examples
     TPanelTexts Texts;        // all fourteen fields
+    // A scene of several objects brings them, with the parameters they read; an example of the
+    // fields alone has none, and leaves the parameters as they are.
+    std::vector<TSceneObject> Objects = {};
+    bool HasParameters = false;
+    TParameters Parameters = {};
+    // Switched on for the example: a scene of objects that pass through each other reads only
+    // with hidden lines, and with faces.
+    bool Hidden = false, Shade = false;
 };
 
 std::span<const TExample> Examples();

@@ -1,7 +1,7 @@
 #include "plot/objects.hpp"
 
 #include <algorithm>
-#include <cfenv>
+#include <optional>
 #include <utility>
 
 #include "formula/cancel.hpp"
@@ -117,16 +117,40 @@ void SampleObject(const TSceneObject& object, const TFormulaVariables& vars, boo
     samples.Columns = columnsCount;
     samples.Points.reserve(rSweep.Values.size() * columnsCount);
     std::vector<TPoint3D> row(columnsCount);
-    for (const double r : rSweep.Values) {
-        at.R = r;
-        FpClear();
-        SampleCurve(rule, at, 'S', sSweep, row.data(), columns, sampled);
+    // The pool's threads sample rows ahead, as they do the panel surface's curves; the rows are
+    // taken in order, so the first message is the one a sampling row by row meets.
+    const std::size_t rows = rSweep.Values.size();
+    std::optional<TCurvePrefetch> ahead;
+    if (const int helpers = PlotHelpers(rows * columnsCount); helpers > 0 && rows > 1)
+        ahead.emplace(
+            rows,
+            [&, at](std::size_t c, TPreparedCurve& curve) {
+                thread_local TCurveColumns helperColumns;
+                TFormulaVariables vars = at;
+                vars.R = rSweep.Values[c];
+                curve.Points.resize(columnsCount);
+                curve.HasProjection = false;
+                SampleCurve(rule, vars, 'S', sSweep, curve.Points.data(), helperColumns, curve.Result);
+            },
+            helpers, StopMark(), columnsCount);
+    TPreparedCurve prepared;
+    for (std::size_t c = 0; c < rows; ++c) {
+        at.R = rSweep.Values[c];
+        const TPoint3D* points = row.data();
+        if (ahead && ahead->Take(c, prepared) && !prepared.Failed) {
+            if (prepared.Stopped) throw TStopped();
+            points = prepared.Points.data();
+            sampled = prepared.Result;
+        } else {
+            FpClear();
+            SampleCurve(rule, at, 'S', sSweep, row.data(), columns, sampled);
+        }
         if (sampled.FailedAt >= 0) {
             at.S = sSweep.Values[static_cast<std::size_t>(sampled.FailedAt)];
             fail(at, sampled);
             return;
         }
-        samples.Points.insert(samples.Points.end(), row.begin(), row.end());
+        samples.Points.insert(samples.Points.end(), points, points + columnsCount);
         ++samples.Rows;
         CheckStop();
     }
