@@ -34,7 +34,7 @@ void AddScenes(std::vector<TExample>& examples) {
         // The tangent plane at the point of longitude 0.8 and latitude 0.5: the point plus r and
         // s times the two unit tangents there.
         TExample e{"tangent", "Sphere with tangent plane", "a sphere of radius 3 and its tangent plane at a point",
-                   {"-4.92", "5.21", "-3.38", "3.374", "0", "6.283185307179573", "-1.5707963267948966", "1.570796326794895",
+                   {"-4.92", "5.21", "-3.38", "3.37", "0", "6.283185307179573", "-1.5707963267948966", "1.570796326794895",
                     "3*cos(s)*cos(r)", "3*cos(s)*sin(r)", "3*sin(s)", "20", "30", "25"}};
         e.Objects = {Shaded(Object(TObjectKind::Surface, "tangent plane",
                                    "3*cos(0.5)*cos(0.8)-r*sin(0.8)-s*sin(0.5)*cos(0.8)",
@@ -47,7 +47,7 @@ void AddScenes(std::vector<TExample>& examples) {
     }
     {
         TExample e{"helix", "Helix on a cylinder", "a helix wound three times round the cylinder it lies on",
-                   {"-5.9", "5.9", "-4.1", "3.767", "0", "6.283185307179573", "-3", "3", "2*cos(r)", "2*sin(r)", "s", "20", "30",
+                   {"-5.9", "5.9", "-4.1", "3.77", "0", "6.283185307179573", "-3", "3", "2*cos(r)", "2*sin(r)", "s", "20", "30",
                     "20"}};
         e.Objects = {Width(Object(TObjectKind::Curve, "helix", "2*cos(r)", "2*sin(r)", "r/pi", "-9.42477796076938",
                                   "9.42477796076938"),
@@ -58,7 +58,7 @@ void AddScenes(std::vector<TExample>& examples) {
     }
     {
         TExample e{"tori", "Interlocking tori", "two rings through each other, hidden lines right where they cross",
-                   {"-5.1", "4.6", "-4", "2.467", "0", "6.283185307179573", "0", "6.283185307179573", "(2+0.7*cos(s))*cos(r)",
+                   {"-5.1", "4.6", "-4", "2.47", "0", "6.283185307179573", "0", "6.283185307179573", "(2+0.7*cos(s))*cos(r)",
                     "(2+0.7*cos(s))*sin(r)", "0.7*sin(s)", "20", "30", "25"}};
         e.Objects = {Shaded(Object(TObjectKind::Surface, "upright ring", "2+(2+0.7*cos(s))*cos(r)", "0.7*sin(s)",
                                    "(2+0.7*cos(s))*sin(r)", "0", "6.283185307179573", "0", "6.283185307179573"),
@@ -70,7 +70,7 @@ void AddScenes(std::vector<TExample>& examples) {
         // z = (x^2 - y^2)/3 is c on the hyperbolas x^2 - y^2 = 3c: for c = 1 the branches
         // x = +-sqrt(3) cosh u, y = sqrt(3) sinh u; for c = -1 the same with x and y swapped; for 0 the diagonals.
         TExample e{"levels", "Saddle with level curves", "the saddle z = (x^2 - y^2)/3 with its levels -1, 0 and 1",
-                   {"-6.2", "5.8", "-3.8", "4.2", "-3", "3", "-3", "3", "r", "s", "(sqr(r)-sqr(s))/3", "20", "30", "30"}};
+                   {"-6.2", "5.8", "-3.8", "4.20", "-3", "3", "-3", "3", "r", "s", "(sqr(r)-sqr(s))/3", "20", "30", "30"}};
         const char* cosh = "sqrt(3)*(exp(r)+exp(-r))/2";
         const char* sinh = "sqrt(3)*(exp(r)-exp(-r))/2";
         const char* minusCosh = "-sqrt(3)*(exp(r)+exp(-r))/2";
@@ -89,7 +89,7 @@ void AddScenes(std::vector<TExample>& examples) {
     {
         // On z = (x^2 + 3y^2)/6 the steepest descent from (3, 2) runs along x = 3e^-r, y = 2e^-3r.
         TExample e{"descent", "Steepest descent", "a bowl and the path of steepest descent from a point on it",
-                   {"-7.4", "7", "-1.9", "7.7", "-3", "3", "-3", "3", "r", "s", "(sqr(r)+3*sqr(s))/6", "20", "210", "50"}};
+                   {"-8.4", "8", "-2.2", "8.73", "-3", "3", "-3", "3", "r", "s", "(sqr(r)+3*sqr(s))/6", "20", "210", "50"}};
         e.Objects = {Width(Object(TObjectKind::Curve, "descent", "3*exp(-r)", "2*exp(-3*r)",
                                   "1.5*exp(-2*r)+2*exp(-6*r)", "0", "4"),
                            2, {255, 120, 0})};
@@ -162,6 +162,14 @@ std::vector<TExample> MakeExamples() {
 }
 
 }  // namespace
+
+TPictureStyle ExampleStyle(const TExample& example, TPictureStyle style) {
+    style.Objects = example.Objects;
+    if (example.HasParameters) style.Parameters = example.Parameters;
+    style.Hidden = style.Hidden || example.Hidden;
+    style.Shade = style.Shade || example.Shade;
+    return style;
+}
 
 std::span<const TExample> Examples() {
     static const std::vector<TExample> examples = [] {

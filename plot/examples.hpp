@@ -9,6 +9,7 @@
 
 #include "plot/parameters.hpp"
 #include "plot/scene.hpp"
+#include "plot/style.hpp"
 #include "plot/texts.hpp"
 
 struct TExample {
@@ -27,5 +28,8 @@ struct TExample {
 };
 
 std::span<const TExample> Examples();
+// The style that showing an example draws in: its objects in place of the style's, its
+// parameters where it has any, and its switches on.
+TPictureStyle ExampleStyle(const TExample& example, TPictureStyle style);
 // The example of that name or menu title, in any case of the ASCII letters; nullptr for none.
 const TExample* FindExample(std::string_view name);
