@@ -45,7 +45,7 @@ std::string LineOf(const std::string& text, const std::string& needle) { return 
 
 TEST(SceneText, BadScenesSayWhatAndWhereAndChangeNothing) {
     const std::string good = SceneText(TScene{});
-    const std::string version = "veskorad-scene = " + std::to_string(SceneVersion);
+    const std::string version = "veskorad-scene = " + std::to_string(FirstSceneVersion(TScene{}));
     const std::string newer = std::to_string(SceneVersion + 1);
     struct Case {
         const char* name;
@@ -103,7 +103,7 @@ TEST(SceneText, CommentsBlankLinesSpacesAndLineEndsAreAllowed) {
 // A scene of the first format lacks the keys added since; they take their defaults.
 TEST(SceneText, AFirstVersionSceneOpensWithTheLaterKeysAtTheirDefaults) {
     std::string text = SceneText(TScene{});
-    text = Replace(text, "veskorad-scene = " + std::to_string(SceneVersion), "veskorad-scene = 1");
+    text = Replace(text, "veskorad-scene = " + std::to_string(FirstSceneVersion(TScene{})), "veskorad-scene = 1");
     for (const char* later : {"back-color = none\n", "r-mesh = auto\n", "s-mesh = auto\n", "size = 600x400\n",
                               "skip-undefined = off\n", "box = off\n", "colorbar = off\n", "k = 0\n", "t = 0\n",
                               "n = 0\n", "k-range = -5:5:0.1\n", "t-range = -5:5:0.1\n", "n-range = -5:5:0.1\n"})
@@ -121,7 +121,7 @@ TEST(SceneText, ASecondVersionSceneOpensWithoutTheBoxAndTheColourBar) {
     const std::string third = SceneText(boxed);
     ASSERT_NE(third.find("\nbox = on\n"), std::string::npos);
     ASSERT_NE(third.find("\ncolorbar = on\n"), std::string::npos);
-    std::string second = Replace(third, "veskorad-scene = " + std::to_string(SceneVersion), "veskorad-scene = 2");
+    std::string second = Replace(third, "veskorad-scene = " + std::to_string(FirstSceneVersion(boxed)), "veskorad-scene = 2");
     second = Replace(Replace(second, "box = on\n", ""), "colorbar = on\n", "");
     TScene scene = Marked();
     std::string error;
@@ -143,7 +143,7 @@ TEST(SceneText, AThirdVersionSceneOpensWithTheParametersAtTheirDefaults) {
     const std::string fourth = SceneText(set);
     ASSERT_NE(fourth.find("\nk = 2\n"), std::string::npos);
     ASSERT_NE(fourth.find("\nt-range = -5:9:0.1\n"), std::string::npos);
-    std::string third = Replace(fourth, "veskorad-scene = " + std::to_string(SceneVersion), "veskorad-scene = 3");
+    std::string third = Replace(fourth, "veskorad-scene = " + std::to_string(FirstSceneVersion(set)), "veskorad-scene = 3");
     for (const char* row : {"k = 2\n", "t = 0\n", "n = 0\n", "k-range = -5:5:0.1\n", "t-range = -5:9:0.1\n",
                             "n-range = -5:5:0.1\n"})
         third = Replace(third, row, "");
@@ -185,7 +185,7 @@ TEST(SceneText, ANumberWrittenAsAFormulaOfNoVariableReadsAsItsValue) {
     }
     TScene first;
     std::string error;
-    std::string text = Replace(good, "veskorad-scene = " + std::to_string(SceneVersion), "veskorad-scene = 1");
+    std::string text = Replace(good, "veskorad-scene = " + std::to_string(FirstSceneVersion(TScene{})), "veskorad-scene = 1");
     text = Replace(Replace(text, "back-color = none\n", ""), "r2 = 6.29\n", "r2 = 2*pi\n");
     ASSERT_TRUE(ReadSceneText(text, first, error)) << error;
     EXPECT_EQ(first.Texts.EditR2, "2*pi") << "the first format reads as the panel does";
