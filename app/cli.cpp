@@ -382,9 +382,9 @@ TPictureResult RenderPicture(const TCommandLine& cl, const TPanelTexts& texts, c
     if (result.Message != TMessage::None) {
         const TFormulaFault& place = picture.Place;
         result.Detail = picture.Detail;
-        if (place.Formula >= 0 && FormulaProblem(texts.*FormulaFields[place.Formula]) != TMessage::None) {
-            result.Pointer = PointAtPart(texts.*FormulaFields[place.Formula], place.Part);
-            result.Hint = SpaceHint(texts.*FormulaFields[place.Formula]);
+        if (place.Formula >= 0 && FormulaProblem(picture.PlaceFormula) != TMessage::None) {
+            result.Pointer = PointAtPart(picture.PlaceFormula, place.Part);
+            result.Hint = SpaceHint(picture.PlaceFormula);
         }
         result.Status = 1;
     } else if (cl.SkipUndefined && picture.End == TPlotEnd::Finished) {
