@@ -378,3 +378,75 @@ TEST(SceneText, EveryOptionTheSizeAndTheSkippingRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two objects whose lines are each unlike any other line of the scene.
+TScene SceneWithObjects() {
+    TScene scene;
+    TSceneObject ring = NewObject(TObjectKind::Surface, "ring");
+    ring.X = "r*cos(s)";
+    ring.Style.LineWidth = 3;
+    TSceneObject helix = NewObject(TObjectKind::Curve, "helix");
+    helix.R2 = "9";
+    helix.Style.LineColour = TRgb{0, 0, 128};
+    helix.Visible = false;
+    scene.Style.Objects = {ring, helix};
+    return scene;
+}
+
+TEST(SceneText, ObjectsComeBackAndOnlyASceneWithThemNeedsTheirVersion) {
+    const TScene scene = SceneWithObjects();
+    const std::string text = SceneText(scene);
+    EXPECT_NE(text.find("\nveskorad-scene = 5\n"), std::string::npos);
+    EXPECT_NE(SceneText(TScene{}).find("\nveskorad-scene = 4\n"), std::string::npos) << "older programs read it";
+    TScene read = Marked();
+    std::string error;
+    ASSERT_TRUE(ReadSceneText(text, read, error)) << error;
+    EXPECT_EQ(read, scene);
+}
+
+TEST(SceneText, ABadObjectIsRefusedWithItsLine) {
+    const std::string good = SceneText(SceneWithObjects());
+    const std::string curve = LineNumber(good, "object = curve"), surface = LineNumber(good, "object = surface");
+    const std::string after = std::to_string(std::count(good.begin(), good.end(), '\n') + 1);
+    TScene full;
+    for (int k = 0; k < MaxObjects; ++k) full.Style.Objects.push_back(NewObject(TObjectKind::Curve, "c" + std::to_string(k)));
+    const std::string tooMany = SceneText(full) + "object = graph\n";
+    const struct Case {
+        const char* name;
+        std::string text;
+        std::string message;  // a part of the message
+    } cases[] = {
+        {"an unknown kind", Replace(good, "object = curve", "object = cone"),
+         LineOf(good, "object = curve") + " 'object' needs surface, curve or graph, not 'cone'"},
+        {"an empty name", Replace(good, "name = helix", "name ="), LineOf(good, "name = helix") + " 'name' needs a name of 1 to 60"},
+        {"a name taken, case aside", Replace(good, "name = helix", "name = RING"),
+         LineOf(good, "name = helix") + " 'name' needs a name that no other object has (case aside), not 'RING' of the surface 'ring'"},
+        {"a bad option value", Replace(good, "line-width = 3", "line-width = 30"), LineOf(good, "line-width = 3") + " 'line-width' needs a width"},
+        {"a limit that is no number", Replace(good, "r2 = 9", "r2 = 9 m"), LineOf(good, "r2 = 9") + " 'r2' needs a number as a whole"},
+        {"a control character through an escape", Replace(good, "x = r*cos(s)", "x = \"r\\x07\""),
+         LineOf(good, "x = r*cos(s)") + " 'x' holds a control character"},
+        {"a bad visibility", Replace(good, "visible = off", "visible = no"), LineOf(good, "visible = off") + " 'visible' needs on or off"},
+        {"a picture's key inside an object", good + "axes = on\n",
+         "line " + after + ": unknown key 'axes' in the object of line " + curve + "; the picture's keys come before the first 'object'"},
+        {"a key twice in one object", good + "r2 = 9\n",
+         "line " + after + ": 'r2' is given twice in the object of line " + curve + " (first on line " + LineNumber(good, "r2 = 9") + ")"},
+        {"a key missing in the last object", Replace(good, "visible = off\n", ""), "the object on line " + curve + " has no line for 'visible'"},
+        {"a key missing in an earlier object", Replace(good, "x = r*cos(s)\n", ""), "the object on line " + surface + " has no line for 'x'"},
+        {"one object too many", tooMany, LineOf(tooMany, "object = graph") + " more than 16 further objects"},
+        {"objects in an older version", Replace(good, "veskorad-scene = 5", "veskorad-scene = 4"),
+         LineOf(good, "object = surface") + " further objects need format 5, not 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScene scene = Marked();
+        std::string error;
+        EXPECT_FALSE(ReadSceneText(c.text, scene, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+        EXPECT_EQ(scene, Marked()) << "nothing changed";
+    }
+}
+
+}  // namespace
