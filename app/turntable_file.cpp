@@ -16,6 +16,7 @@
 #include "app/progress.hpp"
 #include "app/work_thread.hpp"
 #include "formula/fpenv.hpp"
+#include "output/scene.hpp"
 #include "plot/field_text.hpp"
 #include "view/canvas.hpp"
 
@@ -109,8 +110,20 @@ void PlotOffScreen(const TCommandLine& cl, const TPanelTexts& texts, bool vector
     if (progress) hooks.AfterCurve = [progress](int) { progress->Add(); };
     const TMessage fault = CatchFpFault([&] { picture.End = RunPlot(plot, texts, hooks); });
     if (fault != TMessage::None) picture.Message = fault;
-    if (picture.Message != TMessage::None) {
+    const TObjectFault& objectFault = plot.Record.ObjectFault;
+    if (picture.Message != TMessage::None && objectFault.Object >= 0 &&
+        objectFault.Object < static_cast<int>(cl.Style.Objects.size())) {
+        // A further object's message, or a fault in one: the record says which object and formula.
+        const TSceneObject& object = cl.Style.Objects[static_cast<std::size_t>(objectFault.Object)];
+        picture.Detail = ObjectMessageDetail(picture.Message, object, objectFault);
+        if (fault == TMessage::None && objectFault.Formula >= 0 && objectFault.Formula < 3) {
+            picture.PlaceFormula = object.*ObjectTexts[static_cast<std::size_t>(objectFault.Formula)].Text;
+            picture.Place.Formula = objectFault.Formula;
+            picture.Place.Part = ProblemPart(picture.PlaceFormula);
+        }
+    } else if (picture.Message != TMessage::None) {
         if (fault == TMessage::None) picture.Place = LocateFormulaFault(texts, plot.Sweep.Vars, picture.Message);
+        if (picture.Place.Formula >= 0) picture.PlaceFormula = texts.*FormulaFields[picture.Place.Formula];
         picture.Detail = MessageDetail(picture.Message, picture.Place, texts);
     }
     if (vector && !cl.Style.Composed()) picture.Drawing = recorder.Picture(cl.Style.Background);
