@@ -7,7 +7,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPixmap>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QToolButton>
@@ -35,7 +35,7 @@ std::string ParametersPhrase(const TObjectKindRow& kind) {
 }
 
 // What an object's formula reads without a value, as UnsetLetterNotes says it of the fields': a
-// graph's x and y are its parameters, and a curve's s stays at its s1.
+// graph's x and y are its parameters (and r and s the same two), and a curve's s reads 0.
 std::vector<std::string> ObjectLetterNotes(const TSceneObject& object, int formula, std::string_view valued) {
     TPostfixCode code;
     const std::string& text = formula == 0 ? object.X : formula == 1 ? object.Y : object.Z;
@@ -49,8 +49,7 @@ std::vector<std::string> ObjectLetterNotes(const TSceneObject& object, int formu
         if (valued.find(lower) != std::string_view::npos) continue;
         if (object.Kind == TObjectKind::Graph && (letter == 'X' || letter == 'Y')) continue;
         if (letter == 'S' && object.Kind != TObjectKind::Curve) continue;
-        const std::string value = letter == 'S' ? ShortestFieldText(ReadNumber(object.S1)) : "0";
-        notes.push_back(std::string(1, lower) + " reads " + value + " in " + name + "; " + ParametersPhrase(kind));
+        notes.push_back(std::string(1, lower) + " reads 0 in " + name + "; " + ParametersPhrase(kind));
     }
     return notes;
 }
@@ -91,8 +90,8 @@ TObjectList::TObjectList(TDraw3D& view, QWidget* parent) : QWidget(parent), view
     };
     add_ = button("Add", "Add a surface, a curve or a graph after the others, with the next colour", 0, 0);
     remove_ = button("Remove", "Remove the selected object (Delete)", 1, 0);
-    up_ = button("Up", "Move the selected object up: it is drawn earlier", 0, 1);
-    down_ = button("Down", "Move the selected object down: it is drawn later", 1, 1);
+    up_ = button("Up", "Move the selected object up the list", 0, 1);
+    down_ = button("Down", "Move the selected object down the list", 1, 1);
     colour_ = button("Colour", "Choose the colour of the selected object's lines", 0, 2);
     rename_ = button("Rename", "Rename the selected object (F2)", 1, 2);
     addMenu_ = new QMenu(this);
@@ -110,8 +109,7 @@ TObjectList::TObjectList(TDraw3D& view, QWidget* parent) : QWidget(parent), view
     QObject::connect(down_, &QToolButton::clicked, this, [this] { Move(+1); });
     QObject::connect(colour_, &QToolButton::clicked, this, [this] { ChooseColour(); });
     QObject::connect(rename_, &QToolButton::clicked, this, [this] { Rename(); });
-    auto* del = new QShortcut(QKeySequence::Delete, list_, nullptr, nullptr, Qt::WidgetShortcut);
-    QObject::connect(del, &QShortcut::activated, this, [this] { Remove(); });
+    list_->installEventFilter(this);
     QObject::connect(list_, &QListWidget::currentRowChanged, this, [this] {
         if (showing_) return;
         ShowButtons();
@@ -181,6 +179,16 @@ TObjectList::TObjectList(TDraw3D& view, QWidget* parent) : QWidget(parent), view
     objects_ = view_.Style().Objects;
     ShowObjects();
     resize(288, ListHeight);
+}
+
+// Delete in the list, not while a name is edited in it: the editor takes the key then.
+bool TObjectList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Delete)) {
+        Remove();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 int TObjectList::Selected() const { return list_->currentRow() - 1; }

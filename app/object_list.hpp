@@ -65,6 +65,9 @@ public:
     QComboBox* ColormapBox() const { return colormap_; }
     QDoubleSpinBox* LineWidthBox() const { return lineWidth_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Apply();         // the objects into the view's style
     void StyleShown();    // the view's style changed: taken where it is not this list's own change

@@ -14,6 +14,9 @@
 #include <unistd.h>
 
 #include "app/application.hpp"
+#include <QListWidget>
+#include <QToolButton>
+
 #include "app/object_list.hpp"
 #include "app_fixture.hpp"
 #include "image_probe.hpp"
