@@ -179,3 +179,84 @@ TEST(Objects, EachPixelShowsTheNearestSurfaceAcrossObjects) {
                            TCase{"interlocking tori", flatTorus, uprightTorus, TObjectKind::Surface}})
         CheckOcclusion(c);
 }
+
+namespace {
+
+struct TMessageCase {
+    const char* Name;
+    TSceneObject Further;
+    std::string PanelZ;       // the panel surface's z(r,s)
+    TMessage Message;         // what the plot ends with (a fault's message for a fault)
+    bool Fault;               // ends with a FloatingPointError rather than a shown message
+    int Object;               // the record's object of the message, -1 for the panel's
+    std::string Place;        // ObjectFaultPlace's text, for an object's message
+};
+
+TSceneObject With(TObjectKind kind, const char* name, const char* x, const char* y, const char* z, const char* r1,
+                  const char* r2, const char* s1 = "0", const char* s2 = "1", int steps = 4) {
+    TSceneObject object = NewObject(kind, name);
+    object.X = x, object.Y = y, object.Z = z, object.R1 = r1, object.R2 = r2, object.S1 = s1, object.S2 = s2;
+    object.Style.RSteps = object.Style.SSteps = steps;
+    return object;
+}
+
+}  // namespace
+
+TEST(Objects, AFurtherObjectsMessageNamesTheObjectAndItsSample) {
+    const TMessageCase cases[] = {
+        {"evaluation message on a curve", With(TObjectKind::Curve, "helix", "r", "sqrt(1-r)", "0", "0", "2"), "2*sin(s)",
+         TMessage::SquareRoot, false, 0, "In the curve 'helix', y(r) at r = 1.5"},
+        {"a graph reads x and y", With(TObjectKind::Graph, "g", "", "", "ln(x)", "-1", "1", "-1", "1"), "2*sin(s)",
+         TMessage::Logarithm, false, 0, "In the graph 'g', z(x,y) at x = -1, y = -1"},
+        {"compile message", With(TObjectKind::Surface, "b", "r*(", "s", "0", "0", "1"), "2*sin(s)",
+         TMessage::CompileBadFormula, false, 0, "In the surface 'b', x(r,s)"},
+        {"fault", With(TObjectKind::Surface, "hot", "r", "s", "exp(100000*r)", "0", "1"), "2*sin(s)",
+         TMessage::FaultOverflow, true, 0, "In the surface 'hot', z(r,s) at r = 0.25, s = 0"},
+        {"the panel's message comes first", With(TObjectKind::Curve, "helix", "r", "sqrt(1-r)", "0", "0", "2"),
+         "sqrt(-1)", TMessage::SquareRoot, false, -1, ""},
+    };
+    for (const TMessageCase& c : cases) {
+        TPlotState plot;
+        SetImageSize(plot.View.Canvas, 120, 90);
+        plot.Style.Objects = {c.Further};
+        TPanelTexts texts;
+        texts.EditRovZ = c.PanelZ;
+        TMessage shown = TMessage::None;
+        TPlotHooks hooks;
+        hooks.ShowError = [&](TMessage m) { shown = m; };
+        FpClear();
+        try {
+            RunPlot(plot, texts, hooks);
+            EXPECT_FALSE(c.Fault) << c.Name;
+        } catch (const FloatingPointError& fault) {
+            FpClear();
+            EXPECT_TRUE(c.Fault) << c.Name;
+            shown = fault.Message();
+        }
+        EXPECT_EQ(shown, c.Message) << c.Name;
+        EXPECT_EQ(plot.Record.ObjectFault.Object, c.Object) << c.Name;
+        EXPECT_FALSE(plot.Record.Complete) << c.Name;
+        if (c.Object >= 0) EXPECT_EQ(ObjectFaultPlace(c.Further, plot.Record.ObjectFault), c.Place) << c.Name;
+    }
+}
+
+// Left out, an object's failing samples are holes in its grid; a hidden object is not sampled at all.
+TEST(Objects, SkippedSamplesAndHiddenObjectsEndNoPlot) {
+    TSceneObject hidden = With(TObjectKind::Surface, "off", "r*(", "s", "0", "0", "1");
+    hidden.Visible = false;
+    TPlotState plot;
+    SetImageSize(plot.View.Canvas, 120, 90);
+    plot.SkipUndefined = true;
+    plot.Style.Objects = {With(TObjectKind::Curve, "helix", "r", "sqrt(1-r)", "0", "0", "2"), hidden};
+    TMessage shown = TMessage::None;
+    TPlotHooks hooks;
+    hooks.ShowError = [&](TMessage m) { shown = m; };
+    FpClear();
+    EXPECT_EQ(RunPlot(plot, TPanelTexts{}, hooks), TPlotEnd::Finished);
+    EXPECT_EQ(shown, TMessage::None);
+    ASSERT_EQ(plot.Record.Objects.size(), 2u);
+    const TObjectSamples& curve = plot.Record.Objects[0];
+    ASSERT_EQ(curve.Rows, 5u);
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(std::isnan(curve.Points[i].x), i >= 3) << i;
+    EXPECT_TRUE(plot.Record.Objects[1].Points.empty());
+}
