@@ -499,6 +499,11 @@ void TControl_Panel::WriteFields(const TPanelTexts& texts) {
 
 void TControl_Panel::ShowExample(const TExample& example) {
     SetTexts(example.Texts);
+    // An example is a whole scene: its objects replace the list's, and it brings its switches.
+    if (const TPictureStyle style = ExampleStyle(example, view_->Style()); !(style == view_->Style())) {
+        view_->SetStyle(style);
+        RememberStyle(style);
+    }
     PlotFromFields();
 }
 

@@ -262,6 +262,7 @@ TPictureStyle StyleAtStart(const TCommandLine& commandLine) {
             std::string error;
             option->Set(style, option->Get(commandLine.Style), error);
         }
+    if (commandLine.ObjectsGiven) style.Objects = commandLine.Style.Objects;
     return style;
 }
 

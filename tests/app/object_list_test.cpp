@@ -128,7 +128,9 @@ TEST_F(ObjectList, EachEditGoesIntoTheStyleAndTheSettings) {
             EXPECT_TRUE(step.framed->toolTip().contains(QString::fromUtf8(step.tip)))
                 << step.framed->toolTip().toStdString();
         }
-        if (step.unframed) EXPECT_FALSE(Framed(step.unframed, "fieldProblem") || Framed(step.unframed, "fieldWarning"));
+        if (step.unframed) {
+            EXPECT_FALSE(Framed(step.unframed, "fieldProblem") || Framed(step.unframed, "fieldWarning"));
+        }
         ASSERT_TRUE(FlushRememberedSettings());
         EXPECT_EQ(RememberedStyle().Objects, expected);
     }
@@ -165,7 +167,9 @@ TEST_F(ObjectList, TheFormShowsWhatTheKindReads) {
             if (!a->isVisibleTo(Panel)) continue;
             EXPECT_TRUE(QRect(QPoint(0, 0), Panel->size()).contains(QRect(a->mapTo(Panel, QPoint(0, 0)), a->size())));
             for (QWidget* b : List().Form()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                if (a < b && b->isVisibleTo(Panel)) EXPECT_FALSE(a->geometry().intersects(b->geometry()));
+                if (a < b && b->isVisibleTo(Panel)) {
+                    EXPECT_FALSE(a->geometry().intersects(b->geometry()));
+                }
         }
     }
     EXPECT_EQ(List().Objects()[0].Name, "surface 2") << "the fields' surface is the first";
