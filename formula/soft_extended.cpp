@@ -400,6 +400,24 @@ TSoftExtended SoftScale(TSoftExtended a, std::int32_t n) noexcept {
     return RoundPack(u.Negative, static_cast<std::int64_t>(u.Exponent) + n, u.Significand, 0);
 }
 
+TSoftExtended SoftScale(TSoftExtended a, TSoftExtended power) noexcept {
+    const TUnpacked u = Unpack(a), p = Unpack(power);
+    if (u.Kind == TKind::Unsupported || p.Kind == TKind::Unsupported) return InvalidResult();
+    if (IsNaN(u.Kind) || IsNaN(p.Kind)) return PropagateNaN(a, u.Kind, power, p.Kind);
+    if (p.Kind == TKind::Infinity) {
+        // Scaling by 2^inf: zero times infinity, or infinity times zero, is invalid.
+        if (u.Kind == (p.Negative ? TKind::Infinity : TKind::Zero)) return InvalidResult();
+        if (u.Kind == TKind::Finite) return p.Negative ? Zero(u.Negative) : Infinity(u.Negative);
+        return a;
+    }
+    if (u.Kind != TKind::Finite) return a;
+    // Beyond 2^20 every power carries any finite value past either end of the range.
+    std::int32_t n = 0;
+    if (p.Kind == TKind::Finite && p.Exponent >= 0)
+        n = p.Exponent >= 20 ? 1 << 20 : static_cast<std::int32_t>(p.Significand >> (63 - p.Exponent));
+    return SoftScale(a, p.Negative ? -n : n);
+}
+
 std::int64_t SoftRoundToInt64(TSoftExtended a) noexcept { return RoundToInt<std::int64_t>(a); }
 std::int32_t SoftRoundToInt32(TSoftExtended a) noexcept { return RoundToInt<std::int32_t>(a); }
 

@@ -87,7 +87,9 @@ inline TSoftExtended SoftAbs(TSoftExtended a) noexcept {
 
 TSoftExtended SoftSqrt(TSoftExtended a) noexcept;  // fsqrt; sqrt(-0) is -0
 TSoftExtended SoftRoundToIntegral(TSoftExtended a) noexcept;  // frndint, ties to even
-TSoftExtended SoftScale(TSoftExtended a, std::int32_t n) noexcept;  // fscale by an integer: a * 2^n
+TSoftExtended SoftScale(TSoftExtended a, std::int32_t n) noexcept;  // a * 2^n, as fscale by an integer
+// fscale itself: a * 2^power, the power truncated toward zero; 2^+-inf and NaN powers as the x87's.
+TSoftExtended SoftScale(TSoftExtended a, TSoftExtended power) noexcept;
 
 // fistp: ties to even; NaN, infinity or a value beyond the range gives the integer indefinite
 // (the lowest value) and raises invalid.

@@ -20,6 +20,7 @@ struct TOperands {
     double D = 0;
     std::int64_t I = 0;
     std::int32_t N = 0;  // the power of two of a scaling
+    TSoftExtended P;     // the same, as fscale reads it, often with a fraction
 };
 
 // A result as its bits (an extended value's sign and exponent, then its significand; a double's
@@ -69,6 +70,10 @@ namespace hardware {
 }
 [[gnu::noipa]] inline long double Scale(long double a, std::int32_t n) {
     const long double power = n;
+    asm("fscale" : "+t"(a) : "u"(power));
+    return a;
+}
+[[gnu::noipa]] inline long double ScaleBy(long double a, long double power) {
     asm("fscale" : "+t"(a) : "u"(power));
     return a;
 }
@@ -138,6 +143,11 @@ inline std::span<const TSoftOperation> SoftOperations() {
         {"fscale a by n",
          [](const TOperands& o) { return OnHardware([&] { return Of(hardware::Scale(o.A.ToNative(), o.N)); }); },
          [](const TOperands& o) { return InSoftware([&] { return Of(SoftScale(o.A, o.N)); }); }},
+        {"fscale a by p",
+         [](const TOperands& o) {
+             return OnHardware([&] { return Of(hardware::ScaleBy(o.A.ToNative(), o.P.ToNative())); });
+         },
+         [](const TOperands& o) { return InSoftware([&] { return Of(SoftScale(o.A, o.P)); }); }},
         {"fistp a to int64",
          [](const TOperands& o) { return OnHardware([&] { return OfInteger(hardware::ToInt64(o.A.ToNative())); }); },
          [](const TOperands& o) { return InSoftware([&] { return OfInteger(SoftRoundToInt64(o.A)); }); }},
@@ -263,8 +273,22 @@ inline std::int32_t EdgePower(std::mt19937_64& r) {
     }
 }
 
+// The power as an extended value: the integer itself, with a fraction to drop, or an edge value.
+inline TSoftExtended EdgePowerExtended(std::mt19937_64& r, std::int32_t n) {
+    TSoftExtended p = TSoftExtended::FromInt(n);
+    switch (Uniform(r, 4)) {
+    case 0: return EdgeValue(r);
+    case 1:
+        if (p.Significand) p.Significand |= r() >> Uniform(r, 64) >> 1;
+        return p;
+    case 2: return SoftScale(TSoftExtended::FromInt(static_cast<std::int64_t>(r() >> 1)), -static_cast<int>(Uniform(r, 90)));
+    default: return p;
+    }
+}
+
 inline TOperands WithScalars(std::mt19937_64& r, TSoftExtended a, TSoftExtended b) {
-    return {a, b, EdgeDouble(r), EdgeInteger(r), EdgePower(r)};
+    const std::int32_t n = EdgePower(r);
+    return {a, b, EdgeDouble(r), EdgeInteger(r), n, EdgePowerExtended(r, n)};
 }
 
 struct TOperandSource {
@@ -309,6 +333,7 @@ inline std::span<const TOperandSource> OperandSources() {
              const std::int64_t eb = OneIn(r, 2) ? target + SoftBias - ea + delta : ea - target + SoftBias + delta;
              TOperands o = WithScalars(r, WithExponent(r, ea), WithExponent(r, eb));
              o.N = static_cast<std::int32_t>(target - ea + delta);
+             o.P = TSoftExtended::FromInt(o.N);
              return o;
          }},
         {"products that round up to a power of two at the limits of the range",

@@ -21,8 +21,8 @@ namespace {
 static_assert(SoftInvalidBit == FE_INVALID && SoftZeroDivideBit == FE_DIVBYZERO && SoftOverflowBit == FE_OVERFLOW &&
               SoftUnderflowBit == FE_UNDERFLOW && SoftInexactBit == FE_INEXACT);
 
-// Cases per operation and source of operands: about six million in all.
-constexpr int CasesPerSource = 60000;
+// Cases per operation and source of operands: about ten million in all.
+constexpr int CasesPerSource = 100000;
 
 struct TOperationMismatches {
     long long Cases = 0;
