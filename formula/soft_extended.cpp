@@ -2,7 +2,7 @@
 
 #include <bit>
 #include <cmath>
-#include <utility>
+#include <tuple>
 
 namespace {
 
@@ -228,16 +228,14 @@ TSoftOrder Compare(TSoftExtended a, TSoftExtended b, bool signaling) noexcept {
         return TSoftOrder::Unordered;
     }
     // The magnitudes in one order: zero, the finite values by exponent and significand, infinity.
-    const auto rank = [](const TUnpacked& u) {
-        const int kind = u.Kind == TKind::Zero ? 0 : u.Kind == TKind::Finite ? 1 : 2;
-        return std::pair<int, std::pair<std::int32_t, std::uint64_t>>{kind, {u.Exponent, u.Significand}};
+    const auto magnitude = [](const TUnpacked& u) {
+        return std::tuple{u.Kind == TKind::Zero ? 0 : u.Kind == TKind::Finite ? 1 : 2, u.Exponent, u.Significand};
     };
-    const auto ra = rank(ua), rb = rank(ub);
-    if (ra.first == 0 && rb.first == 0) return TSoftOrder::Equal;
-    const bool na = ua.Negative && ra.first != 0, nb = ub.Negative && rb.first != 0;
+    const auto ma = magnitude(ua), mb = magnitude(ub);
+    const bool na = ua.Negative && ua.Kind != TKind::Zero, nb = ub.Negative && ub.Kind != TKind::Zero;
     if (na != nb) return na ? TSoftOrder::Less : TSoftOrder::Greater;
-    if (ra == rb) return TSoftOrder::Equal;
-    return (ra < rb) != na ? TSoftOrder::Less : TSoftOrder::Greater;
+    if (ma == mb) return TSoftOrder::Equal;
+    return (ma < mb) != na ? TSoftOrder::Less : TSoftOrder::Greater;
 }
 
 }  // namespace
