@@ -177,14 +177,18 @@ TSoftExtended AddSigned(TSoftExtended a, TSoftExtended b, bool subtract) noexcep
     return RoundPack128(nSmall, big.Exponent + 1, y - x);
 }
 
-// The square root of a 128-bit integer of at least 2^126, rounded down.
+// The square root of a 128-bit integer of at least 2^126, rounded down. The double's root of the
+// top half is within 2^12 of it; one Newton step in doubles, without a 128-bit division or
+// conversion, brings it within 1.
 std::uint64_t IntegerSqrt(u128 n) noexcept {
-    const double estimate = std::sqrt(static_cast<double>(n));
-    u128 s = estimate >= 18446744073709551615.0 ? ~0ULL : static_cast<std::uint64_t>(estimate);
-    s = (s + n / s) / 2;  // from within 2^12 to within 1, from above
-    if (s > ~0ULL) s = ~0ULL;
-    while (s * s > n) --s;
-    if (s < ~0ULL && (s + 1) * (s + 1) <= n) ++s;
+    const double estimate = std::sqrt(static_cast<double>(static_cast<std::uint64_t>(n >> 64)) * 0x1p64);
+    const std::uint64_t e = estimate >= 0x1p64 ? ~0ULL : static_cast<std::uint64_t>(estimate);
+    const auto difference = static_cast<__int128>(n - static_cast<u128>(e) * e);  // below 2^77 either way
+    const double step = static_cast<double>(static_cast<std::int64_t>(difference >> 16)) * (0x1p15 / estimate);
+    __int128 s = static_cast<__int128>(e) + static_cast<std::int64_t>(step);
+    if (s > static_cast<__int128>(~0ULL)) s = ~0ULL;
+    while (static_cast<u128>(s) * static_cast<u128>(s) > n) --s;
+    while (s < static_cast<__int128>(~0ULL) && static_cast<u128>(s + 1) * static_cast<u128>(s + 1) <= n) ++s;
     return static_cast<std::uint64_t>(s);
 }
 
