@@ -40,20 +40,9 @@ const TValues& Values() {
     return values;
 }
 
-template <typename F>
-void RunNative(benchmark::State& state, F f) {
-    const auto& a = Values().Native[0];
-    const auto& b = Values().Native[1];
-    for (auto _ : state)
-        for (int i = 0; i < Count; ++i) benchmark::DoNotOptimize(f(a[i], b[i]));
-    state.counters["ns/op"] = benchmark::Counter(static_cast<double>(state.iterations()) * Count,
-                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-template <typename F>
-void RunSoft(benchmark::State& state, F f) {
-    const auto& a = Values().Soft[0];
-    const auto& b = Values().Soft[1];
+// The operation on every pair of values, as the time of one operation.
+template <typename T, typename F>
+void Run(benchmark::State& state, const std::vector<T>& a, const std::vector<T>& b, F f) {
     for (auto _ : state)
         for (int i = 0; i < Count; ++i) benchmark::DoNotOptimize(f(a[i], b[i]));
     state.counters["ns/op"] = benchmark::Counter(static_cast<double>(state.iterations()) * Count,
@@ -64,8 +53,12 @@ using L = long double;
 using S = TSoftExtended;
 
 #define PAIR(name, native, soft)                                                                  \
-    void name##_Hardware(benchmark::State& state) { RunNative(state, [](L a, L b) { native; }); } \
-    void name##_Software(benchmark::State& state) { RunSoft(state, [](const S& a, const S& b) { soft; }); } \
+    void name##_Hardware(benchmark::State& state) {                                               \
+        Run(state, Values().Native[0], Values().Native[1], [](L a, L b) { native; });             \
+    }                                                                                             \
+    void name##_Software(benchmark::State& state) {                                               \
+        Run(state, Values().Soft[0], Values().Soft[1], [](const S& a, const S& b) { soft; });     \
+    }                                                                                             \
     BENCHMARK(name##_Hardware);                                                                   \
     BENCHMARK(name##_Software)
 
@@ -78,16 +71,12 @@ PAIR(RoundToInt64, (void)b; std::int64_t r; asm("fistpll %0" : "=m"(r) : "t"(a) 
      (void)b; return SoftRoundToInt64(a));
 PAIR(Less, return a < b, return a < b);
 
-template <typename F>
-void RunFromDouble(benchmark::State& state, F f) {
-    const auto& d = Values().Doubles;
-    for (auto _ : state)
-        for (int i = 0; i < Count; ++i) benchmark::DoNotOptimize(f(d[i]));
-    state.counters["ns/op"] = benchmark::Counter(static_cast<double>(state.iterations()) * Count,
-                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+void FromDouble_Hardware(benchmark::State& state) {
+    Run(state, Values().Doubles, Values().Doubles, [](double d, double) { return static_cast<L>(d); });
 }
-void FromDouble_Hardware(benchmark::State& state) { RunFromDouble(state, [](double d) { return static_cast<L>(d); }); }
-void FromDouble_Software(benchmark::State& state) { RunFromDouble(state, [](double d) { return S::FromDouble(d); }); }
+void FromDouble_Software(benchmark::State& state) {
+    Run(state, Values().Doubles, Values().Doubles, [](double d, double) { return S::FromDouble(d); });
+}
 BENCHMARK(FromDouble_Hardware);
 BENCHMARK(FromDouble_Software);
 
@@ -95,21 +84,10 @@ BENCHMARK(FromDouble_Software);
 int Sweep(long long casesPerSource) {
     long long total = 0;
     for (const TSoftOperation& operation : SoftOperations()) {
-        long long mismatches = 0, cases = 0;
-        for (const TOperandSource& source : OperandSources()) {
-            std::mt19937_64 random(0xB16'0000 + static_cast<unsigned>(&source - OperandSources().data()));
-            for (long long i = 0; i < casesPerSource; ++i, ++cases) {
-                const TOperands operands = source.Make(random);
-                const TOutcome hardware = operation.Hardware(operands);
-                const TOutcome software = operation.Software(operands);
-                if (hardware == software) continue;
-                if (mismatches++ == 0)
-                    std::printf("  first: %s: %s hardware %s, software %s\n", source.Name, Describe(operands).c_str(),
-                                Describe(hardware).c_str(), Describe(software).c_str());
-            }
-        }
-        std::printf("%-30s %lld disagreements in %lld cases\n", operation.Name, mismatches, cases);
-        total += mismatches;
+        const TMismatches found = CompareWithHardware(operation, casesPerSource, 0xB16'0000);
+        std::printf("%-30s %lld disagreements in %lld cases\n", operation.Name, found.Count, found.Cases);
+        if (found.Count) std::printf("  first: %s\n", found.First.c_str());
+        total += found.Count;
     }
     std::printf("%lld disagreements in all\n", total);
     return total == 0 ? 0 : 1;

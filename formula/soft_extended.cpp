@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -80,6 +81,19 @@ TSoftExtended PropagateNaN(TSoftExtended a, TKind ka, TSoftExtended b, TKind kb)
     const TSoftExtended qa = Quieted(a), qb = Quieted(b);
     if (qa.Significand != qb.Significand) return qa.Significand > qb.Significand ? qa : qb;
     return qa.SignExponent < qb.SignExponent ? qa : qb;
+}
+
+// The result of an operation that keeps zeros and infinities, where the operand is not finite.
+std::optional<TSoftExtended> NotFinite(TSoftExtended a, const TUnpacked& u) noexcept {
+    switch (u.Kind) {
+    case TKind::Unsupported: return InvalidResult();
+    case TKind::QuietNaN:
+    case TKind::SignalingNaN: return PropagateNaN(a, u.Kind);
+    case TKind::Zero:
+    case TKind::Infinity: return a;
+    case TKind::Finite: break;
+    }
+    return std::nullopt;
 }
 
 // m shifted right by s, and the bits shifted out as a fraction of the last kept bit (the top bit
@@ -373,14 +387,7 @@ TSoftExtended SoftSqrt(TSoftExtended a) noexcept {
 
 TSoftExtended SoftRoundToIntegral(TSoftExtended a) noexcept {
     const TUnpacked u = Unpack(a);
-    switch (u.Kind) {
-    case TKind::Unsupported: return InvalidResult();
-    case TKind::QuietNaN:
-    case TKind::SignalingNaN: return PropagateNaN(a, u.Kind);
-    case TKind::Zero:
-    case TKind::Infinity: return a;
-    case TKind::Finite: break;
-    }
+    if (const auto special = NotFinite(a, u)) return *special;
     if (u.Exponent >= 63) return a;
     std::uint64_t magnitude;
     bool inexact;
@@ -391,14 +398,7 @@ TSoftExtended SoftRoundToIntegral(TSoftExtended a) noexcept {
 
 TSoftExtended SoftScale(TSoftExtended a, std::int32_t n) noexcept {
     const TUnpacked u = Unpack(a);
-    switch (u.Kind) {
-    case TKind::Unsupported: return InvalidResult();
-    case TKind::QuietNaN:
-    case TKind::SignalingNaN: return PropagateNaN(a, u.Kind);
-    case TKind::Zero:
-    case TKind::Infinity: return a;
-    case TKind::Finite: break;
-    }
+    if (const auto special = NotFinite(a, u)) return *special;
     return RoundPack(u.Negative, static_cast<std::int64_t>(u.Exponent) + n, u.Significand, 0);
 }
 

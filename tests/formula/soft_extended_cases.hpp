@@ -180,8 +180,6 @@ inline std::span<const TSoftOperation> SoftOperations() {
 
 #undef VESKORAD_BINARY
 
-#endif
-
 // Operand sources -------------------------------------------------------------------------------
 
 inline constexpr std::uint16_t SoftBias = 16383;
@@ -370,3 +368,31 @@ inline std::span<const TOperandSource> OperandSources() {
     };
     return sources;
 }
+
+struct TMismatches {
+    long long Cases = 0;
+    long long Count = 0;
+    std::string First;  // the first disagreement: its source, operands and both outcomes
+};
+
+// The operation on the hardware and in software for cases from every source, each source's
+// random numbers from its own seed.
+inline TMismatches CompareWithHardware(const TSoftOperation& operation, long long casesPerSource, std::uint64_t seed) {
+    TMismatches found;
+    for (const TOperandSource& source : OperandSources()) {
+        std::mt19937_64 random(seed + static_cast<std::uint64_t>(&source - OperandSources().data()));
+        for (long long i = 0; i < casesPerSource; ++i) {
+            const TOperands operands = source.Make(random);
+            const TOutcome hardware = operation.Hardware(operands);
+            const TOutcome software = operation.Software(operands);
+            ++found.Cases;
+            if (hardware == software) continue;
+            if (found.Count++ == 0)
+                found.First = std::string(source.Name) + ": " + Describe(operands) + " hardware " + Describe(hardware) +
+                              ", software " + Describe(software);
+        }
+    }
+    return found;
+}
+
+#endif

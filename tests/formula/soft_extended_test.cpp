@@ -2,55 +2,33 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cfenv>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
-#include <random>
-#include <string>
 #include <thread>
 
 #include "formula/fpenv.hpp"
 #include "soft_extended_cases.hpp"
 
-#if LDBL_MANT_DIG == 64 && defined(VESKORAD_X87)
-
 namespace {
 
+#if LDBL_MANT_DIG == 64 && defined(VESKORAD_X87)
 static_assert(SoftInvalidBit == FE_INVALID && SoftZeroDivideBit == FE_DIVBYZERO && SoftOverflowBit == FE_OVERFLOW &&
               SoftUnderflowBit == FE_UNDERFLOW && SoftInexactBit == FE_INEXACT);
 
 // Cases per operation and source of operands: about ten million in all.
 constexpr int CasesPerSource = 100000;
 
-struct TOperationMismatches {
-    long long Cases = 0;
-    long long Mismatches = 0;
-    std::string First;
-};
-
 // Every operation against every source of operands, each run on the hardware and in software.
 TEST(SoftExtended, EveryOperationGivesTheHardwaresBitsAndFlags) {
     for (const TSoftOperation& operation : SoftOperations()) {
-        TOperationMismatches found;
-        for (const TOperandSource& source : OperandSources()) {
-            std::mt19937_64 random(0x5EED'0000 + static_cast<unsigned>(&source - OperandSources().data()));
-            for (int i = 0; i < CasesPerSource; ++i) {
-                const TOperands operands = source.Make(random);
-                const TOutcome hardware = operation.Hardware(operands);
-                const TOutcome software = operation.Software(operands);
-                ++found.Cases;
-                if (hardware == software) continue;
-                if (found.Mismatches++ == 0)
-                    found.First = std::string(source.Name) + ": " + Describe(operands) + " hardware " +
-                                  Describe(hardware) + ", software " + Describe(software);
-            }
-        }
-        EXPECT_EQ(found.Mismatches, 0) << operation.Name << " disagrees in " << found.Mismatches << " of "
-                                       << found.Cases << " cases, first " << found.First;
+        const TMismatches found = CompareWithHardware(operation, CasesPerSource, 0x5EED'0000);
+        EXPECT_EQ(found.Count, 0) << operation.Name << " disagrees in " << found.Count << " of " << found.Cases
+                                  << " cases, first " << found.First;
     }
 }
+
+#endif
 
 // Fixed cases whose answers are known without the hardware, so that a fault shared by both
 // sides of the comparison (a wrapper that folds at compile time) still shows.
@@ -108,5 +86,3 @@ TEST(SoftExtended, FlagsAreStickyAndSavedPerThread) {
 }
 
 }  // namespace
-
-#endif
