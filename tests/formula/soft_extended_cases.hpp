@@ -251,7 +251,7 @@ inline double EdgeDouble(std::mt19937_64& r) {
     const std::uint64_t sign = OneIn(r, 2) ? 0x8000000000000000ULL : 0;
     switch (Uniform(r, 5)) {
     case 0: return std::bit_cast<double>(sign | (r() >> 12));  // denormals
-    case 1: return std::bit_cast<double>(sign | 0x7FF0000000000000ULL | (r() >> (12 + Uniform(r, 53))));  // NaNs
+    case 1: return std::bit_cast<double>(sign | 0x7FF0000000000000ULL | (r() >> (12 + Uniform(r, 52))));  // NaNs
     case 2: return std::bit_cast<double>(sign | (Uniform(r, 2) ? 0x7FF0000000000000ULL : 0));
     default: return std::bit_cast<double>(r());
     }
