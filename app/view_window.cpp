@@ -470,7 +470,11 @@ void TDraw3D::SetParameterValue(char letter, double value) {
         RequestStop();
         valuesStopped_ = true;
     }
-    if (!valueTimer_.isActive()) valueTimer_.start(RetryMilliseconds);
+    // With nothing under way and the rate allowing it the value is drawn at the next turn of the
+    // event loop, which still merges the values of one burst of slider events into the last.
+    using namespace std::chrono;
+    const bool free = plots_.Depth() == 0 && steady_clock::now() - valuePlotted_ >= milliseconds(1000 / ValuePlotsPerSecond);
+    if (!valueTimer_.isActive()) valueTimer_.start(free ? 0 : RetryMilliseconds);
 }
 
 bool TDraw3D::ValuePending() const {
