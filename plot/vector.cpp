@@ -115,27 +115,38 @@ bool WithinPlane(const TPiece& piece, double eps) {
 
 enum : int { On = 0, Front = 1, Back = 2, Across = Front | Back };
 
-int SideOf(const TPiece& piece, const TPlane& plane, double eps) {
-    const double d = plane.Distance(piece.Centre);
-    if (d > piece.Radius + eps) return Front;
-    if (d < -piece.Radius - eps) return Back;
-    int side = On;
-    for (const TPoint3D& p : piece.Face.World) {
-        const double e = plane.Distance(p);
-        if (e > eps)
-            side |= Front;
-        else if (e < -eps)
-            side |= Back;
-    }
-    return side;
-}
-
 struct TPartition {
     const TView& View;
     const double Eps;
     const std::size_t Limit;
     std::vector<TPiece> Pieces;
-    std::size_t Live = 0;  // the pieces not cut again
+    struct TBall {
+        TPoint3D Centre;
+        double Radius;
+    };
+    std::vector<TBall> Balls;  // the pieces' balls apart, where the many tests that end there find them close together
+    std::size_t Live = 0;      // the pieces not cut again
+
+    std::uint32_t Add(TPiece&& piece) {
+        Balls.push_back({piece.Centre, piece.Radius});
+        Pieces.push_back(std::move(piece));
+        return static_cast<std::uint32_t>(Pieces.size() - 1);
+    }
+
+    int SideOf(std::uint32_t i, const TPlane& plane) const {
+        const double d = plane.Distance(Balls[i].Centre);
+        if (d > Balls[i].Radius + Eps) return Front;
+        if (d < -Balls[i].Radius - Eps) return Back;
+        int side = On;
+        for (const TPoint3D& p : Pieces[i].Face.World) {
+            const double e = plane.Distance(p);
+            if (e > Eps)
+                side |= Front;
+            else if (e < -Eps)
+                side |= Back;
+        }
+        return side;
+    }
 
     TPiece Part(const TPiece& of) const {
         TPiece part;
@@ -149,7 +160,8 @@ struct TPartition {
     // The two sides of a piece that the plane crosses. A corner on the plane goes to both; a
     // point where an edge crosses is projected anew, since the projection does not keep the
     // parameter along the edge.
-    void Cut(std::size_t index, const TPlane& plane, std::size_t& front, std::size_t& back) {
+    void Cut(std::size_t index, const TPlane& plane, std::vector<std::uint32_t>& front,
+             std::vector<std::uint32_t>& back) {
         TPiece f = Part(Pieces[index]), b = Part(Pieces[index]);
         const TVectorFace& face = Pieces[index].Face;
         const std::size_t n = face.World.size();
@@ -182,10 +194,8 @@ struct TPartition {
         }
         Enclose(f);
         Enclose(b);
-        front = Pieces.size();
-        Pieces.push_back(std::move(f));
-        back = Pieces.size();
-        Pieces.push_back(std::move(b));
+        front.push_back(Add(std::move(f)));
+        back.push_back(Add(std::move(b)));
         ++Live;
     }
 
@@ -204,7 +214,7 @@ struct TPartition {
         }
         TPoint3D low{HUGE_VAL, HUGE_VAL, HUGE_VAL}, high{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
         for (const std::uint32_t i : list) {
-            const TPoint3D& c = Pieces[i].Centre;
+            const TPoint3D& c = Balls[i].Centre;
             low = {std::min(low.x, c.x), std::min(low.y, c.y), std::min(low.z, c.z)};
             high = {std::max(high.x, c.x), std::max(high.y, c.y), std::max(high.z, c.z)};
         }
@@ -213,7 +223,7 @@ struct TPartition {
         if ((&extent.x)[axis] > Eps) {
             std::vector<double> along;
             along.reserve(list.size());
-            for (const std::uint32_t i : list) along.push_back((&Pieces[i].Centre.x)[axis]);
+            for (const std::uint32_t i : list) along.push_back((&Balls[i].Centre.x)[axis]);
             const auto middle = along.begin() + static_cast<std::ptrdiff_t>(along.size() / 2);
             std::nth_element(along.begin(), middle, along.end());
             TPlane plane;
@@ -235,7 +245,7 @@ struct TPartition {
             double front = 0, back = 0, cuts = 0;
             const std::size_t count = std::min(Sample, list.size());
             for (std::size_t k = 0; k < count; ++k) {
-                const int side = SideOf(Pieces[list[k * list.size() / count]], plane, Eps);
+                const int side = SideOf(list[k * list.size() / count], plane);
                 front += side == Front;
                 back += side == Back;
                 cuts += side == Across;
@@ -266,52 +276,38 @@ struct TPartition {
             }
             TPlane plane;
             std::vector<std::uint32_t> front, back, on;
+            auto partition = [&] {
+                front.clear();
+                back.clear();
+                on.clear();
+                for (const std::uint32_t i : task.List) {
+                    const int side = SideOf(i, plane);
+                    if (side == Across)
+                        Cut(i, plane, front, back);
+                    else
+                        (side == Front ? front : side == Back ? back : on).push_back(i);
+                }
+            };
             bool progress = false;
             if (Choose(task.List, plane)) {
-                for (const std::uint32_t i : task.List) {
-                    const int side = SideOf(Pieces[i], plane, Eps);
-                    if (side == Across) {
-                        std::size_t f, b;
-                        Cut(i, plane, f, b);
-                        front.push_back(static_cast<std::uint32_t>(f));
-                        back.push_back(static_cast<std::uint32_t>(b));
-                    } else {
-                        (side == Front ? front : side == Back ? back : on).push_back(i);
-                    }
-                }
+                partition();
                 if (Live > Limit) return false;
                 progress = front.size() < task.List.size() && back.size() < task.List.size();
             }
             if (!progress) {
-                // Only where a plane across the middle missed, or nothing has a plane of its own.
-                std::vector<std::uint32_t> own;
-                for (const std::uint32_t i : task.List)
-                    if (Pieces[i].HasPlane) {
-                        own.push_back(i);
-                        break;
-                    }
-                if (own.empty()) {
+                // Only where a plane across the middle missed, or nothing has a plane of its own:
+                // a piece's own plane holds at least that piece.
+                const auto own = std::find_if(task.List.begin(), task.List.end(),
+                                              [&](std::uint32_t i) { return Pieces[i].HasPlane; });
+                if (own == task.List.end()) {
                     std::stable_sort(task.List.begin(), task.List.end(), [&](std::uint32_t a, std::uint32_t b) {
                         return Pieces[a].Face.Depth > Pieces[b].Face.Depth;
                     });
                     painted.insert(painted.end(), task.List.begin(), task.List.end());
                     continue;
                 }
-                plane = Pieces[own[0]].Plane;
-                front.clear();
-                back.clear();
-                on.clear();
-                for (const std::uint32_t i : task.List) {
-                    const int side = SideOf(Pieces[i], plane, Eps);
-                    if (side == Across) {
-                        std::size_t f, b;
-                        Cut(i, plane, f, b);
-                        front.push_back(static_cast<std::uint32_t>(f));
-                        back.push_back(static_cast<std::uint32_t>(b));
-                    } else {
-                        (side == Front ? front : side == Back ? back : on).push_back(i);
-                    }
-                }
+                plane = Pieces[*own].Plane;
+                partition();
                 if (Live > Limit) return false;
             }
             // The far side first; the tasks are taken last in, first out.
@@ -356,9 +352,10 @@ TPaintOrder FacesBackToFront(const TVectorPicture& picture, std::size_t pieceLim
     TView view;
     view.Camera = picture.Camera;
     view.Mapping = picture.Mapping;
-    TPartition partition{view, eps, pieceLimit ? pieceLimit : PartitionPiecesPerFace * surfaceFaces, {}};
+    TPartition partition{view, eps, pieceLimit ? pieceLimit : PartitionPiecesPerFace * surfaceFaces, {}, {}};
     std::vector<TPiece>& pieces = partition.Pieces;
     pieces.reserve(2 * surfaceFaces);
+    partition.Balls.reserve(2 * surfaceFaces);
     for (const TVectorFace& face : faces) {
         if (face.Depth < 0) continue;
         TPiece piece;
@@ -389,10 +386,10 @@ TPaintOrder FacesBackToFront(const TVectorPicture& picture, std::size_t pieceLim
                 }
                 Enclose(triangle);
                 FindPlane(triangle, eps);
-                pieces.push_back(std::move(triangle));
+                partition.Add(std::move(triangle));
             }
         } else {
-            pieces.push_back(std::move(piece));
+            partition.Add(std::move(piece));
         }
     }
     std::vector<std::uint32_t> all(pieces.size()), painted;
