@@ -54,7 +54,11 @@ std::vector<const TVectorFace*> FacesByDepth(const std::vector<TVectorFace>& fac
 
 namespace {
 
+// Plain doubles: the partition only steers the order and where faces are cut; the points of a
+// cut are projected with the checked arithmetic of the picture's projection.
 double Dot(const TPoint3D& a, const TPoint3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+double Coordinate(const TPoint3D& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 
 struct TPlane {
     TPoint3D Normal;  // of length 1
@@ -62,13 +66,13 @@ struct TPlane {
     double Distance(const TPoint3D& p) const { return Dot(Normal, p) - Offset; }
 };
 
-// A convex polygon of the partition, or a face that lies on a line or in a point, which is
-// sorted with the rest but never lends its plane.
+// A flat polygon of the partition, or a face that lies on a line or in a point, which is sorted
+// with the rest but never lends its plane.
 struct TPiece {
     TVectorFace Face;
     TPlane Plane;
     bool HasPlane = false;
-    TPoint3D Centre;  // with Radius, a ball that holds the corners: most tests end there
+    TPoint3D Centre;  // with Radius, a ball that holds the corners
     double Radius = 0;
 };
 
@@ -220,16 +224,13 @@ struct TPartition {
         }
         const TPoint3D extent{high.x - low.x, high.y - low.y, high.z - low.z};
         const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
-        if ((&extent.x)[axis] > Eps) {
+        if (Coordinate(extent, axis) > Eps) {
             std::vector<double> along;
             along.reserve(list.size());
-            for (const std::uint32_t i : list) along.push_back((&Balls[i].Centre.x)[axis]);
+            for (const std::uint32_t i : list) along.push_back(Coordinate(Balls[i].Centre, axis));
             const auto middle = along.begin() + static_cast<std::ptrdiff_t>(along.size() / 2);
             std::nth_element(along.begin(), middle, along.end());
-            TPlane plane;
-            (&plane.Normal.x)[axis] = 1;
-            plane.Offset = *middle;
-            planes.push_back(plane);
+            planes.push_back({{double(axis == 0), double(axis == 1), double(axis == 2)}, *middle});
         }
         return planes;
     }
@@ -259,6 +260,58 @@ struct TPartition {
         return !planes.empty();
     }
 
+    // A face of the surface as one piece, or as the raster's two triangles where it is a quad
+    // that is not flat.
+    void AddFace(const TVectorFace& face) {
+        TPiece piece;
+        piece.Face.Fill = face.Fill;
+        piece.Face.Depth = face.Depth;
+        // A grid's quad at a pole repeats a corner.
+        const std::size_t n = face.World.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const TPoint3D &p = face.World[i], &q = face.World[(i + 1) % n];
+            if (p.x == q.x && p.y == q.y && p.z == q.z) continue;
+            piece.Face.World.push_back(p);
+            piece.Face.Corners.push_back(face.Corners[i]);
+        }
+        if (piece.Face.World.empty()) {
+            piece.Face.World.push_back(face.World[0]);
+            piece.Face.Corners.push_back(face.Corners[0]);
+        }
+        Enclose(piece);
+        FindPlane(piece, Eps);
+        if (piece.Face.World.size() != 4 || (piece.HasPlane && WithinPlane(piece, Eps))) {
+            Add(std::move(piece));
+            return;
+        }
+        constexpr std::array<std::array<std::size_t, 3>, 2> Halves{{{0, 1, 2}, {0, 2, 3}}};
+        for (const std::array<std::size_t, 3>& corners : Halves) {
+            TPiece triangle = Part(piece);
+            for (const std::size_t c : corners) {
+                triangle.Face.World.push_back(piece.Face.World[c]);
+                triangle.Face.Corners.push_back(piece.Face.Corners[c]);
+            }
+            Enclose(triangle);
+            FindPlane(triangle, Eps);
+            Add(std::move(triangle));
+        }
+    }
+
+    struct TSides {
+        std::vector<std::uint32_t> Front, Back, On;
+    };
+    TSides Split(const std::vector<std::uint32_t>& list, const TPlane& plane) {
+        TSides sides;
+        for (const std::uint32_t i : list) {
+            const int side = SideOf(i, plane);
+            if (side == Across)
+                Cut(i, plane, sides.Front, sides.Back);
+            else
+                (side == Front ? sides.Front : side == Back ? sides.Back : sides.On).push_back(i);
+        }
+        return sides;
+    }
+
     // The pieces of `all` in painting order, or false where they grew past the limit.
     bool Order(std::vector<std::uint32_t> all, const TPoint3D& eye, std::vector<std::uint32_t>& painted) {
         struct TTask {
@@ -275,24 +328,12 @@ struct TPartition {
                 continue;
             }
             TPlane plane;
-            std::vector<std::uint32_t> front, back, on;
-            auto partition = [&] {
-                front.clear();
-                back.clear();
-                on.clear();
-                for (const std::uint32_t i : task.List) {
-                    const int side = SideOf(i, plane);
-                    if (side == Across)
-                        Cut(i, plane, front, back);
-                    else
-                        (side == Front ? front : side == Back ? back : on).push_back(i);
-                }
-            };
+            TSides sides;
             bool progress = false;
             if (Choose(task.List, plane)) {
-                partition();
+                sides = Split(task.List, plane);
                 if (Live > Limit) return false;
-                progress = front.size() < task.List.size() && back.size() < task.List.size();
+                progress = sides.Front.size() < task.List.size() && sides.Back.size() < task.List.size();
             }
             if (!progress) {
                 // Only where a plane across the middle missed, or nothing has a plane of its own:
@@ -307,14 +348,14 @@ struct TPartition {
                     continue;
                 }
                 plane = Pieces[*own].Plane;
-                partition();
+                sides = Split(task.List, plane);
                 if (Live > Limit) return false;
             }
             // The far side first; the tasks are taken last in, first out.
             const bool eyeInFront = plane.Distance(eye) >= 0;
-            tasks.push_back({std::move(eyeInFront ? front : back), false});
-            tasks.push_back({std::move(on), true});
-            tasks.push_back({std::move(eyeInFront ? back : front), false});
+            tasks.push_back({std::move(eyeInFront ? sides.Front : sides.Back), false});
+            tasks.push_back({std::move(sides.On), true});
+            tasks.push_back({std::move(eyeInFront ? sides.Back : sides.Front), false});
         }
         return true;
     }
@@ -356,42 +397,8 @@ TPaintOrder FacesBackToFront(const TVectorPicture& picture, std::size_t pieceLim
     std::vector<TPiece>& pieces = partition.Pieces;
     pieces.reserve(2 * surfaceFaces);
     partition.Balls.reserve(2 * surfaceFaces);
-    for (const TVectorFace& face : faces) {
-        if (face.Depth < 0) continue;
-        TPiece piece;
-        piece.Face.Fill = face.Fill;
-        piece.Face.Depth = face.Depth;
-        // A grid's quad at a pole repeats a corner.
-        const std::size_t n = face.World.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            const TPoint3D &p = face.World[i], &q = face.World[(i + 1) % n];
-            if (p.x == q.x && p.y == q.y && p.z == q.z) continue;
-            piece.Face.World.push_back(p);
-            piece.Face.Corners.push_back(face.Corners[i]);
-        }
-        if (piece.Face.World.empty()) {
-            piece.Face.World.push_back(face.World[0]);
-            piece.Face.Corners.push_back(face.Corners[0]);
-        }
-        Enclose(piece);
-        FindPlane(piece, eps);
-        if (piece.Face.World.size() == 4 && !(piece.HasPlane && WithinPlane(piece, eps))) {
-            // The raster's two triangles.
-            constexpr std::array<std::array<std::size_t, 3>, 2> Halves{{{0, 1, 2}, {0, 2, 3}}};
-            for (const std::array<std::size_t, 3>& corners : Halves) {
-                TPiece triangle = partition.Part(piece);
-                for (const std::size_t c : corners) {
-                    triangle.Face.World.push_back(piece.Face.World[c]);
-                    triangle.Face.Corners.push_back(piece.Face.Corners[c]);
-                }
-                Enclose(triangle);
-                FindPlane(triangle, eps);
-                partition.Add(std::move(triangle));
-            }
-        } else {
-            partition.Add(std::move(piece));
-        }
-    }
+    for (const TVectorFace& face : faces)
+        if (face.Depth >= 0) partition.AddFace(face);
     std::vector<std::uint32_t> all(pieces.size()), painted;
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint32_t>(i);
     bool partitioned;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "view/colormap.hpp"
@@ -26,6 +27,17 @@ public:
     TSmallVector() = default;
     TSmallVector(std::initializer_list<T> items) {
         for (const T& item : items) push_back(item);
+    }
+    TSmallVector(const TSmallVector&) = default;
+    TSmallVector& operator=(const TSmallVector&) = default;
+    // A moved-from vector is empty, not a count without its spilled elements.
+    TSmallVector(TSmallVector&& other) noexcept
+        : local_(other.local_), spill_(std::move(other.spill_)), size_(std::exchange(other.size_, 0)) {}
+    TSmallVector& operator=(TSmallVector&& other) noexcept {
+        local_ = other.local_;
+        spill_ = std::move(other.spill_);
+        size_ = std::exchange(other.size_, 0);
+        return *this;
     }
     void push_back(const T& item) {
         if (size_ < N) {
