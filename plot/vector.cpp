@@ -206,9 +206,10 @@ struct TPartition {
     // A few of the pieces' planes, and the plane across the middle of the pieces' centres, which
     // keeps the tree shallow where the pieces' own planes would peel a convex patch one by one;
     // scored on a sample of the pieces by the cuts and the imbalance they make.
-    std::vector<TPlane> Candidates(const std::vector<std::uint32_t>& list) const {
-        constexpr std::size_t OwnPlanes = 8;
-        std::vector<TPlane> planes;
+    static constexpr std::size_t OwnPlanes = 8;
+    using TCandidates = TSmallVector<TPlane, OwnPlanes + 1>;
+    TCandidates Candidates(const std::vector<std::uint32_t>& list) const {
+        TCandidates planes;
         for (std::size_t k = 0; k < OwnPlanes; ++k) {
             for (std::size_t i = k * list.size() / OwnPlanes; i < (k + 1) * list.size() / OwnPlanes; ++i)
                 if (Pieces[list[i]].HasPlane) {
@@ -236,15 +237,17 @@ struct TPartition {
     }
 
     bool Choose(const std::vector<std::uint32_t>& list, TPlane& best) const {
+        // Scoring a small list all through would cost the candidates' number of passes over it.
         constexpr std::size_t Sample = 128;
+        constexpr std::size_t SampleFloor = 16, SampleShare = 4;
         // Dearer cuts leave larger convex patches, which the pieces' own planes peel one at a
         // time, each peel a pass over the patch.
         constexpr double CutCost = 8;
-        const std::vector<TPlane> planes = Candidates(list);
+        const TCandidates planes = Candidates(list);
         double bestScore = HUGE_VAL;
         for (const TPlane& plane : planes) {
             double front = 0, back = 0, cuts = 0;
-            const std::size_t count = std::min(Sample, list.size());
+            const std::size_t count = std::min({Sample, list.size(), std::max<std::size_t>(SampleFloor, list.size() / SampleShare)});
             for (std::size_t k = 0; k < count; ++k) {
                 const int side = SideOf(list[k * list.size() / count], plane);
                 front += side == Front;
@@ -432,6 +435,12 @@ void AppendPoint(std::string& out, const TPoint2D& p) {
     AppendNumber(out, p.y);
 }
 
+void AppendColour(std::string& out, const TRgb& c) {
+    constexpr char Digits[] = "0123456789abcdef";
+    const char text[7] = {'#', Digits[c.R >> 4], Digits[c.R & 15], Digits[c.G >> 4], Digits[c.G & 15], Digits[c.B >> 4], Digits[c.B & 15]};
+    out.append(text, sizeof text);
+}
+
 void AppendEscaped(std::string& out, std::string_view text) {
     for (const char c : text) {
         switch (c) {
@@ -461,9 +470,12 @@ std::string SvgText(const TVectorPicture& picture, int width, int height) {
         // Each face's outline in its own colour closes the hairline gaps that anti-aliasing leaves between faces.
         out += "<g stroke-width=\"0.5\" stroke-linejoin=\"round\" transform=\"translate(0.5 0.5)\">\n";
         for (const TVectorFace& face : order.Faces) {
-            std::snprintf(line, sizeof line, "<polygon fill=\"#%02x%02x%02x\" stroke=\"#%02x%02x%02x\" points=\"",
-                          face.Fill.R, face.Fill.G, face.Fill.B, face.Fill.R, face.Fill.G, face.Fill.B);
-            out += line;
+            // By hand: a picture holds several pieces a face, and a formatted print costs more than the corners.
+            out += "<polygon fill=\"";
+            AppendColour(out, face.Fill);
+            out += "\" stroke=\"";
+            AppendColour(out, face.Fill);
+            out += "\" points=\"";
             for (std::size_t i = 0; i < face.Corners.size(); ++i) {
                 if (i) out += ' ';
                 AppendPoint(out, face.Corners[i]);
