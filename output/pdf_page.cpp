@@ -128,14 +128,15 @@ std::string Content(const TPictureData& picture, const TPageGlyphs& glyphs, doub
         // Each face's outline in its own colour closes the hairline gaps that anti-aliasing leaves between faces.
         out += ".5 w\n";
         const TRgb* last = nullptr;
-        for (const TVectorFace* face : FacesFarToNear(drawing.Faces)) {
-            if (!last || !(face->Fill == *last)) {
-                const std::string colour = ColourText(face->Fill);
+        const TPaintOrder order = FacesBackToFront(drawing);
+        for (const TVectorFace& face : order.Faces) {
+            if (!last || !(face.Fill == *last)) {
+                const std::string colour = ColourText(face.Fill);
                 out += colour + " rg " + colour + " RG\n";
-                last = &face->Fill;
+                last = &face.Fill;
             }
-            for (std::size_t i = 0; i < face->Corners.size(); ++i) {
-                AppendPoint(out, face->Corners[i]);
+            for (std::size_t i = 0; i < face.Corners.size(); ++i) {
+                AppendPoint(out, face.Corners[i]);
                 out += i == 0 ? " m " : " l ";
             }
             out += "h B\n";

@@ -66,14 +66,14 @@ void Draw(const TCairo& c, cairo_t* cr, const TPictureData& picture) {
     c.cairo_translate(cr, 0.5, 0.5);
     c.cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     if (!drawing.Faces.empty()) {
-        const std::vector<const TVectorFace*> order = FacesFarToNear(drawing.Faces);
+        const TPaintOrder order = FacesBackToFront(drawing);
         // Each face's outline in its own colour closes the hairline gaps that anti-aliasing leaves between faces.
         c.cairo_set_line_width(cr, 0.5);
-        for (const TVectorFace* face : order) {
-            SetColour(c, cr, face->Fill);
-            c.cairo_move_to(cr, face->Corners[0].x, face->Corners[0].y);
-            for (std::size_t i = 1; i < face->Corners.size(); ++i)
-                c.cairo_line_to(cr, face->Corners[i].x, face->Corners[i].y);
+        for (const TVectorFace& face : order.Faces) {
+            SetColour(c, cr, face.Fill);
+            c.cairo_move_to(cr, face.Corners[0].x, face.Corners[0].y);
+            for (std::size_t i = 1; i < face.Corners.size(); ++i)
+                c.cairo_line_to(cr, face.Corners[i].x, face.Corners[i].y);
             c.cairo_close_path(cr);
             c.cairo_fill_preserve(cr);
             c.cairo_stroke(cr);
