@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "plot/vector.hpp"
 #include "view/geometry.hpp"
 #include "view/render.hpp"
 
@@ -33,7 +34,12 @@ std::int64_t ReadFirstNumber(const char* path, const char* key) {
 std::int64_t PictureMemory(const TCommandLine& cl, const TOutputFormat& format) {
     const TPictureStyle& style = cl.Style;
     const std::int64_t pixels = std::int64_t{cl.Width} * cl.Height;
-    const std::int64_t samples = (std::int64_t{style.RSteps} + 1) * (std::int64_t{style.SSteps} + 1);
+    // The further objects' grids count as the panel surface's does.
+    std::int64_t samples = (std::int64_t{style.RSteps} + 1) * (std::int64_t{style.SSteps} + 1);
+    for (const TSceneObject& object : style.Objects)
+        if (object.Visible)
+            samples += (std::int64_t{object.Style.RSteps} + 1) *
+                       (object.Kind == TObjectKind::Curve ? 1 : std::int64_t{object.Style.SSteps} + 1);
     const std::int64_t curve = CurveSamplesFor(std::max(style.RSteps, style.SSteps));
     std::int64_t bytes = ((3 * std::int64_t{cl.Width} + 3) & ~std::int64_t{3}) * cl.Height;
     bytes += 2 * samples * static_cast<std::int64_t>(sizeof(TPoint3D));
@@ -44,6 +50,10 @@ std::int64_t PictureMemory(const TCommandLine& cl, const TOutputFormat& format) 
     if (style.Smooth) bytes += pixels * static_cast<std::int64_t>(sizeof(float)) * (style.Axes ? 2 : 1);
     const TEncoderMemory& encoder = format.Memory;
     bytes += samples * (encoder.BytesPerSample + (style.Shade ? encoder.BytesPerShadedSample : 0));
+    // The partition that orders a vector picture's faces holds at most PartitionPiecesPerFace
+    // pieces a face before it gives up, and the pieces it hands on besides.
+    if (format.Vector && style.Shade)
+        bytes += samples * 2 * PartitionPiecesPerFace * static_cast<std::int64_t>(sizeof(TVectorFace));
     bytes += static_cast<std::int64_t>(std::ceil(encoder.BytesPerPixel * static_cast<double>(pixels))) + encoder.Bytes;
     return bytes + FileBuffer;
 }
