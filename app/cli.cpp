@@ -175,11 +175,56 @@ bool SetFlag(TCommandLine& cl, const std::string&, std::string&) {
     return true;
 }
 
+// ---- Further objects: --surface, --curve and --graph NAME start one; the options after it
+// that belong to an object are its own.
+
+template <TObjectKind Kind>
+bool StartObject(TCommandLine& cl, const std::string& value, std::string& error) {
+    const std::string option = "option '--" + std::string(KindRow(Kind).Name) + "' ";
+    std::vector<TSceneObject>& objects = cl.Style.Objects;
+    if (objects.size() >= static_cast<std::size_t>(MaxObjects)) {
+        error = option + "starts one object too many: a picture holds at most " + std::to_string(MaxObjects) +
+                " further objects";
+        return false;
+    }
+    std::string why;
+    if (!CheckObjectName(value, objects, why)) {
+        error = option + why;
+        return false;
+    }
+    objects.push_back(NewObject(Kind, value));
+    return true;
+}
+
+// Reached only before any object: after one, the parser hides that object instead.
+bool HideObject(TCommandLine&, const std::string&, std::string& error) {
+    error = "option '--hide' leaves out a further object: give it after --surface, --curve or --graph NAME";
+    return false;
+}
+
+// What an object of the kind takes, for the message that refuses another text.
+std::string KindTakes(TObjectKind kind) {
+    switch (kind) {
+    case TObjectKind::Surface: break;
+    case TObjectKind::Curve: return "a curve reads r alone: it takes --x --y --z and --r1 --r2";
+    case TObjectKind::Graph: return "a graph takes --z, a formula of x and y, and --r1 --r2 --s1 --s2, its x and y ranges";
+    }
+    return {};
+}
+
+// ---- end of the further objects' options
+
 constexpr TOption Options[] = {
     {"example", "NAME", "none", "all fourteen fields from an example; later options change some", SetExample},
     {"scene", "FILE", "", "fields and style from a scene file (.vsk; FILE.vsk alone too)", SetScene},
     {"save-scene", "FILE", "", "write fields and style as a scene file (.vsk), no window", SetSaveScene},
     {"set", "NAME=V", "0", "give k, t or n the value V in every formula; repeatable", SetParameterOption},
+    {"surface", "NAME", "", "start a further surface x(r,s), y(r,s), z(r,s) from its defaults",
+     StartObject<TObjectKind::Surface>},
+    {"curve", "NAME", "", "start a further curve x(r), y(r), z(r), r from --r1 to --r2", StartObject<TObjectKind::Curve>},
+    {"graph", "NAME", "", "start a further graph z(x,y), x from --r1 to --r2, y from --s1 to --s2",
+     StartObject<TObjectKind::Graph>},
+    {"hide", "", "", "leave the further object out of the picture, keeping it in the scene", HideObject},
     {"list-examples", "", "", "list the examples' names and exit", SetFlag<&TCommandLine::ListExamples>},
     {"skip-undefined", "", "off", "leave out points where a formula fails and draw the rest",
      SetFlag<&TCommandLine::SkipUndefined>},
@@ -345,9 +390,9 @@ TPictureResult RenderPicture(const TCommandLine& cl, const TPanelTexts& texts, c
     if (result.Message != TMessage::None) {
         const TFormulaFault& place = picture.Place;
         result.Detail = picture.Detail;
-        if (place.Formula >= 0 && FormulaProblem(texts.*FormulaFields[place.Formula]) != TMessage::None) {
-            result.Pointer = PointAtPart(texts.*FormulaFields[place.Formula], place.Part);
-            result.Hint = SpaceHint(texts.*FormulaFields[place.Formula]);
+        if (place.Formula >= 0 && FormulaProblem(picture.PlaceFormula) != TMessage::None) {
+            result.Pointer = PointAtPart(picture.PlaceFormula, place.Part);
+            result.Hint = SpaceHint(picture.PlaceFormula);
         }
         result.Status = 1;
     } else if (cl.SkipUndefined && picture.End == TPlotEnd::Finished) {
@@ -399,6 +444,86 @@ std::string ShellWord(const std::string& word) {
     return quoted + "'";
 }
 
+// A number option's text as the fields hold it: a number as a whole, or a formula of no
+// variable ("2*pi" for a limit), which stands for its value. False when it is neither.
+bool ReadNumberOption(std::string& value) {
+    if (IsNumberText(value)) return true;
+    double constant = 0;
+    if (!ConstantFormulaValue(value, constant)) return false;
+    value = ShortestFieldText(constant);
+    return true;
+}
+
+// ---- Further objects: the options given after an object's start.
+
+// Whether the option may follow an object's start: the object's texts and style options, the
+// next object's start, and what draws nothing (exits at once, prints the command, keeps quiet).
+bool FollowsObject(std::string_view bare, const TOption* option, const TStyleOption* styleOption) {
+    if (styleOption) return styleOption->Object;
+    if (option) {
+        constexpr std::string_view drawNothing[] = {"hide", "help", "version", "print-command", "quiet"};
+        return FindObjectKind(option->Name) ||
+               std::find(std::begin(drawNothing), std::end(drawNothing), option->Name) != std::end(drawNothing);
+    }
+    return FindObjectText(bare) != nullptr;
+}
+
+std::string WholePictureError(const std::string& name) {
+    return "option '" + name + "' belongs to the whole picture: give it before the first --surface, --curve or --graph";
+}
+
+// A text or style option of the last object.
+bool SetObjectOption(TCommandLine& cl, const std::string& name, std::string_view bare, const TStyleOption* styleOption,
+                     std::string value, std::string& error) {
+    TSceneObject& object = cl.Style.Objects.back();
+    if (styleOption) {
+        std::string why;
+        TPictureStyle own = WithObjectStyle(cl.Style, object.Style);
+        if (!styleOption->Set(own, value, why)) {
+            error = "option '" + name + "' " + why;
+            return false;
+        }
+        object.Style = ObjectStyleOf(own);
+        return true;
+    }
+    const TObjectText& text = *FindObjectText(bare);
+    if (!KindReads(object.Kind, text)) {
+        error = "option '" + name + "' is not a " + std::string(KindRow(object.Kind).Name) + "'s: " + KindTakes(object.Kind);
+        return false;
+    }
+    if (text.Formula < 0 && !ReadNumberOption(value)) {
+        error = name + " of the " + std::string(KindRow(object.Kind).Name) + " '" + object.Name + "': '" + value +
+                "' is not a number" + NumberHint(value);
+        return false;
+    }
+    object.*text.Text = value;
+    return true;
+}
+
+// The help's paragraph on the options that may follow an object's start, from the tables.
+std::string ObjectOptionsHelp() {
+    std::string words = "After --surface, --curve or --graph NAME these options are that object's:";
+    for (const TObjectText& text : ObjectTexts) words += " --" + std::string(text.Name);
+    for (const TStyleOption& option : StyleOptions())
+        if (option.Object) words += " --" + std::string(option.Value.empty() ? option.Switch : option.Name);
+    words += " --hide. The picture's other options (all but --help, --version, --print-command and --quiet) "
+             "come before the first object.";
+    std::string text = "\n", line;
+    for (std::size_t start = 0; start < words.size();) {
+        const std::size_t end = std::min(words.find(' ', start), words.size());
+        const std::string word = words.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > 96) {
+            text += line + '\n';
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return text + line + '\n';
+}
+
+// ---- end of the further objects' options
+
 }  // namespace
 
 bool ReadsWhollyAsNumber(const std::string& text) { return IsNumberText(text); }
@@ -406,10 +531,15 @@ bool ReadsWhollyAsNumber(const std::string& text) { return IsNumberText(text); }
 bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& commandLine, std::string& error) {
     std::string_view pictureOption;
     bool optionsEnded = false;
+    bool inObject = false;  // a further object has started: the options that follow it are its own
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         // A scene file may be named alone, also after "--" (a name that starts with a dash).
         if ((optionsEnded || !arg.starts_with("-")) && IsSceneName(arg)) {
+            if (inObject) {
+                error = "a scene file '" + arg + "' sets the whole picture: name it before the first --surface, --curve or --graph";
+                return false;
+            }
             if (!SetScene(commandLine, arg, error)) return false;
             continue;
         }
@@ -447,8 +577,22 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& comman
             error = "option '" + name + "' needs a value";
             return false;
         }
+        if (styleOption && !takesValue) value = SwitchValue(*styleOption);
+        if (inObject) {
+            if (!FollowsObject(bare, option, styleOption)) {
+                error = WholePictureError(name);
+                return false;
+            }
+            if (option && option->Name == "hide") {
+                commandLine.Style.Objects.back().Visible = false;
+                continue;
+            }
+            if (!option) {
+                if (!SetObjectOption(commandLine, name, bare, styleOption, value, error)) return false;
+                continue;
+            }
+        }
         if (styleOption) {
-            if (!takesValue) value = SwitchValue(*styleOption);
             std::string why;
             if (!styleOption->Set(commandLine.Style, value, why)) {
                 error = "option '" + name + "' " + why;
@@ -460,18 +604,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& comman
         if (option) {
             if (NeedsPicture(option->Name) && pictureOption.empty()) pictureOption = option->Name;
             if (!option->Apply(commandLine, value, error)) return false;
+            if (FindObjectKind(option->Name)) inObject = true;
             continue;
         }
         const TPanelField& row = PanelFields[field];
         const bool autoY2 = row.Field == &TPanelTexts::EditY2 && value == "auto";
-        if (row.Role != TFieldRole::Formula && !autoY2 && !ReadsWhollyAsNumber(value)) {
-            // "2*pi" for a limit: a formula of no variable stands for its value, which the fields then hold.
-            double constant = 0;
-            if (!ConstantFormulaValue(value, constant)) {
-                error = name + ": '" + value + "' is not a number" + NumberHint(value);
-                return false;
-            }
-            value = ShortestFieldText(constant);
+        if (row.Role != TFieldRole::Formula && !autoY2 && !ReadNumberOption(value)) {
+            error = name + ": '" + value + "' is not a number" + NumberHint(value);
+            return false;
         }
         commandLine.Given[field] = true;
         if (row.Field == &TPanelTexts::EditY2) commandLine.AutoY2 = autoY2;
@@ -538,6 +678,7 @@ std::string UsageText(const std::string& program) {
         if (!option.Value.empty()) left += " " + std::string(option.Value);
         text += HelpLine(left, option.Help, option.Value.empty() ? std::string() : option.Get(defaults));
     }
+    text += ObjectOptionsHelp();
     text += "\nFormats, by the suffix of FILE in any case:\n";
     for (const TOutputFormat& format : OutputFormats()) {
         std::string line = "  " + std::string(format.Suffix);
@@ -624,6 +765,25 @@ std::string CommandText(const TPanelTexts& texts, const TPictureStyle& style, bo
             valued(row.Name, row.Get(style));
     }
     if (skipUndefined) option("skip-undefined");
+    // ---- Further objects: each one's start, then what differs from its kind's defaults.
+    for (const TSceneObject& object : style.Objects) {
+        const TSceneObject fresh = NewObject(object.Kind, object.Name);
+        valued(KindRow(object.Kind).Name, object.Name);
+        for (const TObjectText& text : ObjectTexts) {
+            const std::string& value = object.*text.Text;
+            if (KindReads(object.Kind, text) && value != fresh.*text.Text)
+                valued(text.Name, text.Formula >= 0 ? value : StoredNumberText(value));
+        }
+        const TPictureStyle own = WithObjectStyle(style, object.Style), kind = WithObjectStyle(style, fresh.Style);
+        for (const TStyleOption& row : StyleOptions()) {
+            if (!row.Object || !row.Remembered || row.Get(own) == row.Get(kind)) continue;
+            if (row.Value.empty())
+                option(row.Switch);
+            else
+                valued(row.Name, row.Get(own));
+        }
+        if (!object.Visible) option("hide");
+    }
     return command;
 }
 

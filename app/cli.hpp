@@ -33,7 +33,9 @@ bool ReadsWhollyAsNumber(const std::string& text);
 // style option that differs from the default and --skip-undefined when on, each word quoted for
 // a POSIX shell where it needs it (a word with a control character or bytes that are no UTF-8 as
 // $'...' with \xNN escapes). A numeric field's text that is not a number as a whole is written as
-// the number Start reads from it (StoredNumberText, as a scene stores it). With --render FILE added, it draws the same pixels.
+// the number Start reads from it (StoredNumberText, as a scene stores it). Each further object comes
+// last: its --surface, --curve or --graph NAME, then what differs from its kind's defaults, and
+// --hide for one not drawn. With --render FILE added, it draws the same pixels.
 std::string CommandText(const TPanelTexts& texts, const TPictureStyle& style, bool skipUndefined, int width,
                         int height);
 

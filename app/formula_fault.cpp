@@ -147,6 +147,10 @@ std::string MessageDetail(TMessage message, const TFormulaFault& fault, const TP
     return detail;
 }
 
+std::string ObjectMessageDetail(TMessage message, const TSceneObject& object, const TObjectFault& fault) {
+    return ObjectFaultPlace(object, fault) + ": " + std::string(MessageMeaning(message));
+}
+
 std::vector<std::string> UnsetLetterNotes(const std::string& text, int formula, std::string_view valued) {
     TPostfixCode code;
     if (CompileFormula(text, code) != TCompileStatus::Compiled) return {};

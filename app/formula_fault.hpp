@@ -8,6 +8,7 @@
 
 #include "formula/eval.hpp"
 #include "formula/messages.hpp"
+#include "plot/scene.hpp"
 #include "plot/texts.hpp"
 
 // The message that Start would meet in `formula` whatever the values of r and s: the
@@ -45,6 +46,10 @@ const char* FormulaName(int formula);
 // zero with an angle field of 0, what to type instead. `fault` is LocateFormulaFault's, `texts`
 // the plot's fields.
 std::string MessageDetail(TMessage message, const TFormulaFault& fault, const TPanelTexts& texts);
+
+// The same line for a further object's message or fault: where it arose (ObjectFaultPlace), then
+// what the message means: "In the curve 'helix', x(r) at r = 1.5: ...".
+std::string ObjectMessageDetail(TMessage message, const TSceneObject& object, const TObjectFault& fault);
 
 // What a formula that compiles reads without a value: a letter other than r and s reads 0, so
 // z = x^2-y^2 draws a flat plane. One line per letter, in the order x y z k n t:

@@ -16,6 +16,7 @@
 #include "app/progress.hpp"
 #include "app/work_thread.hpp"
 #include "formula/fpenv.hpp"
+#include "output/scene.hpp"
 #include "plot/field_text.hpp"
 #include "plot/mesh.hpp"
 #include "view/canvas.hpp"
@@ -93,15 +94,28 @@ namespace {
 
 // The plot of the state as it is set up, its message or fault kept with where it arose in the
 // texts: `plotted` are the texts the plot reads, `texts` those the user gave.
-void RunOffScreen(TDrawnPicture& picture, const TPanelTexts& plotted, const TPanelTexts& texts, TProgress* progress) {
+void RunOffScreen(const TCommandLine& cl, TDrawnPicture& picture, const TPanelTexts& plotted, const TPanelTexts& texts,
+                  TProgress* progress) {
     TPlotState& plot = picture.Plot;
     TPlotHooks hooks;
     hooks.ShowError = [&picture](TMessage message) { picture.Message = message; };
     if (progress) hooks.AfterCurve = [progress](int) { progress->Add(); };
     const TMessage fault = CatchFpFault([&] { picture.End = RunPlot(plot, plotted, hooks); });
     if (fault != TMessage::None) picture.Message = fault;
-    if (picture.Message != TMessage::None) {
+    const TObjectFault& objectFault = plot.Record.ObjectFault;
+    if (picture.Message != TMessage::None && objectFault.Object >= 0 &&
+        objectFault.Object < static_cast<int>(cl.Style.Objects.size())) {
+        // A further object's message, or a fault in one: the record says which object and formula.
+        const TSceneObject& object = cl.Style.Objects[static_cast<std::size_t>(objectFault.Object)];
+        picture.Detail = ObjectMessageDetail(picture.Message, object, objectFault);
+        if (fault == TMessage::None && objectFault.Formula >= 0 && objectFault.Formula < 3) {
+            picture.PlaceFormula = object.*ObjectTexts[static_cast<std::size_t>(objectFault.Formula)].Text;
+            picture.Place.Formula = objectFault.Formula;
+            picture.Place.Part = ProblemPart(picture.PlaceFormula);
+        }
+    } else if (picture.Message != TMessage::None) {
         if (fault == TMessage::None) picture.Place = LocateFormulaFault(texts, plot.Sweep.Vars, picture.Message);
+        if (picture.Place.Formula >= 0) picture.PlaceFormula = texts.*FormulaFields[picture.Place.Formula];
         picture.Detail = MessageDetail(picture.Message, picture.Place, texts);
     }
 }
@@ -124,7 +138,7 @@ void PlotOffScreen(const TCommandLine& cl, const TPanelTexts& texts, bool vector
         // The recorder meets the raster's roundings and faults itself; a vector format needs no pixels.
         plot.View.Raster = cl.Style.Composed();
     }
-    RunOffScreen(picture, texts, texts, progress);
+    RunOffScreen(cl, picture, texts, texts, progress);
     if (vector && !cl.Style.Composed()) picture.Drawing = recorder.Picture(cl.Style.Background);
     plot.Vector = nullptr;
     plot.View.Sink = nullptr;
@@ -133,7 +147,7 @@ void PlotOffScreen(const TCommandLine& cl, const TPanelTexts& texts, bool vector
 void PlotMeshOffScreen(const TCommandLine& cl, const TPanelTexts& texts, TDrawnPicture& picture, TProgress* progress) {
     TPanelTexts plotted = texts;
     PrepareMeshPlot(picture.Plot, cl.Style, cl.SkipUndefined, plotted);
-    RunOffScreen(picture, plotted, texts, progress);
+    RunOffScreen(cl, picture, plotted, texts, progress);
 }
 
 TMesh MeshOfPlot(const TCommandLine& cl, const TPlotState& plot) {

@@ -49,6 +49,7 @@ struct TDrawnPicture {
     TVectorPicture Drawing;  // the same picture as a drawing, when asked for
     TMessage Message = TMessage::None;  // None when the plot ran to its end
     TFormulaFault Place;     // the formula and part that gave the message, where one did
+    std::string PlaceFormula;  // that formula's text: the panel's or a further object's
     std::string Detail;      // the English line under the message
     TPlotEnd End = TPlotEnd::ErrorShown;
 };

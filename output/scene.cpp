@@ -107,11 +107,129 @@ bool Unquote(std::string_view text, std::string& value) {
 
 std::string LineText(std::size_t line) { return "line " + std::to_string(line) + ": "; }
 
+// The version that added the parameters, the last before the objects.
+constexpr int ParametersVersion = 4;
+// A further object's block begins with its kind, then its keys up to the next block or the end.
+constexpr std::string_view ObjectKey = "object", NameKey = "name", VisibleKey = "visible";
+
+bool IsObjectKey(const TStyleOption& option) { return option.Object && option.Remembered; }
+
+// A numeric text as a strict scene holds it: a number as a whole, or a formula of no variable
+// ("2*pi"), which is read as its value.
+bool ReadStrictNumber(std::string& value) {
+    if (IsNumberText(value)) return true;
+    double constant = 0;
+    if (!ConstantFormulaValue(value, constant)) return false;
+    value = ShortestFieldText(constant);
+    return true;
+}
+
+// The block of the further object that the reader is in: the line it starts on and the keys read.
+struct TObjectBlock {
+    std::size_t Line = 0;  // 0: no object yet, the picture's keys
+    std::map<std::string, std::size_t, std::less<>> Seen;
+};
+
+bool ObjectComplete(const TObjectBlock& block, std::string& error) {
+    std::vector<std::string_view> keys = {NameKey, VisibleKey};
+    for (const TObjectText& row : ObjectTexts) keys.push_back(row.Name);
+    for (const TStyleOption& option : StyleOptions())
+        if (IsObjectKey(option)) keys.push_back(option.Name);
+    for (const std::string_view key : keys)
+        if (!block.Seen.contains(key)) {
+            error = "the object on line " + std::to_string(block.Line) + " has no line for '" + std::string(key) + "'";
+            return false;
+        }
+    return true;
+}
+
+// One line of the scene from the first "object" line on.
+bool ReadObjectLine(std::string_view key, std::string value, std::size_t line, int version, TPictureStyle& style,
+                    TObjectBlock& block, std::string& error) {
+    const std::string at = LineText(line);
+    if (key == ObjectKey) {
+        if (version < ObjectsSceneVersion) {
+            error = at + "further objects need format " + std::to_string(ObjectsSceneVersion) + ", not " +
+                    std::to_string(version);
+            return false;
+        }
+        if (block.Line > 0 && !ObjectComplete(block, error)) return false;
+        if (style.Objects.size() >= static_cast<std::size_t>(MaxObjects)) {
+            error = at + "more than " + std::to_string(MaxObjects) + " further objects: a picture holds at most " +
+                    std::to_string(MaxObjects);
+            return false;
+        }
+        const TObjectKindRow* kind = FindObjectKind(value);
+        if (!kind) {
+            error = at + "'object' needs surface, curve or graph, not '" + value + "'";
+            return false;
+        }
+        style.Objects.push_back(NewObject(kind->Kind, ""));
+        block = {line, {}};
+        return true;
+    }
+    if (const auto before = block.Seen.find(key); before != block.Seen.end()) {
+        error = at + "'" + std::string(key) + "' is given twice in the object of line " + std::to_string(block.Line) +
+                " (first on line " + std::to_string(before->second) + ")";
+        return false;
+    }
+    block.Seen.emplace(std::string(key), line);
+    TSceneObject& object = style.Objects.back();
+    std::string why;
+    if (key == NameKey) {
+        const std::vector<TSceneObject> others(style.Objects.begin(), style.Objects.end() - 1);
+        if (!CheckObjectName(value, others, why)) {
+            error = at + "'name' " + why;
+            return false;
+        }
+        object.Name = value;
+        return true;
+    }
+    if (key == VisibleKey) {
+        if (value != "on" && value != "off") {
+            error = at + "'visible' needs on or off, not '" + value + "'";
+            return false;
+        }
+        object.Visible = value == "on";
+        return true;
+    }
+    if (const TObjectText* text = FindObjectText(key)) {
+        if (!IsPrintableText(value)) {
+            error = at + "'" + std::string(key) + "' holds a control character or bytes that are no UTF-8";
+            return false;
+        }
+        if (text->Formula < 0 && !ReadStrictNumber(value)) {
+            error = at + "'" + std::string(key) + "' needs a number as a whole (a decimal point, no spaces, no unit), not '" +
+                    value + "'";
+            return false;
+        }
+        object.*text->Text = value;
+        return true;
+    }
+    const TStyleOption* option = FindStyleOption(key);
+    if (!option || !IsObjectKey(*option)) {
+        error = at + "unknown key '" + std::string(key) + "' in the object of line " + std::to_string(block.Line) +
+                "; the picture's keys come before the first 'object'";
+        return false;
+    }
+    TPictureStyle own = WithObjectStyle(style, object.Style);
+    if (!option->Set(own, value, why)) {
+        error = at + "'" + std::string(key) + "' " + why;
+        return false;
+    }
+    object.Style = ObjectStyleOf(own);
+    return true;
+}
+
 }  // namespace
+
+int FirstSceneVersion(const TScene& scene) {
+    return scene.Style.Objects.empty() ? ParametersVersion : ObjectsSceneVersion;
+}
 
 std::string SceneText(const TScene& scene) {
     std::string text = "# Veskorad scene: the fourteen fields and the picture style. Open it with veskorad FILE.vsk.\n";
-    text += std::string(VersionKey) + " = " + std::to_string(SceneVersion) + "\n";
+    text += std::string(VersionKey) + " = " + std::to_string(FirstSceneVersion(scene)) + "\n";
     for (const TPanelField& field : PanelFields) {
         const std::string& value = scene.Texts.*field.Field;
         text += std::string(field.Name) + " = " +
@@ -121,6 +239,18 @@ std::string SceneText(const TScene& scene) {
         if (option.Remembered) text += std::string(option.Name) + " = " + ValueText(option.Get(scene.Style)) + "\n";
     text += std::string(SizeKey) + " = " + std::to_string(scene.Width) + "x" + std::to_string(scene.Height) + "\n";
     text += std::string(SkipKey) + " = " + (scene.SkipUndefined ? "on" : "off") + "\n";
+    for (const TSceneObject& object : scene.Style.Objects) {
+        text += "\n" + std::string(ObjectKey) + " = " + std::string(KindRow(object.Kind).Name) + "\n";
+        text += std::string(NameKey) + " = " + ValueText(object.Name) + "\n";
+        text += std::string(VisibleKey) + " = " + (object.Visible ? "on" : "off") + "\n";
+        for (const TObjectText& row : ObjectTexts) {
+            const std::string& value = object.*row.Text;
+            text += std::string(row.Name) + " = " + ValueText(row.Formula >= 0 ? value : StoredNumberText(value)) + "\n";
+        }
+        const TPictureStyle style = WithObjectStyle(scene.Style, object.Style);
+        for (const TStyleOption& option : StyleOptions())
+            if (IsObjectKey(option)) text += std::string(option.Name) + " = " + ValueText(option.Get(style)) + "\n";
+    }
     return text;
 }
 
@@ -143,6 +273,7 @@ bool ReadSceneText(std::string_view text, TScene& scene, std::string& error) {
     std::map<std::string, std::size_t, std::less<>> seen;  // key, line
     bool versionRead = false;
     int version = 0;
+    TObjectBlock object;
     lineNumber = 0;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
@@ -164,6 +295,10 @@ bool ReadSceneText(std::string_view text, TScene& scene, std::string& error) {
         if (!raw.empty() && raw.front() == '"' && !Unquote(raw, value)) {
             error = LineText(lineNumber) + "the quoted value of '" + std::string(key) + "' is not closed or holds a bad escape";
             return false;
+        }
+        if (versionRead && (key == ObjectKey || object.Line > 0)) {
+            if (!ReadObjectLine(key, std::move(value), lineNumber, version, read.Style, object, error)) return false;
+            continue;
         }
         if (const auto before = seen.find(key); before != seen.end()) {
             error = LineText(lineNumber) + "'" + std::string(key) + "' is given twice (first on line " +
@@ -199,15 +334,11 @@ bool ReadSceneText(std::string_view text, TScene& scene, std::string& error) {
                         "' holds a control character or bytes that are no UTF-8";
                 return false;
             }
-            if (field->Role != TFieldRole::Formula && version >= StrictNumbersFrom && !IsNumberText(value)) {
-                // A limit written as "2*pi" is read as the value of that formula, as on the command line.
-                double constant = 0;
-                if (!ConstantFormulaValue(value, constant)) {
-                    error = LineText(lineNumber) + "'" + std::string(key) + "' needs a number as a whole (a decimal " +
-                            "point, no spaces, no unit), not '" + value + "'";
-                    return false;
-                }
-                value = ShortestFieldText(constant);
+            // A limit written as "2*pi" is read as the value of that formula, as on the command line.
+            if (field->Role != TFieldRole::Formula && version >= StrictNumbersFrom && !ReadStrictNumber(value)) {
+                error = LineText(lineNumber) + "'" + std::string(key) + "' needs a number as a whole (a decimal " +
+                        "point, no spaces, no unit), not '" + value + "'";
+                return false;
             }
             read.Texts.*field->Field = value;
             continue;
@@ -241,6 +372,7 @@ bool ReadSceneText(std::string_view text, TScene& scene, std::string& error) {
             return false;
         }
     }
+    if (object.Line > 0 && !ObjectComplete(object, error)) return false;
     if (!versionRead) {
         error = "no '" + std::string(VersionKey) + " = " + std::to_string(SceneVersion) + "' line: not a scene";
         return false;
@@ -326,10 +458,47 @@ bool WriteSceneFile(const std::string& path, const TScene& scene, std::string& r
         reason = "'title' holds a control character or bytes that are no UTF-8";
         return false;
     }
+    for (const TSceneObject& object : scene.Style.Objects)
+        for (const TObjectText& row : ObjectTexts)
+            if (row.Formula >= 0 && !IsPrintableText(object.*row.Text)) {
+                reason = "'" + std::string(row.Name) + "' of the " + std::string(KindRow(object.Kind).Name) + " '" +
+                         object.Name + "' holds a control character or bytes that are no UTF-8";
+                return false;
+            }
     return WriteFileBytes(path, SceneText(scene), reason, control);
 }
 
 bool IsSceneName(std::string_view path) {
     if (path.size() < SceneSuffix.size()) return false;
     return EqualNoCase(path.substr(path.size() - SceneSuffix.size()), SceneSuffix);
+}
+
+const TObjectText* FindObjectText(std::string_view name) {
+    for (const TObjectText& text : ObjectTexts)
+        if (text.Name == name) return &text;
+    return nullptr;
+}
+
+bool KindReads(TObjectKind kind, const TObjectText& text) {
+    switch (kind) {
+    case TObjectKind::Surface: return true;
+    case TObjectKind::Curve: return text.Text != &TSceneObject::S1 && text.Text != &TSceneObject::S2;
+    case TObjectKind::Graph: return text.Text != &TSceneObject::X && text.Text != &TSceneObject::Y;
+    }
+    return false;
+}
+
+bool CheckObjectName(std::string_view name, const std::vector<TSceneObject>& others, std::string& why) {
+    if (name.empty() || name.size() > MaxObjectName || !IsPrintableText(name)) {
+        why = "needs a name of 1 to " + std::to_string(MaxObjectName) +
+              " bytes of printable UTF-8 text, without control characters, not '" + std::string(name) + "'";
+        return false;
+    }
+    for (const TSceneObject& other : others)
+        if (EqualNoCase(name, other.Name)) {
+            why = "needs a name that no other object has (case aside), not '" + std::string(name) + "' of the " +
+                  std::string(KindRow(other.Kind).Name) + " '" + other.Name + "'";
+            return false;
+        }
+    return true;
 }

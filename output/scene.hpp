@@ -9,6 +9,11 @@
 //                               a number as the value Start reads from the field
 //   hidden = off                each remembered style option by its name (StyleOptions)
 //   k = 1.5                     a parameter's value, and its range and step: k-range = -5:5:0.1
+//   object = curve              from version 5, after the picture's keys: a further object's block,
+//   name = helix                its name, whether it is drawn, its seven texts (a curve keeps its s
+//   visible = on                limits and a graph its x and y formulas, undrawn, for a change of
+//   x = 4*cos(r)                kind) and each remembered style option of the Object column; every
+//   ...                         key of the block once
 //
 // A value runs to the end of its line, without the spaces around it. A value that begins or ends
 // with a space, begins with a double quote or holds a control character or bytes that are no
@@ -18,15 +23,20 @@
 // field holds a number as a whole (IsNumberText) or a formula of no variable ("2*pi"), which is read
 // as its value (ConstantFormulaValue), while version 1 keeps the panel's lenient reading.
 
+#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "plot/style.hpp"
 #include "plot/texts.hpp"
 
 class TWriteControl;
 
-inline constexpr int SceneVersion = 4;
+// The newest version read; a scene is written in the lowest version that holds it (FirstSceneVersion).
+inline constexpr int SceneVersion = 5;
+// From this version on a scene holds further objects.
+inline constexpr int ObjectsSceneVersion = 5;
 inline constexpr std::string_view SceneSuffix = ".vsk";
 inline constexpr std::size_t MaxSceneBytes = 1 << 20;
 inline constexpr int MinPictureSide = 16, MaxPictureSide = 16384;
@@ -39,6 +49,9 @@ struct TScene {
     bool operator==(const TScene&) const = default;
 };
 
+// The version SceneText writes: 4 for a scene without further objects, which programs before the
+// objects still read, and ObjectsSceneVersion for one with them.
+int FirstSceneVersion(const TScene& scene);
 std::string SceneText(const TScene& scene);
 // The scene the text holds; false with a message in one line (naming the line where there is
 // one) and `scene` unchanged when the text is not a valid scene.
@@ -55,5 +68,28 @@ std::string StoredNumberText(const std::string& text);
 bool ReadSceneFile(const std::string& path, TScene& scene, std::string& error);
 bool WriteSceneFile(const std::string& path, const TScene& scene, std::string& reason,
                     TWriteControl* control = nullptr);
+// A further object's texts by the names that the command line and scene files give them, the
+// panel fields' names.
+struct TObjectText {
+    std::string_view Name;
+    std::string TSceneObject::*Text;
+    int Formula;  // 0, 1, 2 for x, y, z; -1 for a limit
+};
+inline constexpr std::array<TObjectText, 7> ObjectTexts = {{
+    {"x", &TSceneObject::X, 0},
+    {"y", &TSceneObject::Y, 1},
+    {"z", &TSceneObject::Z, 2},
+    {"r1", &TSceneObject::R1, -1},
+    {"r2", &TSceneObject::R2, -1},
+    {"s1", &TSceneObject::S1, -1},
+    {"s2", &TSceneObject::S2, -1},
+}};
+const TObjectText* FindObjectText(std::string_view name);
+// Whether an object of the kind draws with the text: a curve reads no s limits, a graph no x or y formula.
+bool KindReads(TObjectKind kind, const TObjectText& text);
+// Whether `name` may name a further object beside `others`: printable text of 1 to MaxObjectName
+// bytes that no other object's name equals, case aside. False with what is accepted.
+bool CheckObjectName(std::string_view name, const std::vector<TSceneObject>& others, std::string& why);
+
 // Whether the name ends in .vsk, in any case.
 bool IsSceneName(std::string_view path);

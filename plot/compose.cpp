@@ -52,6 +52,35 @@ TPictureComposer::TPictureComposer(TView& view, const TPictureStyle& style, TVec
     }
 }
 
+void TPictureComposer::Object(const TSceneObject& object, std::size_t index, const TObjectSamples& samples) {
+    if (!object.Visible || samples.Points.empty()) return;
+    TObjectGrid& grid = objects_.emplace_back();
+    grid.Style = WithObjectStyle(style_, object.Style);
+    grid.Curve = object.Kind == TObjectKind::Curve;
+    if (grid.Curve) grid.Style.Shade = false;
+    grid.Wire = object.Style.LineColour          ? *object.Style.LineColour
+                : grid.Style.Shade               ? DarkLineColour
+                                                 : ObjectLineColours[index % ObjectLineColours.size()];
+    grid.Points = samples.Points;
+    grid.Rows = samples.Rows;
+    grid.Columns = samples.Columns;
+    grid.Projected.assign(grid.Points.size(), TProjectedPoint{});
+    for (std::size_t i = 0; i < grid.Points.size(); ++i) {
+        const TPoint3D& point = grid.Points[i];
+        TProjectedPoint& p = grid.Projected[i];
+        p.Valid = std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z);
+        if (!p.Valid) continue;
+        try {
+            ProjectPoint(view_, point, p);
+        } catch (const FloatingPointError&) {
+            p.Valid = false;
+        }
+        surface_.Add(point);
+    }
+    FpClear();
+    if (grid.Style.Shade) shadedObjects_ = true;
+}
+
 void TPictureComposer::NoteExtent(const TPoint3D* points, int count) {
     for (int i = 0; i < count; ++i) surface_.Add(points[i]);
 }
@@ -150,10 +179,15 @@ std::size_t TPictureComposer::CurveWithGaps(const TPoint3D* points, int count) {
 // tested against the faces once they are in the depth buffer.
 void TPictureComposer::LineSegment(const TProjectedPoint& a, const TProjectedPoint& b, const TRgb& colour,
                                    double width, TCoverage& coverage, bool tested) {
+    LineSegmentOf(a, b, colour, width, coverage, style_.Smooth, tested);
+}
+
+void TPictureComposer::LineSegmentOf(const TProjectedPoint& a, const TProjectedPoint& b, const TRgb& colour,
+                                     double width, TCoverage& coverage, bool smooth, bool tested) {
     TCanvas& canvas = view_.Canvas;
     if (!InsideBitmap(canvas.Bitmap, a.Pixel) || !InsideBitmap(canvas.Bitmap, b.Pixel)) return;
     const TDepthBuffer* depth = depthReady_ && tested ? &depth_ : nullptr;
-    if (style_.Smooth)
+    if (smooth)
         coverage.AddSegment(a.At, b.At, width, depth);
     else if (depth)
         DrawLineDepthTested(canvas, a.Pixel, b.Pixel, a.At.InvDepth, b.At.InvDepth, *depth, colour.R, colour.G,
@@ -181,13 +215,27 @@ void TPictureComposer::FillFaces() {
     TCanvas& canvas = view_.Canvas;
     depth_.Reset(canvas.Bitmap.Width, canvas.Bitmap.Height);
     double zLow = std::numeric_limits<double>::infinity(), zHigh = -zLow;
-    for (const TPoint3D& p : gridPoints_)
-        if (std::isfinite(p.z)) {
-            zLow = std::min(zLow, p.z);
-            zHigh = std::max(zHigh, p.z);
-        }
+    // One scale of z for every shaded object, so that the colour bar holds for each of them.
+    const auto span = [&](const auto& points) {
+        for (const TPoint3D& p : points)
+            if (std::isfinite(p.z)) {
+                zLow = std::min(zLow, p.z);
+                zHigh = std::max(zHigh, p.z);
+            }
+    };
+    if (style_.Shade || !shadedObjects_) span(gridPoints_);
+    for (const TObjectGrid& object : objects_)
+        if (object.Style.Shade) span(object.Points);
     zLow_ = zLow;
     zHigh_ = zHigh;
+    for (const TObjectGrid& object : objects_) FillObjectFaces(object);
+    if (!objects_.empty()) sag_ = FacesSag();
+    // Without hidden lines an unshaded surface hides nothing: its faces stay out of the buffer.
+    if (!style_.Hidden && !style_.Shade) {
+        FpClear();
+        depthReady_ = true;
+        return;
+    }
     const TPoint3D& eye = view_.Camera.Centre;
     for (std::size_t c = 0; c + 1 < curves_.size(); ++c) {
         const TGridCurve &near = curves_[c], &far = curves_[c + 1];
@@ -227,6 +275,116 @@ void TPictureComposer::FillFaces() {
     }
     FpClear();
     depthReady_ = true;
+}
+
+double TPictureComposer::FacesSag() const {
+    // A chord of a curve with the second difference D between its samples strays from the curve
+    // by about |D|/8; a face strays by at most the sum over its two directions. The largest
+    // share of faces is covered, not a fold or a pole's fan, which would lift every curve.
+    std::vector<double> bends;
+    const auto bend = [&](const TPoint3D& a, const TPoint3D& b, const TPoint3D& c) {
+        const double x = a.x - 2 * b.x + c.x, y = a.y - 2 * b.y + c.y, z = a.z - 2 * b.z + c.z;
+        const double d = std::sqrt(x * x + y * y + z * z);
+        if (std::isfinite(d)) bends.push_back(d);
+    };
+    const auto grid = [&](const TPoint3D* points, std::size_t rows, std::size_t columns) {
+        for (std::size_t r = 0; r < rows; ++r)
+            for (std::size_t j = 0; j + 2 < columns; ++j)
+                bend(points[r * columns + j], points[r * columns + j + 1], points[r * columns + j + 2]);
+        for (std::size_t r = 0; r + 2 < rows; ++r)
+            for (std::size_t j = 0; j < columns; ++j)
+                bend(points[r * columns + j], points[(r + 1) * columns + j], points[(r + 2) * columns + j]);
+    };
+    if (!curves_.empty() && std::all_of(curves_.begin(), curves_.end(),
+                                         [&](const TGridCurve& c) { return c.Count == curves_.front().Count; }))
+        grid(gridPoints_.data(), curves_.size(), static_cast<std::size_t>(curves_.front().Count));
+    for (const TObjectGrid& object : objects_)
+        if (!object.Curve && (style_.Hidden || object.Style.Shade)) grid(object.Points.data(), object.Rows, object.Columns);
+    if (bends.empty()) return 0;
+    const auto at = bends.begin() + static_cast<std::ptrdiff_t>(bends.size() * 99 / 100);
+    std::nth_element(bends.begin(), at, bends.end());
+    return *at / 4;
+}
+
+void TPictureComposer::FillObjectFaces(const TObjectGrid& object) {
+    if (object.Curve || !(style_.Hidden || object.Style.Shade) || object.Columns < 2) return;
+    TCanvas& canvas = view_.Canvas;
+    const TPoint3D& eye = view_.Camera.Centre;
+    const TPictureStyle& style = object.Style;
+    for (std::size_t row = 0; row + 1 < object.Rows; ++row)
+        for (std::size_t j = 0; j + 1 < object.Columns; ++j) {
+            const std::size_t i00 = row * object.Columns + j, i01 = i00 + 1, i10 = i00 + object.Columns, i11 = i10 + 1;
+            const TProjectedPoint &q00 = object.Projected[i00], &q01 = object.Projected[i01],
+                                  &q10 = object.Projected[i10], &q11 = object.Projected[i11];
+            if (!Usable(q00) || !Usable(q01) || !Usable(q10) || !Usable(q11)) continue;
+            const TPoint3D &p00 = object.Points[i00], &p01 = object.Points[i01], &p10 = object.Points[i10],
+                           &p11 = object.Points[i11];
+            TRgb colour{};
+            if (style.Shade) {
+                const double ax = p11.x - p00.x, ay = p11.y - p00.y, az = p11.z - p00.z;
+                const double bx = p01.x - p10.x, by = p01.y - p10.y, bz = p01.z - p10.z;
+                const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+                const double mx = (p00.x + p01.x + p10.x + p11.x) / 4, my = (p00.y + p01.y + p10.y + p11.y) / 4,
+                             mz = (p00.z + p01.z + p10.z + p11.z) / 4;
+                const double vx = eye.x - mx, vy = eye.y - my, vz = eye.z - mz;
+                const double lengths = std::sqrt(nx * nx + ny * ny + nz * nz) * std::sqrt(vx * vx + vy * vy + vz * vz);
+                const double cosine = lengths > 0 && std::isfinite(lengths) ? (nx * vx + ny * vy + nz * vz) / lengths : 1;
+                const double t = zHigh_ > zLow_ ? (mz - zLow_) / (zHigh_ - zLow_) : 0.5;
+                colour = FaceColour(style.Colormap, std::isfinite(t) ? t : 0.5, cosine, style.BackColour);
+            }
+            TCanvas* paint = style.Shade ? &canvas : nullptr;
+            depth_.AddTriangle(q00.At, q10.At, q11.At, paint, colour.R, colour.G, colour.B);
+            depth_.AddTriangle(q00.At, q11.At, q01.At, paint, colour.R, colour.G, colour.B);
+            if (vector_ && style.Shade) {
+                const double depth = (1 / q00.At.InvDepth + 1 / q01.At.InvDepth + 1 / q10.At.InvDepth +
+                                      1 / q11.At.InvDepth) / 4;
+                vector_->Faces.push_back({{TPoint2D{q00.At.X, q00.At.Y}, TPoint2D{q10.At.X, q10.At.Y},
+                                           TPoint2D{q11.At.X, q11.At.Y}, TPoint2D{q01.At.X, q01.At.Y}},
+                                          colour, depth, {p00, p10, p11, p01}});
+            }
+        }
+}
+
+void TPictureComposer::DrawObjectLines(const TObjectGrid& object) {
+    const TPictureStyle& style = object.Style;
+    if (!style.Lines) return;
+    // A line of its own width is drawn smooth, as smooth lines are.
+    const bool smooth = style_.Smooth || style.LineWidth != 1;
+    const double width = smooth ? style.LineWidth * view_.Scale : 1;
+    TCoverage coverage;
+    if (smooth) coverage.Reset(view_.Canvas.Bitmap.Width, view_.Canvas.Bitmap.Height);
+    const auto segment = [&](std::size_t a, std::size_t b) {
+        const TProjectedPoint &p = object.Projected[a], &q = object.Projected[b];
+        if (!p.Valid || !q.Valid) return;
+        LineSegmentOf(p, q, object.Wire, width, coverage, smooth, true);
+    };
+    if (object.Curve) {
+        // A curve that lies on a surface lies under the flat faces wherever the surface bulges
+        // towards the camera: it is tested as if nearer by as much as the faces stray from the
+        // surface, so that it shows on the surface and still goes behind what lies in front.
+        const auto lifted = [&](std::size_t i) {
+            TProjectedPoint p = object.Projected[i];
+            const double depth = 1 / p.At.InvDepth;
+            if (p.Valid && sag_ > 0 && depth > 2 * sag_) p.At.InvDepth = 1 / (depth - sag_);
+            return p;
+        };
+        for (std::size_t i = 0; i + 1 < object.Points.size(); ++i) {
+            if (!object.Projected[i].Valid || !object.Projected[i + 1].Valid) continue;
+            LineSegmentOf(lifted(i), lifted(i + 1), object.Wire, width, coverage, smooth, true);
+        }
+    } else {
+        const std::size_t rowStride = static_cast<std::size_t>(style.MeshStride(true)),
+                          columnStride = static_cast<std::size_t>(style.MeshStride(false));
+        for (std::size_t row = 0; row < object.Rows; ++row)
+            if (row % rowStride == 0 || row + 1 == object.Rows)
+                for (std::size_t j = 0; j + 1 < object.Columns; ++j)
+                    segment(row * object.Columns + j, row * object.Columns + j + 1);
+        for (std::size_t j = 0; j < object.Columns; ++j)
+            if (j % columnStride == 0 || j + 1 == object.Columns)
+                for (std::size_t row = 0; row + 1 < object.Rows; ++row)
+                    segment(row * object.Columns + j, (row + 1) * object.Columns + j);
+    }
+    if (smooth) coverage.Paint(view_.Canvas, object.Wire.R, object.Wire.G, object.Wire.B);
 }
 
 void TPictureComposer::EndFirstFamily() {
@@ -449,6 +607,7 @@ void TPictureComposer::Finish() {
         const TRgb wire = style_.WireColour();
         coverage_.Paint(view_.Canvas, wire.R, wire.G, wire.B);
     }
+    for (const TObjectGrid& object : objects_) DrawObjectLines(object);
     if (style_.Box) DrawBox();
     if (style_.Axes) DrawAxes();
     if (!style_.Title.empty()) DrawTitle();

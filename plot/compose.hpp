@@ -8,6 +8,7 @@
 
 #include "formula/fpenv.hpp"
 #include "plot/decor.hpp"
+#include "plot/scene.hpp"
 #include "plot/style.hpp"
 #include "plot/vector.hpp"
 #include "view/render.hpp"
@@ -33,6 +34,9 @@ public:
     // drawn or kept for the faces' lines.
     std::size_t CurveWithGaps(const TPoint3D* points, int count);
     void EndFirstFamily();
+    // A further object's grid, the `index`th of the style's objects, before the first curve: its
+    // faces join the depth buffer with the panel surface's, its lines are drawn after every face.
+    void Object(const TSceneObject& object, std::size_t index, const TObjectSamples& samples);
     // Completes the picture from what arrived; never throws a FloatingPointError. Its warning
     // (no font for the letters, say) is empty when all went well.
     void Finish();
@@ -43,7 +47,21 @@ private:
         std::size_t First = 0;  // into grid_ and gridPoints_
         int Count = 0;          // the points that were projected
     };
-    bool UsesDepth() const { return style_.Hidden || style_.Shade; }
+    // Whether the picture has faces in a depth buffer: hidden lines, or any object shaded.
+    bool UsesDepth() const { return style_.Hidden || style_.Shade || shadedObjects_; }
+    // A further object as the composer keeps it until its faces and lines are drawn.
+    struct TObjectGrid {
+        TPictureStyle Style;  // the picture's with the object's options
+        bool Curve = false;
+        TRgb Wire;
+        std::vector<TPoint3D> Points;
+        std::vector<TProjectedPoint> Projected;
+        std::size_t Rows = 0, Columns = 0;
+    };
+    void FillObjectFaces(const TObjectGrid& object);
+    // How far the flat faces stray from the surfaces they stand for, in the formulas' units.
+    double FacesSag() const;
+    void DrawObjectLines(const TObjectGrid& object);
     // Appends a curve of the first family to the grid; `used` of its `count` points make its quads.
     void KeepGridCurve(const TPoint3D* points, const TProjectedPoint* projected, int count, int used);
     // Draws the curve's segments where `draw`; returns how many segments it has between two kept points.
@@ -54,6 +72,8 @@ private:
     // `tested`: against the faces in the depth buffer, once they are there.
     void LineSegment(const TProjectedPoint& a, const TProjectedPoint& b, const TRgb& colour, double width,
                      TCoverage& coverage, bool tested = true);
+    void LineSegmentOf(const TProjectedPoint& a, const TProjectedPoint& b, const TRgb& colour, double width,
+                       TCoverage& coverage, bool smooth, bool tested);
     TPoint2D PixelOf(const TPoint2D& plane) const;
     // A decoration's line or text at pixels of the picture, over everything drawn before.
     void FlatLine(TPoint2D from, TPoint2D to, const TRgb& colour, double width, TCoverage& coverage, bool dashed);
@@ -83,6 +103,9 @@ private:
     double zLow_ = 0, zHigh_ = -1;  // the range of the colour map, once the faces are filled
     int topBand_ = 0;               // the pixels the title took
     std::string warning_;
+    std::vector<TObjectGrid> objects_;
+    bool shadedObjects_ = false;
+    double sag_ = 0;
 };
 
 // The tone that --back-color names by default in the menu: the back of a face under an even share of it.

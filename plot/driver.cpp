@@ -15,6 +15,7 @@
 #include "formula/fpenv.hpp"
 #include "formula/number.hpp"
 #include "plot/compose.hpp"
+#include "plot/objects.hpp"
 #include "plot/sampling.hpp"
 #include "view/camera.hpp"
 #include "view/canvas.hpp"
@@ -204,6 +205,8 @@ struct TPlotCourse {
     // samples are the first family's grid read across, the same values from the same formulas.
     std::vector<double> GridR;
     TCurveSweep GridS;
+    // The further object whose message or fault ends the plot once the panel's surface is drawn.
+    std::optional<TObjectSampling> ObjectEnd;
 };
 
 // The record starts empty for this plot's fields and style.
@@ -259,6 +262,32 @@ void PrepareSampling(TPlotCourse& course) {
     course.Helpers = PlotHelpers((static_cast<std::size_t>(style.RSteps) + 1) * (static_cast<std::size_t>(style.SSteps) + 1));
     // Both families sample the grid once each; growing the record piecemeal costs page faults.
     record.Points.reserve(2 * (static_cast<std::size_t>(style.RSteps) + 1) * (static_cast<std::size_t>(style.SSteps) + 1));
+}
+
+// The further objects, in order, each one's grid kept in the record and handed to the composer
+// before the panel's surface is swept, so that the depth buffer holds every object's faces
+// before a line is tested. A message or fault ends the sampling at its object; it is shown once
+// the panel's surface is drawn, unless that surface ends the plot first.
+void SampleFurtherObjects(TPlotCourse& course) {
+    const std::vector<TSceneObject>& objects = course.Style.Objects;
+    TPlotRecord& record = course.Record;
+    record.Objects.assign(objects.size(), {});
+    record.ObjectFault = {};
+    TFormulaVariables vars;
+    SetParameterVariables(course.Style.Parameters, vars);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (!objects[i].Visible) continue;
+        TObjectSampling sampling;
+        SampleObject(objects[i], vars, course.Rule.Skip, sampling);
+        record.Objects[i] = sampling.Samples;
+        if (course.Composer) course.Composer->Object(objects[i], i, record.Objects[i]);
+        if (sampling.Ended()) {
+            sampling.Where.Object = static_cast<int>(i);
+            course.ObjectEnd = std::move(sampling);
+            break;
+        }
+    }
+    FpClear();
 }
 
 // The main thread's side of a sampled curve: the points left out, and how it ended. Both
@@ -491,9 +520,16 @@ TPlotEnd RunPlot(TPlotState& plot, const TPanelTexts& texts, const TPlotHooks& h
     SetView(course);
     const TCompileStatus compiled = CompileFormulas(course);
     PrepareSampling(course);
+    SampleFurtherObjects(course);
     if (compiled != TCompileStatus::Compiled) return ReportCompileMessage(course, compiled);
     if (!SweepBothFamilies(course)) {
         hooks.ShowError(course.Message);
+        return TPlotEnd::ErrorShown;
+    }
+    if (course.ObjectEnd) {
+        course.Record.ObjectFault = course.ObjectEnd->Where;
+        if (course.ObjectEnd->Fault) throw *course.ObjectEnd->Fault;
+        hooks.ShowError(course.ObjectEnd->Message);
         return TPlotEnd::ErrorShown;
     }
     course.Record.Complete = plot.Generation == course.Generation;
@@ -540,6 +576,9 @@ bool Redraw(TPlotState& plot, const TPanelTexts& texts) {
     record.Style = style;
     std::optional<TPictureComposer> composer;
     if (style.Composed()) composer.emplace(plot.View, style, plot.Vector);
+    if (composer)
+        for (std::size_t i = 0; i < std::min(style.Objects.size(), record.Objects.size()); ++i)
+            composer->Object(style.Objects[i], i, record.Objects[i]);
     record.Skipped.Segments = 0;
     // Helpers project the recorded curves ahead; the curves are drawn in their order here.
     std::vector<std::size_t> starts;

@@ -38,13 +38,6 @@ struct TSkippedPoints {
     TMessage Message = TMessage::None;  // its message, or the fault's
 };
 
-// A further object's samples: its grid, a row for each value of r (Columns values of s each; a
-// curve has one column), NaN where a point was left out; only the rows sampled before a message.
-struct TObjectSamples {
-    std::vector<TPoint3D> Points;
-    std::size_t Rows = 0, Columns = 0;
-};
-
 // The samples of the last plot, curve by curve, to draw it again for another camera or window.
 struct TPlotRecord {
     std::vector<TPoint3D> Points;

@@ -6,6 +6,8 @@
 #include "formula/fpenv.hpp"
 #include "plot/driver.hpp"
 #include "plot/field_text.hpp"
+#include "plot/objects.hpp"
+#include "view/camera.hpp"
 #include "plot/window_texts.hpp"
 
 void TPlaneBounds::Add(const TPoint2D& p) {
@@ -96,11 +98,53 @@ bool FitDecorated(const TPlaneBounds& bounds, int width, int height, const TFitt
 
 }  // namespace
 
-void AddRecordDecorations(TPlaneBounds& bounds, const TPlotState& plot, const TPictureStyle& style) {
-    if (!style.Decorated()) return;
+// The further objects' points as the pass's camera sees them, and their extent for the decorations.
+void AddObjectPoints(TPlaneBounds& bounds, const TCamera& camera, const std::vector<TObjectSamples>& objects,
+                     TSurfaceExtent* extent) {
+    for (const TObjectSamples& object : objects)
+        for (const TPoint3D& p : object.Points) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
+            if (extent) extent->Add(p);
+            try {
+                TPoint3D q;
+                TPoint2D f;
+                CentralProjection(camera, p, q);
+                PlaneCoords(camera, q, f);
+                bounds.Add(f);
+            } catch (const FloatingPointError&) {
+                FpClear();
+            }
+        }
+}
+
+// The further objects of a style sampled for a fit, hidden ones left out; sampling ends at an
+// object's message, which the plot itself shows.
+std::vector<TObjectSamples> SampleObjectsForFit(const TPictureStyle& style, bool skipUndefined) {
+    std::vector<TObjectSamples> samples;
+    TFormulaVariables vars;
+    SetParameterVariables(style.Parameters, vars);
+    for (const TSceneObject& object : style.Objects) {
+        if (!object.Visible) continue;
+        TObjectSampling sampling;
+        try {
+            SampleObject(object, vars, skipUndefined, sampling);
+        } catch (const FloatingPointError&) {
+            FpClear();
+            break;
+        }
+        samples.push_back(std::move(sampling.Samples));
+        if (sampling.Ended()) break;
+    }
+    FpClear();
+    return samples;
+}
+
+void AddRecordDecorations(TPlaneBounds& bounds, const TPlotState& plot, const TPictureStyle& style,
+                          const std::vector<TObjectSamples>& objects) {
     TPlaneBounds::TDecorations decorations{plot.View.Camera, style, {}};
     for (const TPoint3D& p : plot.Record.Points) decorations.Extent.Add(p);
-    if (decorations.Extent.Any) bounds.AddDecorations(decorations);
+    AddObjectPoints(bounds, plot.View.Camera, objects, &decorations.Extent);
+    if (style.Decorated() && decorations.Extent.Any) bounds.AddDecorations(decorations);
 }
 
 bool FitWindow(const TPlaneBounds& bounds, int width, int height, TFittedWindow& window) {
@@ -160,7 +204,7 @@ TMessage AddPlaneBounds(TPlaneBounds& bounds, const TPanelTexts& texts, const TP
         FpClear();
         ending = fault.Message();
     }
-    AddRecordDecorations(bounds, plot, style);
+    AddRecordDecorations(bounds, plot, style, SampleObjectsForFit(style, skipUndefined));
     plot.View.Sink = nullptr;
     return ending;
 }
@@ -181,7 +225,7 @@ bool AddRecordBounds(TPlaneBounds& bounds, const TPlotState& plot, const TPanelT
     scratch.View.Raster = false;
     if (!SameSamples(pass, plot.Record.Texts) || !Redraw(scratch, pass)) return false;
     bounds.Add(found);
-    AddRecordDecorations(bounds, scratch, decorations ? *decorations : plot.Style);
+    AddRecordDecorations(bounds, scratch, decorations ? *decorations : plot.Style, plot.Record.Objects);
     return true;
 }
 

@@ -42,9 +42,10 @@ private:
     std::vector<TDecorations> decorations_;
 };
 
-// Tells the bounds of the decorations of `style` around the surface that the plot's record holds,
-// seen by the plot's camera.
-void AddRecordDecorations(TPlaneBounds& bounds, const TPlotState& plot, const TPictureStyle& style);
+// Tells the bounds of the further objects' points and of the decorations of `style` around the
+// surface that the plot's record holds and those objects, seen by the plot's camera.
+void AddRecordDecorations(TPlaneBounds& bounds, const TPlotState& plot, const TPictureStyle& style,
+                          const std::vector<TObjectSamples>& objects);
 
 struct TFittedWindow {
     double X1 = 0, X2 = 0, Y1 = 0, Y2 = 0;

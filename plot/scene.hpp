@@ -13,6 +13,7 @@
 #include "formula/letter_case.hpp"
 #include "plot/density.hpp"
 #include "view/colormap.hpp"
+#include "view/geometry.hpp"
 
 enum class TObjectKind : unsigned char { Surface, Curve, Graph };
 
@@ -68,14 +69,15 @@ struct TSceneObject {
     std::string Name;
     bool Visible = true;
     // The formulas and limits as typed; a graph's X and Y are its r and s (x = r, y = s), its
-    // R1..R2 the x range and S1..S2 the y range; a curve reads S1 as its s.
+    // R1..R2 the x range and S1..S2 the y range; a curve's s reads 0.
     std::string X, Y, Z, R1, R2, S1, S2;
     TObjectStyle Style;
     bool operator==(const TSceneObject&) const = default;
 
-    // Whether the two objects sample the same points: the same kind, formulas, limits and density.
+    // Whether the two objects sample the same points: the same kind, formulas, limits and density,
+    // and both drawn or both hidden (a hidden object is not sampled).
     bool SameSamples(const TSceneObject& other) const {
-        return Kind == other.Kind && X == other.X && Y == other.Y && Z == other.Z && R1 == other.R1 &&
+        return Kind == other.Kind && Visible == other.Visible && X == other.X && Y == other.Y && Z == other.Z && R1 == other.R1 &&
                R2 == other.R2 && S1 == other.S1 && S2 == other.S2 && Style.RSteps == other.Style.RSteps &&
                (Kind == TObjectKind::Curve || Style.SSteps == other.Style.SSteps);
     }
@@ -102,6 +104,13 @@ inline TSceneObject NewObject(TObjectKind kind, std::string name) {
 // object's red, then these.
 inline constexpr std::array<TRgb, 6> ObjectLineColours = {
     {{0, 90, 200}, {0, 140, 60}, {200, 110, 0}, {130, 40, 170}, {0, 150, 160}, {120, 120, 120}}};
+
+// A further object's samples: its grid, a row for each value of r (Columns values of s each; a
+// curve has one column), NaN where a point was left out; only the rows sampled before a message.
+struct TObjectSamples {
+    std::vector<TPoint3D> Points;
+    std::size_t Rows = 0, Columns = 0;
+};
 
 // Where a further object's message or fault arose: which object (0 for the first further
 // object), which of its formulas (0, 1, 2 for x, y, z) and at which values of its parameters.

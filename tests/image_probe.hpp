@@ -29,6 +29,17 @@ inline PixelSet PaintedPixels(const TBitmap& bitmap, unsigned char red, unsigned
     return painted;
 }
 
+// The pixels that are no longer white, whatever their colour.
+inline PixelSet NonWhitePixelSet(const TBitmap& bitmap) {
+    PixelSet painted;
+    for (int y = 0; y < bitmap.Height; ++y) {
+        const unsigned char* row = bitmap.Row(y);
+        for (int x = 0; x < bitmap.Width; ++x)
+            if (row[3 * x] != 255 || row[3 * x + 1] != 255 || row[3 * x + 2] != 255) painted.insert({x, y});
+    }
+    return painted;
+}
+
 inline int NonWhitePixels(const TBitmap& bitmap) {
     int count = 0;
     for (int y = 0; y < bitmap.Height; ++y) {

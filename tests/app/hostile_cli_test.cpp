@@ -414,7 +414,7 @@ TEST_F(Hostile, SceneNumbersAreStoredAsReadAndReadStrictly) {
     lenient.Texts.EditX2 = "8 ";
     lenient.Texts.EditBeta = "abc";
     const std::string text = SceneText(lenient);
-    EXPECT_NE(text.find("\nveskorad-scene = " + std::to_string(SceneVersion) + "\n"), std::string::npos);
+    EXPECT_NE(text.find("\nveskorad-scene = " + std::to_string(FirstSceneVersion(lenient)) + "\n"), std::string::npos);
     EXPECT_NE(text.find("\nalpha = 40\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nr2 = 6.29\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nd = 20\n"), std::string::npos) << text;
@@ -448,7 +448,7 @@ TEST_F(Hostile, SceneNumbersAreStoredAsReadAndReadStrictly) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(ReadSceneText(Replaced(text, "\nd = 20\n", std::string("\nd = ") + bad + "\n"), read, error));
     }
-    const std::string first = Replaced(strict, "veskorad-scene = " + std::to_string(SceneVersion), "veskorad-scene = 1");
+    const std::string first = Replaced(strict, "veskorad-scene = " + std::to_string(FirstSceneVersion(lenient)), "veskorad-scene = 1");
     ASSERT_TRUE(ReadSceneText(first, read, error)) << error;
     EXPECT_EQ(read.Texts.EditAlfa, "30 s");
     const std::string firstQuoted = Replaced(first, "\nd = 20\n", "\nd = \" 15\"\n");

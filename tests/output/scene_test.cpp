@@ -45,7 +45,7 @@ std::string LineOf(const std::string& text, const std::string& needle) { return 
 
 TEST(SceneText, BadScenesSayWhatAndWhereAndChangeNothing) {
     const std::string good = SceneText(TScene{});
-    const std::string version = "veskorad-scene = " + std::to_string(SceneVersion);
+    const std::string version = "veskorad-scene = " + std::to_string(FirstSceneVersion(TScene{}));
     const std::string newer = std::to_string(SceneVersion + 1);
     struct Case {
         const char* name;
@@ -103,7 +103,7 @@ TEST(SceneText, CommentsBlankLinesSpacesAndLineEndsAreAllowed) {
 // A scene of the first format lacks the keys added since; they take their defaults.
 TEST(SceneText, AFirstVersionSceneOpensWithTheLaterKeysAtTheirDefaults) {
     std::string text = SceneText(TScene{});
-    text = Replace(text, "veskorad-scene = " + std::to_string(SceneVersion), "veskorad-scene = 1");
+    text = Replace(text, "veskorad-scene = " + std::to_string(FirstSceneVersion(TScene{})), "veskorad-scene = 1");
     for (const char* later : {"back-color = none\n", "r-mesh = auto\n", "s-mesh = auto\n", "size = 600x400\n",
                               "skip-undefined = off\n", "box = off\n", "colorbar = off\n", "k = 0\n", "t = 0\n",
                               "n = 0\n", "k-range = -5:5:0.1\n", "t-range = -5:5:0.1\n", "n-range = -5:5:0.1\n"})
@@ -121,7 +121,7 @@ TEST(SceneText, ASecondVersionSceneOpensWithoutTheBoxAndTheColourBar) {
     const std::string third = SceneText(boxed);
     ASSERT_NE(third.find("\nbox = on\n"), std::string::npos);
     ASSERT_NE(third.find("\ncolorbar = on\n"), std::string::npos);
-    std::string second = Replace(third, "veskorad-scene = " + std::to_string(SceneVersion), "veskorad-scene = 2");
+    std::string second = Replace(third, "veskorad-scene = " + std::to_string(FirstSceneVersion(boxed)), "veskorad-scene = 2");
     second = Replace(Replace(second, "box = on\n", ""), "colorbar = on\n", "");
     TScene scene = Marked();
     std::string error;
@@ -143,7 +143,7 @@ TEST(SceneText, AThirdVersionSceneOpensWithTheParametersAtTheirDefaults) {
     const std::string fourth = SceneText(set);
     ASSERT_NE(fourth.find("\nk = 2\n"), std::string::npos);
     ASSERT_NE(fourth.find("\nt-range = -5:9:0.1\n"), std::string::npos);
-    std::string third = Replace(fourth, "veskorad-scene = " + std::to_string(SceneVersion), "veskorad-scene = 3");
+    std::string third = Replace(fourth, "veskorad-scene = " + std::to_string(FirstSceneVersion(set)), "veskorad-scene = 3");
     for (const char* row : {"k = 2\n", "t = 0\n", "n = 0\n", "k-range = -5:5:0.1\n", "t-range = -5:9:0.1\n",
                             "n-range = -5:5:0.1\n"})
         third = Replace(third, row, "");
@@ -185,7 +185,7 @@ TEST(SceneText, ANumberWrittenAsAFormulaOfNoVariableReadsAsItsValue) {
     }
     TScene first;
     std::string error;
-    std::string text = Replace(good, "veskorad-scene = " + std::to_string(SceneVersion), "veskorad-scene = 1");
+    std::string text = Replace(good, "veskorad-scene = " + std::to_string(FirstSceneVersion(TScene{})), "veskorad-scene = 1");
     text = Replace(Replace(text, "back-color = none\n", ""), "r2 = 6.29\n", "r2 = 2*pi\n");
     ASSERT_TRUE(ReadSceneText(text, first, error)) << error;
     EXPECT_EQ(first.Texts.EditR2, "2*pi") << "the first format reads as the panel does";
@@ -374,6 +374,78 @@ TEST(SceneText, EveryOptionTheSizeAndTheSkippingRoundTrip) {
         EXPECT_FALSE(ReadSceneText(Replace(good, from, to), bad, error));
         EXPECT_NE(error.find(message), std::string::npos) << error;
         EXPECT_EQ(bad, Marked());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Two objects whose lines are each unlike any other line of the scene.
+TScene SceneWithObjects() {
+    TScene scene;
+    TSceneObject ring = NewObject(TObjectKind::Surface, "ring");
+    ring.X = "r*cos(s)";
+    ring.Style.LineWidth = 3;
+    TSceneObject helix = NewObject(TObjectKind::Curve, "helix");
+    helix.R2 = "9";
+    helix.Style.LineColour = TRgb{0, 0, 128};
+    helix.Visible = false;
+    scene.Style.Objects = {ring, helix};
+    return scene;
+}
+
+TEST(SceneText, ObjectsComeBackAndOnlyASceneWithThemNeedsTheirVersion) {
+    const TScene scene = SceneWithObjects();
+    const std::string text = SceneText(scene);
+    EXPECT_NE(text.find("\nveskorad-scene = 5\n"), std::string::npos);
+    EXPECT_NE(SceneText(TScene{}).find("\nveskorad-scene = 4\n"), std::string::npos) << "older programs read it";
+    TScene read = Marked();
+    std::string error;
+    ASSERT_TRUE(ReadSceneText(text, read, error)) << error;
+    EXPECT_EQ(read, scene);
+}
+
+TEST(SceneText, ABadObjectIsRefusedWithItsLine) {
+    const std::string good = SceneText(SceneWithObjects());
+    const std::string curve = LineNumber(good, "object = curve"), surface = LineNumber(good, "object = surface");
+    const std::string after = std::to_string(std::count(good.begin(), good.end(), '\n') + 1);
+    TScene full;
+    for (int k = 0; k < MaxObjects; ++k) full.Style.Objects.push_back(NewObject(TObjectKind::Curve, "c" + std::to_string(k)));
+    const std::string tooMany = SceneText(full) + "object = graph\n";
+    const struct Case {
+        const char* name;
+        std::string text;
+        std::string message;  // a part of the message
+    } cases[] = {
+        {"an unknown kind", Replace(good, "object = curve", "object = cone"),
+         LineOf(good, "object = curve") + " 'object' needs surface, curve or graph, not 'cone'"},
+        {"an empty name", Replace(good, "name = helix", "name ="), LineOf(good, "name = helix") + " 'name' needs a name of 1 to 60"},
+        {"a name taken, case aside", Replace(good, "name = helix", "name = RING"),
+         LineOf(good, "name = helix") + " 'name' needs a name that no other object has (case aside), not 'RING' of the surface 'ring'"},
+        {"a bad option value", Replace(good, "line-width = 3", "line-width = 30"), LineOf(good, "line-width = 3") + " 'line-width' needs a width"},
+        {"a limit that is no number", Replace(good, "r2 = 9", "r2 = 9 m"), LineOf(good, "r2 = 9") + " 'r2' needs a number as a whole"},
+        {"a control character through an escape", Replace(good, "x = r*cos(s)", "x = \"r\\x07\""),
+         LineOf(good, "x = r*cos(s)") + " 'x' holds a control character"},
+        {"a bad visibility", Replace(good, "visible = off", "visible = no"), LineOf(good, "visible = off") + " 'visible' needs on or off"},
+        {"a picture's key inside an object", good + "axes = on\n",
+         "line " + after + ": unknown key 'axes' in the object of line " + curve + "; the picture's keys come before the first 'object'"},
+        {"a key twice in one object", good + "r2 = 9\n",
+         "line " + after + ": 'r2' is given twice in the object of line " + curve + " (first on line " + LineNumber(good, "r2 = 9") + ")"},
+        {"a key missing in the last object", Replace(good, "visible = off\n", ""), "the object on line " + curve + " has no line for 'visible'"},
+        {"a key missing in an earlier object", Replace(good, "x = r*cos(s)\n", ""), "the object on line " + surface + " has no line for 'x'"},
+        {"one object too many", tooMany, LineOf(tooMany, "object = graph") + " more than 16 further objects"},
+        {"objects in an older version", Replace(good, "veskorad-scene = 5", "veskorad-scene = 4"),
+         LineOf(good, "object = surface") + " further objects need format 5, not 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScene scene = Marked();
+        std::string error;
+        EXPECT_FALSE(ReadSceneText(c.text, scene, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+        EXPECT_EQ(scene, Marked()) << "nothing changed";
     }
 }
 

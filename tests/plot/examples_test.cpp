@@ -38,6 +38,7 @@ TEST(Examples, EachPlotsWithoutAMessageAndFillsItsWindow) {
 
         TPlotState plot;
         SetImageSize(plot.View.Canvas, 600, 400);
+        plot.Style = ExampleStyle(example, {});
         std::vector<std::string> messages;
         TPlotHooks hooks;
         hooks.ShowError = [&](TMessage shown) { messages.push_back(MessageText(shown)); };
@@ -51,7 +52,10 @@ TEST(Examples, EachPlotsWithoutAMessageAndFillsItsWindow) {
         EXPECT_EQ(end, TPlotEnd::Finished);
         EXPECT_TRUE(messages.empty());
 
-        const PixelSet painted = PaintedPixels(plot.View.Canvas.Bitmap, 255, 0, 0);
+        // A scene of objects is shaded or drawn in their colours: every pixel off the background counts.
+        const bool scene = !example.Objects.empty() || plot.Style.Composed();
+        const PixelSet painted = scene ? NonWhitePixelSet(plot.View.Canvas.Bitmap)
+                                       : PaintedPixels(plot.View.Canvas.Bitmap, 255, 0, 0);
         ASSERT_GT(painted.size(), 3000u) << "a surface, not a few strokes";
         int left = 600, right = -1, top = 400, bottom = -1;
         for (auto [x, y] : painted) {
