@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <memory>
 
 static_assert(std::endian::native == std::endian::little, "the binary formats are written as the memory holds them");
 
@@ -16,44 +18,49 @@ namespace {
 // Bytes gathered in a block before they go to the sink, so that a triangle is not a call.
 class TBlock {
 public:
-    explicit TBlock(TByteSink& out) : out_(out) { bytes_.reserve(Size); }
+    explicit TBlock(TByteSink& out) : out_(out), bytes_(std::make_unique_for_overwrite<char[]>(Size)) {}
     template <class T>
     void Put(const T& value) {
-        const char* from = reinterpret_cast<const char*>(&value);
-        bytes_.append(from, sizeof value);
-        Spill();
+        Room(sizeof value);
+        std::memcpy(bytes_.get() + used_, &value, sizeof value);
+        used_ += sizeof value;
     }
     void Text(std::string_view text) {
-        bytes_.append(text);
-        Spill();
+        for (std::size_t at = 0; at < text.size();) {
+            Room(1);
+            const std::size_t part = std::min(text.size() - at, Size - used_);
+            std::memcpy(bytes_.get() + used_, text.data() + at, part);
+            used_ += part;
+            at += part;
+        }
     }
     void Number(double value) {
         char text[32];
-        const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-        bytes_.append(text, end);
+        Text({text, static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text)});
     }
     bool Finish() {
-        const bool ok = ok_ && out_.Write(bytes_);
-        bytes_.clear();
-        return ok;
+        Spill();
+        return ok_;
     }
 
 private:
     static constexpr std::size_t Size = 64 << 10;
+    void Room(std::size_t bytes) {
+        if (used_ + bytes > Size) Spill();
+    }
     void Spill() {
-        if (bytes_.size() < Size) return;
-        ok_ = ok_ && out_.Write(bytes_);
-        bytes_.clear();
+        ok_ = ok_ && out_.Write(bytes_.get(), used_);
+        used_ = 0;
     }
     TByteSink& out_;
-    std::string bytes_;
+    std::unique_ptr<char[]> bytes_;
+    std::size_t used_ = 0;
     bool ok_ = true;
 };
 
 void PutPoint(TBlock& block, const TPoint3D& p, double scale = 1) {
-    block.Put(static_cast<float>(p.x * scale));
-    block.Put(static_cast<float>(p.y * scale));
-    block.Put(static_cast<float>(p.z * scale));
+    block.Put(std::array<float, 3>{static_cast<float>(p.x * scale), static_cast<float>(p.y * scale),
+                                   static_cast<float>(p.z * scale)});
 }
 
 TPoint3D FacetNormal(const TMesh& mesh, const std::array<std::uint32_t, 3>& t) {
@@ -151,8 +158,19 @@ bool EncodeStl(const TMesh& mesh, TByteSink& out, std::string& reason) {
     block.Put(header);
     block.Put(static_cast<std::uint32_t>(mesh.Triangles.size()));
     for (const auto& t : mesh.Triangles) {
-        PutPoint(block, FacetNormal(mesh, t));
-        for (const std::uint32_t corner : t) PutPoint(block, mesh.Positions[corner]);
+        // One facet: its normal, its three corners, and no attributes.
+        std::array<float, 12> facet;
+        const TPoint3D n = FacetNormal(mesh, t);
+        facet[0] = static_cast<float>(n.x);
+        facet[1] = static_cast<float>(n.y);
+        facet[2] = static_cast<float>(n.z);
+        for (int k = 0; k < 3; ++k) {
+            const TPoint3D& p = mesh.Positions[t[k]];
+            facet[3 + 3 * k] = static_cast<float>(p.x);
+            facet[4 + 3 * k] = static_cast<float>(p.y);
+            facet[5 + 3 * k] = static_cast<float>(p.z);
+        }
+        block.Put(facet);
         block.Put(std::uint16_t{0});
     }
     return block.Finish();

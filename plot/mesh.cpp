@@ -180,6 +180,8 @@ TWelded WeldGrid(const TMeshGrid& grid, double tolerance) {
     const std::size_t points = rows * columns;
     std::vector<std::uint32_t> vertexOfRoot(points, NoVertex), vertex(points, NoVertex);
     std::vector<unsigned char> flipped(points, 0);
+    welded.Positions.reserve(points);
+    welded.Triangles.reserve(2 * (rows - 1) * (columns - 1));
     bool holes = false;
     for (std::size_t g = 0; g < points; ++g) {
         if (!Finite(grid.Points[g])) {
@@ -283,8 +285,8 @@ std::vector<TRimEdge> RimOf(const TWelded& welded, std::size_t rows, std::size_t
 }
 
 // The surface itself: its triangles as the grid turns them.
-void SurfaceOf(TWelded& welded, std::vector<std::array<std::uint32_t, 3>>& triangles) {
-    triangles.reserve(welded.Triangles.size());
+void SurfaceOf(const TWelded& welded, std::vector<std::array<std::uint32_t, 3>>& triangles) {
+    triangles.reserve(triangles.size() + welded.Triangles.size());
     for (const TGridTriangle& t : welded.Triangles) triangles.push_back(t.Vertex);
 }
 
@@ -307,7 +309,7 @@ void ShellOf(TWelded& welded, double thickness, std::size_t rows, std::size_t co
     }
     const auto upper = [n](std::uint32_t v, bool flip) { return flip ? n + v : v; };
     const auto lower = [n](std::uint32_t v, bool flip) { return flip ? v : n + v; };
-    triangles.reserve(2 * welded.Triangles.size() + 2 * rim.size());
+    triangles.reserve(triangles.size() + 2 * welded.Triangles.size() + 2 * rim.size());
     for (const TGridTriangle& t : welded.Triangles) {
         triangles.push_back({upper(t.Vertex[0], t.Flip[0]), upper(t.Vertex[1], t.Flip[1]), upper(t.Vertex[2], t.Flip[2])});
         triangles.push_back({lower(t.Vertex[0], t.Flip[0]), lower(t.Vertex[2], t.Flip[2]), lower(t.Vertex[1], t.Flip[1])});
@@ -328,7 +330,7 @@ void ShellOf(TWelded& welded, double thickness, std::size_t rows, std::size_t co
 }
 
 // Six times the volume that the triangles enclose: negative when they face inwards.
-double EnclosedVolume(const std::vector<TPoint3D>& positions, const std::vector<std::array<std::uint32_t, 3>>& triangles) {
+double EnclosedVolume(const std::vector<TPoint3D>& positions, std::span<const std::array<std::uint32_t, 3>> triangles) {
     long double volume = 0;
     for (const auto& t : triangles) volume += Dot(positions[t[0]], Cross(positions[t[1]], positions[t[2]]));
     return static_cast<double>(volume);
@@ -336,20 +338,24 @@ double EnclosedVolume(const std::vector<TPoint3D>& positions, const std::vector<
 
 void AddObject(const TMeshGrid& grid, double tolerance, double thickness, TMesh& mesh) {
     TWelded welded = WeldGrid(grid, tolerance);
-    std::vector<std::array<std::uint32_t, 3>> triangles;
+    // The object's triangles go straight after the mesh's, numbered from the object's first vertex.
+    std::vector<std::array<std::uint32_t, 3>>& triangles = mesh.Triangles;
+    const std::size_t firstTriangle = triangles.size();
     const std::size_t surfacePoints = welded.Positions.size();
     if (thickness > 0 && !welded.Closed)
         ShellOf(welded, thickness, grid.Rows, grid.Columns, triangles);
     else
         SurfaceOf(welded, triangles);
-    if (triangles.empty()) return;
+    const std::span<std::array<std::uint32_t, 3>> own(triangles.begin() + static_cast<std::ptrdiff_t>(firstTriangle),
+                                                      triangles.end());
+    if (own.empty()) return;
     const std::size_t vertices = welded.Normals.size();
     // A shell keeps each vertex's point on the surface after its own, for the colour.
     const auto surfacePoint = [&](std::size_t v) -> const TPoint3D& {
         return vertices == surfacePoints ? welded.Positions[v] : welded.Positions[vertices + v % surfacePoints];
     };
-    if (welded.Closed && welded.Orientable && EnclosedVolume(welded.Positions, triangles) < 0) {
-        for (auto& t : triangles) std::swap(t[1], t[2]);
+    if (welded.Closed && welded.Orientable && EnclosedVolume(welded.Positions, own) < 0) {
+        for (auto& t : own) std::swap(t[1], t[2]);
         for (TPoint3D& n : welded.Normals) n = {-n.x, -n.y, -n.z};
     }
     double zLow = std::numeric_limits<double>::infinity(), zHigh = -zLow;
@@ -362,19 +368,22 @@ void AddObject(const TMeshGrid& grid, double tolerance, double thickness, TMesh&
     object.Name = grid.Name;
     object.FirstVertex = mesh.Positions.size();
     object.Vertices = vertices;
-    object.FirstTriangle = mesh.Triangles.size();
-    object.Triangles = triangles.size();
+    object.FirstTriangle = firstTriangle;
+    object.Triangles = own.size();
     object.Closed = welded.Closed;
     object.Orientable = welded.Orientable;
-    const auto offset = static_cast<std::uint32_t>(object.FirstVertex);
+    mesh.Colours.reserve(mesh.Colours.size() + vertices);
     for (std::size_t v = 0; v < vertices; ++v) {
-        mesh.Positions.push_back(welded.Positions[v]);
-        mesh.Normals.push_back(welded.Normals[v]);
         // As the shaded faces take it: the height's share of the object's z range.
         const double t = zHigh > zLow ? (surfacePoint(v).z - zLow) / (zHigh - zLow) : 0.5;
         mesh.Colours.push_back(MapColour(grid.Colormap, t));
     }
-    for (const auto& t : triangles) mesh.Triangles.push_back({t[0] + offset, t[1] + offset, t[2] + offset});
+    mesh.Positions.insert(mesh.Positions.end(), welded.Positions.begin(),
+                          welded.Positions.begin() + static_cast<std::ptrdiff_t>(vertices));
+    mesh.Normals.insert(mesh.Normals.end(), welded.Normals.begin(), welded.Normals.end());
+    const auto offset = static_cast<std::uint32_t>(object.FirstVertex);
+    if (offset > 0)
+        for (auto& t : own) t = {t[0] + offset, t[1] + offset, t[2] + offset};
     mesh.Objects.push_back(std::move(object));
 }
 
@@ -390,8 +399,13 @@ TMesh MeshFromGrids(std::span<const TMeshGrid> grids, const TMeshOptions& option
     mesh.Millimetres = options.Size > 0;
     for (const TMeshGrid& grid : grids) {
         if (grid.Rows < 2 || grid.Columns < 2 || grid.Points.size() < grid.Rows * grid.Columns) continue;
-        TMeshGrid scaled = grid;
         TBox box;
+        if (scale == 1) {
+            for (const TPoint3D& p : grid.Points) box.Add(p);
+            AddObject(grid, WeldTolerance * box.LargestSide(), options.Thickness, mesh);
+            continue;
+        }
+        TMeshGrid scaled = grid;
         for (TPoint3D& p : scaled.Points) {
             p = {p.x * scale, p.y * scale, p.z * scale};
             box.Add(p);
