@@ -238,7 +238,7 @@ constexpr TOption Options[] = {
      SetInRange<&TCommandLine::Fps, MinFps, MaxFps, "option '--fps' needs a number of frames a second from ">},
     {"dpi", "D", "72", "resolution of a .pdf or .eps page: a pixel is 72/D points",
      SetInRange<&TCommandLine::Dpi, MinDpi, MaxDpi, "option '--dpi' needs a resolution from ", " pixels an inch">},
-    {"thickness", "T", "0", "a mesh's open surface made a solid T thick (in millimetres with --scale)",
+    {"thickness", "T", "0", "a mesh's open surfaces made solid, T thick (mm with --scale)",
      SetInRange<&TCommandLine::Thickness, MinThickness, MaxThickness, "option '--thickness' needs a thickness from ">},
     {"scale", "MM", "none", "a mesh scaled so that its largest side is MM millimetres",
      SetInRange<&TCommandLine::MeshSize, MinMeshSize, MaxMeshSize, "option '--scale' needs a size from ", " millimetres">},

@@ -108,26 +108,19 @@ bool EncodeObj(const TMesh& mesh, TByteSink& out, std::string&) {
         block.Text("o ");
         block.Text(object.Name);
         block.Text("\n");
-        for (std::size_t v = object.FirstVertex; v < object.FirstVertex + object.Vertices; ++v) {
-            const TPoint3D& p = mesh.Positions[v];
-            block.Text("v ");
-            block.Number(p.x);
-            block.Text(" ");
-            block.Number(p.y);
-            block.Text(" ");
-            block.Number(p.z);
-            block.Text("\n");
-        }
-        for (std::size_t v = object.FirstVertex; v < object.FirstVertex + object.Vertices; ++v) {
-            const TPoint3D& n = mesh.Normals[v];
-            block.Text("vn ");
-            block.Number(n.x);
-            block.Text(" ");
-            block.Number(n.y);
-            block.Text(" ");
-            block.Number(n.z);
-            block.Text("\n");
-        }
+        const auto vectors = [&](std::string_view tag, const std::vector<TPoint3D>& of) {
+            for (std::size_t v = object.FirstVertex; v < object.FirstVertex + object.Vertices; ++v) {
+                block.Text(tag);
+                block.Number(of[v].x);
+                block.Text(" ");
+                block.Number(of[v].y);
+                block.Text(" ");
+                block.Number(of[v].z);
+                block.Text("\n");
+            }
+        };
+        vectors("v ", mesh.Positions);
+        vectors("vn ", mesh.Normals);
         for (std::size_t t = object.FirstTriangle; t < object.FirstTriangle + object.Triangles; ++t) {
             block.Text("f");
             for (const std::uint32_t corner : mesh.Triangles[t]) {
@@ -246,8 +239,9 @@ bool EncodeGlb(const TMesh& mesh, TByteSink& out, std::string& reason) {
     }
     std::string scene;
     for (std::size_t k = 0; k < mesh.Objects.size(); ++k) scene += (k ? "," : "") + std::to_string(k);
-    std::string json = "{\"asset\":{\"version\":\"2.0\",\"generator\":\"Veskorad\"},\"scene\":0,\"scenes\":[{\"nodes\":[" +
-                       scene + "]}]";
+    // A scene's list of nodes, where it has one, holds at least one.
+    std::string json = "{\"asset\":{\"version\":\"2.0\",\"generator\":\"Veskorad\"},\"scene\":0,\"scenes\":[{" +
+                       (scene.empty() ? std::string() : "\"nodes\":[" + scene + "]") + "}]";
     if (!mesh.Objects.empty())
         json += ",\"nodes\":[" + nodes + "],\"meshes\":[" + meshes +
                 "],\"materials\":[{\"pbrMetallicRoughness\":{\"baseColorFactor\":[1,1,1,1],\"metallicFactor\":0,"
