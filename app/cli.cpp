@@ -90,6 +90,13 @@ bool SetExample(TCommandLine& cl, const std::string& value, std::string& error) 
     cl.Texts = example->Texts;
     cl.Given.fill(true);
     cl.AutoY2 = false;
+    // An example is a whole scene: its objects, parameters and switches come with it.
+    const TPictureStyle before = cl.Style;
+    cl.Style = ExampleStyle(*example, cl.Style);
+    cl.ObjectsGiven = true;
+    for (const TStyleOption& option : StyleOptions())
+        if (option.Remembered && (option.Get(before) != option.Get(cl.Style) || (option.Parameter && example->HasParameters)))
+            cl.StyleGiven.emplace_back(option.Name);
     return true;
 }
 
@@ -193,6 +200,7 @@ bool StartObject(TCommandLine& cl, const std::string& value, std::string& error)
         return false;
     }
     objects.push_back(NewObject(Kind, value));
+    cl.ObjectsGiven = true;
     return true;
 }
 

@@ -21,6 +21,7 @@ struct TCommandLine {
     std::array<bool, PanelFields.size()> Given{};  // by the index of PanelFields: set on the command line
     TPictureStyle Style;
     std::vector<std::string> StyleGiven;  // the names of the style options set on the command line
+    bool ObjectsGiven = false;            // the further objects are the command line's (an object or an example)
     bool SkipUndefined = false;  // samples where a formula fails are left out instead of ending the plot
     bool AutoY2 = false;      // y2 as leaving EditX1 computes it, for the picture's size
     std::string RenderPath;   // bytes as given; empty: open the windows

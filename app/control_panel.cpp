@@ -16,9 +16,11 @@
 #include <utility>
 
 #include "app/dialogs.hpp"
+#include "app/field_edit.hpp"
 #include "app/field_memory.hpp"
 #include "app/formula_fault.hpp"
 #include "app/help_window.hpp"
+#include "app/object_list.hpp"
 #include "app/view_controls.hpp"
 #include "formula/compile.hpp"
 #include "formula/eval.hpp"
@@ -86,30 +88,8 @@ std::size_t IndexOf(TTextField field) {
     return static_cast<std::size_t>(&PanelFieldOf(field) - PanelFields.data());
 }
 
-// What Start reads from a numeric field whose text is not a number as a whole; empty when it is one.
-std::string NumberHint(const std::string& text) {
-    try {
-        std::int32_t errorPos = 0;
-        ParseReal(text, errorPos);
-        const std::string value = ShortestFieldText(ReadNumber(text));
-        if (errorPos == 0) return {};
-        if (text.empty()) return "Start will use " + value + " for the empty field.";
-        std::string hint =
-            "Start will use " + value + ": the text is not a number as a whole (a decimal point, no spaces).";
-        // The command line and scene files read a formula of no variable as its value.
-        if (double constant = 0; ConstantFormulaValue(text, constant))
-            hint += "\nOn the command line and in a scene file " + text + " reads as " + ShortestFieldText(constant) +
-                    ".";
-        return hint;
-    } catch (const FloatingPointError& fault) {
-        FpClear();
-        return "Start will stop with \"" + MessageText(fault.Message()) + "\": the number is too large for a double.";
-    }
-}
-
-// The panel's client height without parameter rows, and the rows' places under the fields.
-constexpr int FormHeight = 215;
-constexpr int ParameterRowsTop = 202, ParameterRowHeight = 24;
+// Where the Objects list begins under the fields, and the height of a parameter's row under it.
+constexpr int ObjectsTop = 202, ParameterRowHeight = 24;
 
 // The parameters that the formulas read, by their letters.
 std::string ParametersRead(const TPanelTexts& texts) {
@@ -132,24 +112,6 @@ QString Sentence(std::string_view text) {
     if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
     return sentence + QStringLiteral(".");
 }
-
-// A field that draws a red frame over its own while its property "fieldProblem" is set, and a
-// yellow one while only "fieldWarning" is: a style sheet would do the same but resets the field's
-// font when it comes and goes.
-class TFieldEdit : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QLineEdit::paintEvent(event);
-        const bool problem = property("fieldProblem").toBool();
-        if (!problem && !property("fieldWarning").toBool()) return;
-        QPainter painter(this);
-        painter.setPen(QPen(problem ? QColor(0xd0, 0, 0) : QColor(0xe8, 0xb8, 0), 2));
-        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
-    }
-};
 
 }  // namespace
 
@@ -277,6 +239,13 @@ void TControl_Panel::CreateView() {
 
 // After the form's labels are fitted, which the rows' own labels should not narrow.
 void TControl_Panel::CreateParameterRows() {
+    objects_ = new TObjectList(*view_, this);
+    objects_->move(0, ObjectsTop);
+    objects_->HeightChanged = [this] { ShowParameterRows(); };
+    QObject::connect(view_.get(), &TDraw3D::ObjectMessageShown, this,
+                     [this](int object, int formula, const TSceneObject& plotted) {
+                         objects_->FocusFormula(object, formula, plotted);
+                     });
     parameterBox_ = new QWidget(this);
     for (const TParameterName& name : ParameterNames) {
         const QString letter = QString(QChar::fromLatin1(name.Letter));
@@ -337,10 +306,12 @@ void TControl_Panel::ShowParameterRows() {
         shown += wanted;
     }
     parameterBox_->setVisible(shown > 0);
-    const int height = shown > 0 ? ParameterRowsTop + shown * ParameterRowHeight + 4 : FormHeight;
+    const int height = ParameterRowsTop() + shown * ParameterRowHeight + 4;
     if (this->height() != height) resize(width(), height);
     PlaceParameterRows();
 }
+
+int TControl_Panel::ParameterRowsTop() const { return ObjectsTop + objects_->height(); }
 
 void TControl_Panel::PlaceParameterRows() {
     if (!parameterBox_) return;
@@ -354,7 +325,8 @@ void TControl_Panel::PlaceParameterRows() {
         row.Play->setGeometry(w - 30, 0, 26, ParameterRowHeight - 2);
         top += ParameterRowHeight;
     }
-    parameterBox_->setGeometry(0, ParameterRowsTop, w, std::max(top, 1));
+    objects_->setGeometry(0, ObjectsTop, w, objects_->height());
+    parameterBox_->setGeometry(0, ParameterRowsTop(), w, std::max(top, 1));
 }
 
 void TControl_Panel::ShowParameterValues() {
@@ -527,6 +499,11 @@ void TControl_Panel::WriteFields(const TPanelTexts& texts) {
 
 void TControl_Panel::ShowExample(const TExample& example) {
     SetTexts(example.Texts);
+    // An example is a whole scene: its objects replace the list's, and it brings its switches.
+    if (const TPictureStyle style = ExampleStyle(example, view_->Style()); !(style == view_->Style())) {
+        view_->SetStyle(style);
+        RememberStyle(style);
+    }
     PlotFromFields();
 }
 
@@ -574,34 +551,17 @@ void TControl_Panel::ShowFieldHint(QLineEdit* edit, const TPanelField& field) {
     bool marked = false, warned = false;
     QString tip;
     if (field.Role == TFieldRole::Formula) {
-        const TMessage problem = FormulaProblem(text);
-        marked = problem != TMessage::None;
-        tip = ToQ(text);
-        if (marked) {
-            tip += QStringLiteral("\n") + ToQ(MessageText(problem)) + QStringLiteral(": ") + ToQ(MessageMeaning(problem));
-            if (QString hint = ToQ(SpaceHint(text)); !hint.isEmpty()) {
-                hint[0] = hint[0].toUpper();
-                tip += QStringLiteral("\n") + hint;
-            }
-        } else {
-            const auto formula = std::find(FormulaFields.begin(), FormulaFields.end(), field.Field);
-            const std::string valued = view_ ? ValuedParameters(view_->Style().Parameters) : std::string();
-            for (const std::string& note : UnsetLetterNotes(text, static_cast<int>(formula - FormulaFields.begin()), valued)) {
-                tip += QStringLiteral("\n") + ToQ(note);
-                warned = true;
-            }
-        }
+        const auto formula = std::find(FormulaFields.begin(), FormulaFields.end(), field.Field);
+        const std::string valued = view_ ? ValuedParameters(view_->Style().Parameters) : std::string();
+        tip = FormulaTip(text, UnsetLetterNotes(text, static_cast<int>(formula - FormulaFields.begin()), valued), marked,
+                         warned);
     } else {
         const std::string problem = NumberHint(text);
         marked = !problem.empty();
         tip = Sentence(field.Help);
         if (marked) tip += QStringLiteral("\n") + ToQ(problem);
     }
-    edit->setToolTip(tip);
-    if (edit->property("fieldProblem").toBool() == marked && edit->property("fieldWarning").toBool() == warned) return;
-    edit->setProperty("fieldProblem", marked);
-    edit->setProperty("fieldWarning", warned);
-    edit->update();
+    MarkField(edit, tip, marked, warned);
 }
 
 void TControl_Panel::PlotFromFields() {

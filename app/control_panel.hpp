@@ -25,6 +25,7 @@
 #include "plot/parameters.hpp"
 
 class THelpWindow;
+class TObjectList;
 
 class TControl_Panel : public QWidget, public TSceneWindows {
 public:
@@ -71,6 +72,8 @@ public:
     QToolButton* PlayButton(char letter) const;
     bool Playing() const { return playing_ >= 0; }
     THelpWindow* HelpWindow() const { return help_.get(); }
+    // Under the fields: the Objects list and the selected further object's form.
+    TObjectList* Objects() const { return objects_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -91,6 +94,7 @@ private:
     void ShowParameterRows();    // the rows of the parameters the formulas read, and the panel's height
     void ShowParameterValues();  // the sliders' ranges and positions as the style reads
     void PlaceParameterRows();
+    int ParameterRowsTop() const;  // under the Objects list
     void SliderMoved(std::size_t row, int position);
     void Play(std::size_t row, bool on);
     void PlayStep();
@@ -116,7 +120,8 @@ private:
     };
     std::vector<TParameterRow> parameterRows_;  // in the order of ParameterNames
     const TParameterRow* RowOf(char letter) const;
-    QWidget* parameterBox_ = nullptr;           // holds the rows, under the fields
+    QWidget* parameterBox_ = nullptr;           // holds the rows, under the Objects list
+    TObjectList* objects_ = nullptr;
     int playing_ = -1;                          // the row that Play steps
     QTimer playTimer_;
     bool showingValues_ = false;                // the sliders follow the style, not the user

@@ -1,5 +1,6 @@
 #include "app/dialogs.hpp"
 
+#include <QColorDialog>
 #include <QMessageBox>
 
 namespace {
@@ -17,6 +18,13 @@ public:
     }
     void Warning(const std::string& title, const std::string& text) override {
         Show(QMessageBox::Warning, QString::fromStdString(title), text, {});
+    }
+    std::optional<TRgb> ChooseColour(const std::string& title, const TRgb& initial) override {
+        const QColor colour = QColorDialog::getColor(QColor(initial.R, initial.G, initial.B), nullptr,
+                                                     QString::fromStdString(title));
+        if (!colour.isValid()) return std::nullopt;
+        return TRgb{static_cast<unsigned char>(colour.red()), static_cast<unsigned char>(colour.green()),
+                    static_cast<unsigned char>(colour.blue())};
     }
 
 private:

@@ -2,7 +2,10 @@
 // The program's modal boxes go through this one interface, so that window tests can
 // record them instead of waiting for a user.
 
+#include <optional>
 #include <string>
+
+#include "view/colormap.hpp"
 
 class TDialogs {
 public:
@@ -16,6 +19,8 @@ public:
     virtual void About(const std::string& title, const std::string& text) = 0;
     // Something the user should know that ends nothing: caption `title`, warning icon, OK.
     virtual void Warning(const std::string& title, const std::string& text) = 0;
+    // A colour chosen, starting from `initial`; none where the choice is cancelled.
+    virtual std::optional<TRgb> ChooseColour(const std::string& title, const TRgb& initial) = 0;
 };
 
 // The boxes shown to the user; tests swap in a recorder with SetDialogs.

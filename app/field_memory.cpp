@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QSettings>
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/work_thread.hpp"
+#include "formula/plain_text.hpp"
 
 namespace {
 
@@ -165,6 +167,71 @@ TPanelTexts FieldsAtStart(const TCommandLine& commandLine) {
     return texts;
 }
 
+namespace {
+
+// The further objects under "objects/": their count, and for object i "objects/i/" its kind, name,
+// visibility, formulas and limits, and the object rows of the style table under "style/".
+QString ObjectKey(std::size_t object, std::string_view name) {
+    return QStringLiteral("objects/%1/").arg(object) + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+using TObjectText = std::string TSceneObject::*;
+constexpr std::pair<std::string_view, TObjectText> ObjectTexts[] = {
+    {"x", &TSceneObject::X},   {"y", &TSceneObject::Y},   {"z", &TSceneObject::Z},   {"r1", &TSceneObject::R1},
+    {"r2", &TSceneObject::R2}, {"s1", &TSceneObject::S1}, {"s2", &TSceneObject::S2},
+};
+
+bool IsObjectName(const std::string& name) {
+    return !name.empty() && name.size() <= MaxObjectName && IsPrintableText(name);
+}
+
+// An object that does not read whole (an unknown kind, a name that is no name) is left out, and
+// so are those after it; an option that does not read keeps the kind's default.
+std::vector<TSceneObject> RememberedObjects(const QSettings& settings) {
+    std::vector<TSceneObject> objects;
+    const int count = std::min(settings.value(QStringLiteral("objects/count"), 0).toInt(), MaxObjects);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(std::max(count, 0)); ++i) {
+        const TObjectKindRow* kind = FindObjectKind(settings.value(ObjectKey(i, "kind")).toString().toStdString());
+        const std::string name = settings.value(ObjectKey(i, "name")).toString().toStdString();
+        if (!kind || !IsObjectName(name)) break;
+        TSceneObject object = NewObject(kind->Kind, name);
+        object.Visible = settings.value(ObjectKey(i, "visible"), true).toBool();
+        for (const auto& [key, text] : ObjectTexts)
+            if (const QVariant value = settings.value(ObjectKey(i, key)); value.isValid())
+                object.*text = value.toString().toStdString();
+        TPictureStyle options = WithObjectStyle({}, object.Style);
+        for (const TStyleOption& option : StyleOptions()) {
+            if (!option.Remembered || !option.Object) continue;
+            const QVariant value = settings.value(ObjectKey(i, "style/") + QString::fromUtf8(option.Name.data(), static_cast<qsizetype>(option.Name.size())));
+            std::string error;
+            TPictureStyle tried = options;
+            if (value.isValid() && option.Set(tried, value.toString().toStdString(), error)) options = tried;
+        }
+        object.Style = ObjectStyleOf(options);
+        objects.push_back(std::move(object));
+    }
+    return objects;
+}
+
+void AddObjectValues(TValues& values, const std::vector<TSceneObject>& objects) {
+    values.emplace_back(QStringLiteral("objects/count"), static_cast<int>(objects.size()));
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const TSceneObject& object = objects[i];
+        values.emplace_back(ObjectKey(i, "kind"), QString::fromUtf8(KindRow(object.Kind).Name.data(),
+                                                                   static_cast<qsizetype>(KindRow(object.Kind).Name.size())));
+        values.emplace_back(ObjectKey(i, "name"), QString::fromStdString(object.Name));
+        values.emplace_back(ObjectKey(i, "visible"), object.Visible);
+        for (const auto& [key, text] : ObjectTexts) values.emplace_back(ObjectKey(i, key), QString::fromStdString(object.*text));
+        const TPictureStyle options = WithObjectStyle({}, object.Style);
+        for (const TStyleOption& option : StyleOptions())
+            if (option.Remembered && option.Object)
+                values.emplace_back(ObjectKey(i, "style/") + QString::fromUtf8(option.Name.data(), static_cast<qsizetype>(option.Name.size())),
+                                    QString::fromStdString(option.Get(options)));
+    }
+}
+
+}  // namespace
+
 TPictureStyle RememberedStyle() {
     QSettings settings = SettingsRead();
     TPictureStyle style;
@@ -175,6 +242,7 @@ TPictureStyle RememberedStyle() {
         TPictureStyle tried = style;
         if (value.isValid() && option.Set(tried, value.toString().toStdString(), error)) style = tried;
     }
+    style.Objects = RememberedObjects(settings);
     return style;
 }
 
@@ -182,6 +250,7 @@ void RememberStyle(const TPictureStyle& style) {
     TValues values;
     for (const TStyleOption& option : StyleOptions())
         if (option.Remembered) values.emplace_back(StyleKey(option), QString::fromStdString(option.Get(style)));
+    AddObjectValues(values, style.Objects);
     Writer().Put(std::move(values));
 }
 
@@ -193,6 +262,7 @@ TPictureStyle StyleAtStart(const TCommandLine& commandLine) {
             std::string error;
             option->Set(style, option->Get(commandLine.Style), error);
         }
+    if (commandLine.ObjectsGiven) style.Objects = commandLine.Style.Objects;
     return style;
 }
 

@@ -423,6 +423,18 @@ void TDraw3D::ApplyEditedStyle() {
     style = WithColourBarRule(style, state_.Style);
     style.RSteps = rStepsBox_->value();
     style.SSteps = sStepsBox_->value();
+    ApplyStyle(style);
+}
+
+void TDraw3D::SetObjects(const std::vector<TSceneObject>& objects) {
+    WhenStateFree([this, objects] {
+        TPictureStyle style = state_.Style;
+        style.Objects = objects;
+        ApplyStyle(style);
+    });
+}
+
+void TDraw3D::ApplyStyle(const TPictureStyle& style) {
     if (style == state_.Style) return;
     state_.Style = style;
     ShowStyle();
@@ -458,7 +470,11 @@ void TDraw3D::SetParameterValue(char letter, double value) {
         RequestStop();
         valuesStopped_ = true;
     }
-    if (!valueTimer_.isActive()) valueTimer_.start(RetryMilliseconds);
+    // With nothing under way and the rate allowing it the value is drawn at the next turn of the
+    // event loop, which still merges the values of one burst of slider events into the last.
+    using namespace std::chrono;
+    const bool free = plots_.Depth() == 0 && steady_clock::now() - valuePlotted_ >= milliseconds(1000 / ValuePlotsPerSecond);
+    if (!valueTimer_.isActive()) valueTimer_.start(free ? 0 : RetryMilliseconds);
 }
 
 bool TDraw3D::ValuePending() const {
@@ -958,8 +974,8 @@ TPlotHooks TDraw3D::PlotHooks(TPlotRun& run, TFramePacer& pacer, std::vector<int
                 RepaintTouched();
                 image_->repaint();
                 const TFormulaFault where = LocateFormulaFault(plotted, state_.Sweep.Vars, message);
-                Dialogs().PlotError(MessageText(message), MessageDetail(message, where, plotted));
-                if (where.Formula >= 0) emit FormulaMessageShown(where, plotted);
+                Dialogs().PlotError(MessageText(message), PlotMessageDetail(message, where, plotted));
+                FocusAfterMessage(where, plotted);
             });
         };
     }
@@ -1014,7 +1030,7 @@ void TDraw3D::ReportPlotEnd(const TPlotOutcome& outcome, const TPanelTexts& plot
         ShowOutOfMemory();
     } else if (outcome.Fault != TMessage::None) {
         // The application's box, with a line that can name the field to change.
-        const std::string detail = MessageDetail(outcome.Fault, {}, plotted);
+        const std::string detail = PlotMessageDetail(outcome.Fault, {}, plotted);
         if (const auto* app = dynamic_cast<TApplication*>(QCoreApplication::instance()))
             app->ShowFpError(outcome.Fault, detail);
         else
@@ -1022,6 +1038,24 @@ void TDraw3D::ReportPlotEnd(const TPlotOutcome& outcome, const TPanelTexts& plot
     } else if (!outcome.Stopped && outcome.End == TPlotEnd::Finished) {
         ShowSkipped();
     }
+}
+
+// Read while the state is free: the record's place is the plot's that gave the message, and the
+// style is the one it plotted, since a change of it waits for the state.
+std::string TDraw3D::PlotMessageDetail(TMessage message, const TFormulaFault& where, const TPanelTexts& plotted) const {
+    const TObjectFault& fault = state_.Record.ObjectFault;
+    if (fault.Object < 0 || static_cast<std::size_t>(fault.Object) >= state_.Style.Objects.size())
+        return MessageDetail(message, where, plotted);
+    return ObjectFaultPlace(state_.Style.Objects[static_cast<std::size_t>(fault.Object)], fault) + ": " +
+           std::string(MessageMeaning(message));
+}
+
+void TDraw3D::FocusAfterMessage(const TFormulaFault& where, const TPanelTexts& plotted) {
+    const TObjectFault& fault = state_.Record.ObjectFault;
+    if (fault.Object >= 0 && static_cast<std::size_t>(fault.Object) < state_.Style.Objects.size())
+        emit ObjectMessageShown(fault.Object, fault.Formula, state_.Style.Objects[static_cast<std::size_t>(fault.Object)]);
+    else if (where.Formula >= 0)
+        emit FormulaMessageShown(where, plotted);
 }
 
 void TDraw3D::mousePressEvent(QMouseEvent* event) {

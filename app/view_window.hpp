@@ -134,6 +134,9 @@ public:
     // picture again, from the recorded samples where they still stand. It is remembered.
     const TPictureStyle& Style() const { return state_.Style; }
     void SetStyle(const TPictureStyle& style);
+    // The further objects of the style, as the panel's Objects list edits them: the rest of the
+    // style stays as it is by then. Drawn as another change of the style is, and remembered.
+    void SetObjects(const std::vector<TSceneObject>& objects);
     // Whether plots leave out the samples where a formula fails; the status line then says
     // what was left out. A change plots again.
     void SetSkipUndefined(bool on);
@@ -186,6 +189,9 @@ signals:
     void FieldsWanted(const TPanelTexts& texts);
     // The box of a formula's message has closed; `plotted` are the fields of that plot.
     void FormulaMessageShown(const TFormulaFault& where, const TPanelTexts& plotted);
+    // The same for a further object's message: the object (0 for the first further one) and its
+    // formula (0, 1, 2 for x, y, z; -1 for none), as the plot's style holds it.
+    void ObjectMessageShown(int object, int formula, const TSceneObject& plotted);
     // A plot drew a curve of that many samples; it is on screen. Emitted at the hand-over that
     // shows it, once for each curve it shows, in their order; pending events run next.
     void CurveDrawn(int samples);
@@ -241,6 +247,10 @@ private:
     // The curves a plot's thread drew since its last hand-over, on screen now.
     void ShowCurves(std::vector<int>& samples);
     void ApplyEditedStyle();
+    void ApplyStyle(const TPictureStyle& style);  // an edited style: shown, remembered and drawn
+    // The line under a message: the further object's place where the plot's record says it arose there.
+    std::string PlotMessageDetail(TMessage message, const TFormulaFault& where, const TPanelTexts& plotted) const;
+    void FocusAfterMessage(const TFormulaFault& where, const TPanelTexts& plotted);
     void ApplySkipUndefined(bool on);
     // The values waiting into the style, drawn where `draw`; a Stop keeps them undrawn.
     void ApplyParameterValues(bool draw);

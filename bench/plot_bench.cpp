@@ -10,6 +10,7 @@
 // "plot_bench drag N" runs only N drag steps at 500 x 500, for a profiler.
 // Run it on the platform to measure: QT_QPA_PLATFORM=offscreen, or xcb under a display.
 #include <QApplication>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +22,8 @@
 #include "app/application.hpp"
 #include "app/control_panel.hpp"
 #include "plot/driver.hpp"
+#include "plot/examples.hpp"
+#include "plot/scene.hpp"
 #include "plot/field_text.hpp"
 #include "plot/sampling.hpp"
 #include "view/canvas.hpp"
@@ -111,6 +114,38 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     const double styledDrag = MedianMilliseconds(Runs, dragStep);
     Row("one drag step, hidden and shaded", styledDrag, "one drag step, plain", drag);
+
+    // A slider step of the travelling wave's t at the default grid, shaded, with a further
+    // surface: from the new value to its picture on screen. The values come slower than the
+    // windows' own rate of value plots, so each is drawn.
+    panel.ShowExample(*FindExample("wave"));
+    {
+        TPictureStyle scene = view.Style();
+        TSceneObject ring = NewObject(TObjectKind::Surface, "ring");
+        ring.Style.Shade = true;
+        scene.Objects = {ring};
+        view.SetStyle(scene);
+    }
+    const auto settle = [&] {
+        while (view.ValuePending() || view.PlotDepth() > 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+    };
+    settle();
+    int position = 0;
+    std::vector<double> sliderMs;
+    for (int i = 0; i < Runs; ++i) {
+        QThread::msleep(1000 / TDraw3D::ValuePlotsPerSecond + 5);
+        const auto begin = std::chrono::steady_clock::now();
+        view.SetParameterValue('t', 0.1 * (++position % 60));
+        settle();
+        sliderMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+    }
+    std::sort(sliderMs.begin(), sliderMs.end());
+    std::printf("%-44s %8.2f ms   (median; slowest %.2f ms)\n", "slider step, wave and a surface, shaded", sliderMs[sliderMs.size() / 2],
+                sliderMs.back());
+    view.SetStyle(TPictureStyle{});
+    panel.SetTexts(TPanelTexts{});
+    panel.StartButton()->click();
+    QApplication::processEvents();
 
     // Dense grids without windows, and a drag step of the view at 500 x 500.
     view.SetStyle(TPictureStyle{});

@@ -236,7 +236,6 @@ void TPictureComposer::FillFaces() {
         depthReady_ = true;
         return;
     }
-    const TPoint3D& eye = view_.Camera.Centre;
     for (std::size_t c = 0; c + 1 < curves_.size(); ++c) {
         const TGridCurve &near = curves_[c], &far = curves_[c + 1];
         const int m = std::min(near.Count, far.Count);
@@ -244,33 +243,7 @@ void TPictureComposer::FillFaces() {
             const std::size_t i00 = near.First + j, i01 = i00 + 1, i10 = far.First + j, i11 = i10 + 1;
             const TProjectedPoint &q00 = grid_[i00], &q01 = grid_[i01], &q10 = grid_[i10], &q11 = grid_[i11];
             if (!Usable(q00) || !Usable(q01) || !Usable(q10) || !Usable(q11)) continue;
-            TRgb colour{};
-            if (style_.Shade) {
-                const TPoint3D &p00 = gridPoints_[i00], &p01 = gridPoints_[i01], &p10 = gridPoints_[i10],
-                               &p11 = gridPoints_[i11];
-                // The diagonals' cross product is twice the r x s normal of the quad.
-                const double ax = p11.x - p00.x, ay = p11.y - p00.y, az = p11.z - p00.z;
-                const double bx = p01.x - p10.x, by = p01.y - p10.y, bz = p01.z - p10.z;
-                const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
-                const double mx = (p00.x + p01.x + p10.x + p11.x) / 4, my = (p00.y + p01.y + p10.y + p11.y) / 4,
-                             mz = (p00.z + p01.z + p10.z + p11.z) / 4;
-                const double vx = eye.x - mx, vy = eye.y - my, vz = eye.z - mz;
-                const double lengths = std::sqrt(nx * nx + ny * ny + nz * nz) * std::sqrt(vx * vx + vy * vy + vz * vz);
-                const double cosine = lengths > 0 && std::isfinite(lengths) ? (nx * vx + ny * vy + nz * vz) / lengths : 1;
-                const double t = zHigh > zLow ? (mz - zLow) / (zHigh - zLow) : 0.5;
-                colour = FaceColour(style_.Colormap, std::isfinite(t) ? t : 0.5, cosine, style_.BackColour);
-            }
-            TCanvas* paint = style_.Shade ? &canvas : nullptr;
-            depth_.AddTriangle(q00.At, q10.At, q11.At, paint, colour.R, colour.G, colour.B);
-            depth_.AddTriangle(q00.At, q11.At, q01.At, paint, colour.R, colour.G, colour.B);
-            if (vector_ && style_.Shade) {
-                const double depth = (1 / q00.At.InvDepth + 1 / q01.At.InvDepth + 1 / q10.At.InvDepth +
-                                      1 / q11.At.InvDepth) / 4;
-                vector_->Faces.push_back({{TPoint2D{q00.At.X, q00.At.Y}, TPoint2D{q10.At.X, q10.At.Y},
-                                           TPoint2D{q11.At.X, q11.At.Y}, TPoint2D{q01.At.X, q01.At.Y}},
-                                          colour, depth,
-                                          {gridPoints_[i00], gridPoints_[i10], gridPoints_[i11], gridPoints_[i01]}});
-            }
+            AddFace(q00, q01, q10, q11, gridPoints_[i00], gridPoints_[i01], gridPoints_[i10], gridPoints_[i11], style_);
         }
     }
     FpClear();
@@ -306,42 +279,46 @@ double TPictureComposer::FacesSag() const {
     return *at / 4;
 }
 
+void TPictureComposer::AddFace(const TProjectedPoint& q00, const TProjectedPoint& q01, const TProjectedPoint& q10,
+                               const TProjectedPoint& q11, const TPoint3D& p00, const TPoint3D& p01, const TPoint3D& p10,
+                               const TPoint3D& p11, const TPictureStyle& style) {
+    TRgb colour{};
+    if (style.Shade) {
+        const TPoint3D& eye = view_.Camera.Centre;
+        // The diagonals' cross product is twice the r x s normal of the quad.
+        const double ax = p11.x - p00.x, ay = p11.y - p00.y, az = p11.z - p00.z;
+        const double bx = p01.x - p10.x, by = p01.y - p10.y, bz = p01.z - p10.z;
+        const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+        const double mx = (p00.x + p01.x + p10.x + p11.x) / 4, my = (p00.y + p01.y + p10.y + p11.y) / 4,
+                     mz = (p00.z + p01.z + p10.z + p11.z) / 4;
+        const double vx = eye.x - mx, vy = eye.y - my, vz = eye.z - mz;
+        const double lengths = std::sqrt(nx * nx + ny * ny + nz * nz) * std::sqrt(vx * vx + vy * vy + vz * vz);
+        const double cosine = lengths > 0 && std::isfinite(lengths) ? (nx * vx + ny * vy + nz * vz) / lengths : 1;
+        const double t = zHigh_ > zLow_ ? (mz - zLow_) / (zHigh_ - zLow_) : 0.5;
+        colour = FaceColour(style.Colormap, std::isfinite(t) ? t : 0.5, cosine, style.BackColour);
+    }
+    TCanvas* paint = style.Shade ? &view_.Canvas : nullptr;
+    depth_.AddTriangle(q00.At, q10.At, q11.At, paint, colour.R, colour.G, colour.B);
+    depth_.AddTriangle(q00.At, q11.At, q01.At, paint, colour.R, colour.G, colour.B);
+    if (vector_ && style.Shade) {
+        const double depth =
+            (1 / q00.At.InvDepth + 1 / q01.At.InvDepth + 1 / q10.At.InvDepth + 1 / q11.At.InvDepth) / 4;
+        vector_->Faces.push_back({{TPoint2D{q00.At.X, q00.At.Y}, TPoint2D{q10.At.X, q10.At.Y},
+                                   TPoint2D{q11.At.X, q11.At.Y}, TPoint2D{q01.At.X, q01.At.Y}},
+                                  colour, depth, {p00, p10, p11, p01}});
+    }
+}
+
 void TPictureComposer::FillObjectFaces(const TObjectGrid& object) {
     if (object.Curve || !(style_.Hidden || object.Style.Shade) || object.Columns < 2) return;
-    TCanvas& canvas = view_.Canvas;
-    const TPoint3D& eye = view_.Camera.Centre;
-    const TPictureStyle& style = object.Style;
     for (std::size_t row = 0; row + 1 < object.Rows; ++row)
         for (std::size_t j = 0; j + 1 < object.Columns; ++j) {
             const std::size_t i00 = row * object.Columns + j, i01 = i00 + 1, i10 = i00 + object.Columns, i11 = i10 + 1;
             const TProjectedPoint &q00 = object.Projected[i00], &q01 = object.Projected[i01],
                                   &q10 = object.Projected[i10], &q11 = object.Projected[i11];
             if (!Usable(q00) || !Usable(q01) || !Usable(q10) || !Usable(q11)) continue;
-            const TPoint3D &p00 = object.Points[i00], &p01 = object.Points[i01], &p10 = object.Points[i10],
-                           &p11 = object.Points[i11];
-            TRgb colour{};
-            if (style.Shade) {
-                const double ax = p11.x - p00.x, ay = p11.y - p00.y, az = p11.z - p00.z;
-                const double bx = p01.x - p10.x, by = p01.y - p10.y, bz = p01.z - p10.z;
-                const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
-                const double mx = (p00.x + p01.x + p10.x + p11.x) / 4, my = (p00.y + p01.y + p10.y + p11.y) / 4,
-                             mz = (p00.z + p01.z + p10.z + p11.z) / 4;
-                const double vx = eye.x - mx, vy = eye.y - my, vz = eye.z - mz;
-                const double lengths = std::sqrt(nx * nx + ny * ny + nz * nz) * std::sqrt(vx * vx + vy * vy + vz * vz);
-                const double cosine = lengths > 0 && std::isfinite(lengths) ? (nx * vx + ny * vy + nz * vz) / lengths : 1;
-                const double t = zHigh_ > zLow_ ? (mz - zLow_) / (zHigh_ - zLow_) : 0.5;
-                colour = FaceColour(style.Colormap, std::isfinite(t) ? t : 0.5, cosine, style.BackColour);
-            }
-            TCanvas* paint = style.Shade ? &canvas : nullptr;
-            depth_.AddTriangle(q00.At, q10.At, q11.At, paint, colour.R, colour.G, colour.B);
-            depth_.AddTriangle(q00.At, q11.At, q01.At, paint, colour.R, colour.G, colour.B);
-            if (vector_ && style.Shade) {
-                const double depth = (1 / q00.At.InvDepth + 1 / q01.At.InvDepth + 1 / q10.At.InvDepth +
-                                      1 / q11.At.InvDepth) / 4;
-                vector_->Faces.push_back({{TPoint2D{q00.At.X, q00.At.Y}, TPoint2D{q10.At.X, q10.At.Y},
-                                           TPoint2D{q11.At.X, q11.At.Y}, TPoint2D{q01.At.X, q01.At.Y}},
-                                          colour, depth, {p00, p10, p11, p01}});
-            }
+            AddFace(q00, q01, q10, q11, object.Points[i00], object.Points[i01], object.Points[i10], object.Points[i11],
+                    object.Style);
         }
 }
 

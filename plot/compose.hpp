@@ -59,6 +59,10 @@ private:
         std::size_t Rows = 0, Columns = 0;
     };
     void FillObjectFaces(const TObjectGrid& object);
+    // One quad of a grid into the depth buffer, painted in the style's colours where it shades.
+    void AddFace(const TProjectedPoint& q00, const TProjectedPoint& q01, const TProjectedPoint& q10,
+                 const TProjectedPoint& q11, const TPoint3D& p00, const TPoint3D& p01, const TPoint3D& p10,
+                 const TPoint3D& p11, const TPictureStyle& style);
     // How far the flat faces stray from the surfaces they stand for, in the formulas' units.
     double FacesSag() const;
     void DrawObjectLines(const TObjectGrid& object);

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,12 +32,19 @@ public:
         Abouts.emplace_back(title, text);
         OnBox();
     }
+    std::optional<TRgb> ChooseColour(const std::string& title, const TRgb& initial) override {
+        ColourChoices.emplace_back(title, initial);
+        OnBox();
+        return ColourAnswer;
+    }
 
     std::vector<std::string> PlotErrors;
     std::vector<std::pair<std::string, std::string>> FpErrors;
     std::vector<std::pair<std::string, std::string>> Abouts;
     std::vector<std::pair<std::string, std::string>> Warnings;
     std::vector<std::string> Details;  // the English line under each error box, in order
+    std::vector<std::pair<std::string, TRgb>> ColourChoices;  // the colour dialog's title and first colour
+    std::optional<TRgb> ColourAnswer;                           // what the colour dialog chooses; none: cancelled
     std::function<void()> OnBox = [] {};
 };
 

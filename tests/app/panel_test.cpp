@@ -14,6 +14,10 @@
 #include <unistd.h>
 
 #include "app/application.hpp"
+#include <QListWidget>
+#include <QToolButton>
+
+#include "app/object_list.hpp"
 #include "app_fixture.hpp"
 #include "image_probe.hpp"
 #include "formula/fpenv.hpp"
@@ -106,7 +110,9 @@ TEST_F(AppTest, FocusMovesInTheFormsOrderAndSkipsTheComputedField) {
         edit(&TPanelTexts::EditY1),     Panel->ExitButton(),          edit(&TPanelTexts::EditR1),
         edit(&TPanelTexts::EditR2),     edit(&TPanelTexts::EditS1),   edit(&TPanelTexts::EditS2),
         edit(&TPanelTexts::EditRovX),   edit(&TPanelTexts::EditRovY), edit(&TPanelTexts::EditRovZ),
-        edit(&TPanelTexts::EditAlfa),   edit(&TPanelTexts::EditBeta), edit(&TPanelTexts::EditD)};
+        edit(&TPanelTexts::EditAlfa),   edit(&TPanelTexts::EditBeta), edit(&TPanelTexts::EditD),
+        // Then the Objects list, and of its buttons the one that the fields' surface row allows.
+        Panel->Objects()->List(),       Panel->Objects()->AddButton()};
     std::vector<QWidget*> order;
     QWidget* w = Panel->StartButton();
     do {

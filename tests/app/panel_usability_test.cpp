@@ -113,7 +113,8 @@ void Activate(TControl_Panel* panel, QWidget* focus) {
 // Enter anywhere a press of Start makes sense plots, as a click on Start does.
 TEST_F(AppTest, EnterInAnyFieldOrOnStartPlots) {
     std::vector<QWidget*> targets = {Panel->StartButton()};
-    for (QLineEdit* e : Panel->findChildren<QLineEdit*>())
+    // The fields; the Objects form's own fields apply to their object.
+    for (QLineEdit* e : Panel->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
         if (e->isEnabled()) targets.push_back(e);
     ASSERT_EQ(targets.size(), 14u);
     for (QWidget* target : targets) {

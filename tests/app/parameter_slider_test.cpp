@@ -16,6 +16,7 @@
 
 #include "app/field_memory.hpp"
 #include "app/scene_actions.hpp"
+#include "app/object_list.hpp"
 #include "app_fixture.hpp"
 #include "output/scene.hpp"
 #include "plot/field_text.hpp"
@@ -71,6 +72,8 @@ TEST_F(ParameterSliders, ARowShowsForEachParameterThatAFormulaReads) {
         {"all three, in any case", "K*r", "N*s", "t", "ktn"},
     };
     const int fieldsBottom = Panel->Edit(&TPanelTexts::EditRovZ)->geometry().bottom();
+    const int withoutRows = Panel->height();  // the initial formulas read no parameter
+    const int objectsBottom = Panel->Objects()->geometry().bottom();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetFormulas(c.x, c.y, c.z);
@@ -84,12 +87,13 @@ TEST_F(ParameterSliders, ARowShowsForEachParameterThatAFormulaReads) {
             ++rowsShown;
             const QRect place(row->mapTo(Panel, QPoint(0, 0)), row->size());
             EXPECT_GT(place.top(), fieldsBottom) << "the row lies under the fields";
+            EXPECT_GT(place.top(), objectsBottom) << "and under the Objects list";
             EXPECT_LE(place.bottom(), Panel->height()) << "the panel grew to hold it";
             EXPECT_TRUE(Panel->ParameterSlider(letter)->toolTip().contains("arrow keys"));
             EXPECT_FALSE(Panel->PlayButton(letter)->toolTip().isEmpty());
             EXPECT_TRUE(Panel->ParameterSlider(letter)->focusPolicy() & Qt::TabFocus);
         }
-        EXPECT_EQ(Panel->height() > 215, rowsShown > 0) << Panel->height();
+        EXPECT_EQ(Panel->height() > withoutRows, rowsShown > 0) << Panel->height();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "formula/fpenv.hpp"
 #include "plot/driver.hpp"
 #include "plot/scene.hpp"
+#include "image_probe.hpp"
 #include "view/canvas.hpp"
 
 namespace {
@@ -236,7 +237,9 @@ TEST(Objects, AFurtherObjectsMessageNamesTheObjectAndItsSample) {
         EXPECT_EQ(shown, c.Message) << c.Name;
         EXPECT_EQ(plot.Record.ObjectFault.Object, c.Object) << c.Name;
         EXPECT_FALSE(plot.Record.Complete) << c.Name;
-        if (c.Object >= 0) EXPECT_EQ(ObjectFaultPlace(c.Further, plot.Record.ObjectFault), c.Place) << c.Name;
+        if (c.Object >= 0) {
+            EXPECT_EQ(ObjectFaultPlace(c.Further, plot.Record.ObjectFault), c.Place) << c.Name;
+        }
     }
 }
 
@@ -259,4 +262,34 @@ TEST(Objects, SkippedSamplesAndHiddenObjectsEndNoPlot) {
     ASSERT_EQ(curve.Rows, 5u);
     for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(std::isnan(curve.Points[i].x), i >= 3) << i;
     EXPECT_TRUE(plot.Record.Objects[1].Points.empty());
+}
+
+// A turn of the camera redraws the record, further objects and all, as a plot anew draws it.
+TEST(Objects, ARedrawOfAnotherCameraDrawsWhatAPlotDraws) {
+    TPictureStyle style;
+    style.Hidden = style.Shade = true;
+    TSceneObject plane = NewObject(TObjectKind::Graph, "plane");
+    plane.Z = "0.3*x";
+    plane.Style.Shade = true;
+    TSceneObject curve = NewObject(TObjectKind::Curve, "helix");
+    curve.Style.LineWidth = 2;
+    style.Objects = {plane, curve};
+    TPanelTexts texts;
+    TPlotState redrawn;
+    SetImageSize(redrawn.View.Canvas, 200, 150);
+    redrawn.Style = style;
+    FpClear();
+    ASSERT_EQ(RunPlot(redrawn, texts, {}), TPlotEnd::Finished);
+    texts.EditAlfa = "75";
+    texts.EditBeta = "50";
+    ASSERT_TRUE(Redraw(redrawn, texts));
+    TPlotState plotted;
+    SetImageSize(plotted.View.Canvas, 200, 150);
+    plotted.Style = style;
+    FpClear();
+    RunPlot(plotted, texts, {});
+    EXPECT_TRUE(SamePixels(redrawn.View.Canvas.Bitmap, plotted.View.Canvas.Bitmap));
+    // Another object's samples are no record of this picture.
+    redrawn.Style.Objects[0].Z = "0.4*x";
+    EXPECT_FALSE(Redraw(redrawn, texts));
 }
