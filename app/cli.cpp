@@ -32,6 +32,7 @@
 #include "plot/examples.hpp"
 #include "plot/field_text.hpp"
 #include "plot/fit.hpp"
+#include "plot/mesh.hpp"
 #include "plot/messages_explained.hpp"
 #include "plot/range_text.hpp"
 #include "plot/vector.hpp"
@@ -245,6 +246,10 @@ constexpr TOption Options[] = {
      SetInRange<&TCommandLine::Fps, MinFps, MaxFps, "option '--fps' needs a number of frames a second from ">},
     {"dpi", "D", "72", "resolution of a .pdf or .eps page: a pixel is 72/D points",
      SetInRange<&TCommandLine::Dpi, MinDpi, MaxDpi, "option '--dpi' needs a resolution from ", " pixels an inch">},
+    {"thickness", "T", "0", "a mesh's open surfaces made solid, T thick (mm with --scale)",
+     SetInRange<&TCommandLine::Thickness, MinThickness, MaxThickness, "option '--thickness' needs a thickness from ">},
+    {"scale", "MM", "none", "a mesh scaled so that its largest side is MM millimetres",
+     SetInRange<&TCommandLine::MeshSize, MinMeshSize, MaxMeshSize, "option '--scale' needs a size from ", " millimetres">},
     {"print-command", "", "", "print the command that draws these fields and style, and exit",
      SetFlag<&TCommandLine::PrintCommand>},
     {"quiet", "", "off", "no progress line (shown on a terminal after a second)", SetFlag<&TCommandLine::Quiet>},
@@ -384,7 +389,10 @@ bool FittedTexts(const TCommandLine& cl, TPanelTexts& texts, const std::string& 
 TPictureResult RenderPicture(const TCommandLine& cl, const TPanelTexts& texts, const std::string& path,
                              const TOutputFormat& format, TProgress* progress) {
     TDrawnPicture picture;
-    PlotOffScreen(cl, texts, format.Vector, picture, progress);
+    if (format.Mesh)
+        PlotMeshOffScreen(cl, texts, picture, progress);
+    else
+        PlotOffScreen(cl, texts, format.Vector, picture, progress);
     TPictureResult result;
     result.Message = picture.Message;
     if (result.Message != TMessage::None) {
@@ -405,7 +413,8 @@ TPictureResult RenderPicture(const TCommandLine& cl, const TPanelTexts& texts, c
         if (result.Status != 0 && result.Note.empty()) result.Note = "No segment of the surface was drawn.";
     }
     result.Written =
-        WritePicture(path, TPictureData{picture.Plot.View.Canvas.Bitmap, picture.Drawing, cl.Dpi}, result.Reason);
+        format.Mesh ? WriteMesh(path, MeshOfPlot(cl, picture.Plot), result.Reason)
+                    : WritePicture(path, TPictureData{picture.Plot.View.Canvas.Bitmap, picture.Drawing, cl.Dpi}, result.Reason);
     return result;
 }
 
@@ -622,6 +631,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& comman
         error = "option '--" + std::string(pictureOption) + "' needs --render FILE";
         return false;
     }
+    if (const std::string mesh = MeshOptionsError(commandLine, pictureOption); !mesh.empty() && !exits) {
+        error = mesh;
+        return false;
+    }
     if (commandLine.Style.ColorBar && !commandLine.Style.Shade && !exits) {
         error = ColourBarNeedsShade;
         return false;
@@ -678,7 +691,7 @@ std::string UsageText(const std::string& program) {
     for (const TOutputFormat& format : OutputFormats()) {
         std::string line = "  " + std::string(format.Suffix);
         line += std::string(8 - line.size(), ' ') + std::string(format.Description) + ": ";
-        line += format.Vector ? "the drawing, at any scale" : "the pixels";
+        line += format.Mesh ? "the surfaces' triangles" : format.Vector ? "the drawing, at any scale" : "the pixels";
         if (format.Animated()) line += "; with --turntable, one animated file that loops";
         text += line + '\n';
     }
@@ -914,7 +927,7 @@ int RenderToFile(const TCommandLine& commandLine, const std::string& program, st
         if (MemoryFits(need, available)) return RenderPictures(commandLine, *format, need, available, program, err);
     } catch (const std::bad_alloc&) {
     }
-    PrintLine(err, program + ": " + NotEnoughMemoryText(commandLine.Width, commandLine.Height, need));
+    PrintLine(err, program + ": " + NotEnoughMemoryText(commandLine, *format, need));
     return 2;
 }
 

@@ -32,6 +32,8 @@ struct TCommandLine {
     TAnimatedParameter Animate;  // pictures with a parameter stepped instead of the angle
     double Fps = 24;          // frames a second of an animated turntable
     double Dpi = 72;          // a vector page's resolution: a pixel is 72 / Dpi points
+    double Thickness = 0;     // a mesh's open surfaces made solids this thick; 0: as they are
+    double MeshSize = 0;      // a mesh's largest side in millimetres; 0: the formulas' units
     std::string SaveScenePath;  // --save-scene: the fields and style written as a scene
     bool PrintCommand = false;
     bool Quiet = false;       // no progress line

@@ -17,6 +17,7 @@ constexpr std::int64_t Reserve = 16 << 20;
 constexpr std::int64_t FileBuffer = 1 << 20;
 // The curves that the plot and its helpers hold at once, each with its projection.
 constexpr std::int64_t CurvesInFlight = 12;
+constexpr std::int64_t MeshBytesPerPoint = 400, MeshShellBytesPerPoint = 700;
 
 std::int64_t ReadFirstNumber(const char* path, const char* key) {
     std::FILE* file = std::fopen(path, "r");
@@ -31,7 +32,21 @@ std::int64_t ReadFirstNumber(const char* path, const char* key) {
 
 }  // namespace
 
+std::int64_t MeshMemory(const TCommandLine& cl) {
+    // A grid point's share: both families' record, the grid and its scaled copy, the welding's
+    // classes, the welded surface with its triangles, the mesh; a shell doubles the last two.
+    const std::int64_t perPoint = cl.Thickness > 0 ? MeshShellBytesPerPoint : MeshBytesPerPoint;
+    const auto samples = [](int rSteps, int sSteps) { return (std::int64_t{rSteps} + 1) * (std::int64_t{sSteps} + 1); };
+    const TPictureStyle& style = cl.Style;
+    std::int64_t points = samples(style.RSteps, style.SSteps);
+    for (const TSceneObject& object : style.Objects) points += samples(object.Style.RSteps, object.Style.SSteps);
+    const std::int64_t curve = CurveSamplesFor(std::max(style.RSteps, style.SSteps));
+    return points * perPoint +
+           CurvesInFlight * curve * static_cast<std::int64_t>(sizeof(TPoint3D) + sizeof(TProjectedPoint)) + FileBuffer;
+}
+
 std::int64_t PictureMemory(const TCommandLine& cl, const TOutputFormat& format) {
+    if (format.Mesh) return MeshMemory(cl);
     const TPictureStyle& style = cl.Style;
     const std::int64_t pixels = std::int64_t{cl.Width} * cl.Height;
     // The further objects' grids count as the panel surface's does.
@@ -86,8 +101,23 @@ int PicturesThatFit(std::int64_t bytes, std::int64_t shared, std::int64_t availa
     return static_cast<int>(std::min<std::int64_t>(most, room / bytes));
 }
 
-std::string NotEnoughMemoryText(int width, int height, std::int64_t bytes) {
+namespace {
+
+std::string NotEnoughMemoryFor(const std::string& what, std::int64_t bytes) {
     const std::int64_t megabytes = std::max<std::int64_t>(1, (bytes + 500000) / 1000000);
-    return "not enough memory for a " + std::to_string(width) + " × " + std::to_string(height) +
-           " picture (about " + std::to_string(megabytes) + " MB)";
+    return "not enough memory for " + what + " (about " + std::to_string(megabytes) + " MB)";
+}
+
+}  // namespace
+
+std::string NotEnoughMemoryText(int width, int height, std::int64_t bytes) {
+    return NotEnoughMemoryFor("a " + std::to_string(width) + " × " + std::to_string(height) + " picture", bytes);
+}
+
+std::string NotEnoughMemoryText(const TCommandLine& cl, const TOutputFormat& format, std::int64_t bytes) {
+    if (!format.Mesh) return NotEnoughMemoryText(cl.Width, cl.Height, bytes);
+    const std::size_t further = cl.Style.Objects.size();
+    return NotEnoughMemoryFor("a " + std::to_string(cl.Style.RSteps + 1) + " × " + std::to_string(cl.Style.SSteps + 1) +
+                                  " mesh" + (further ? " and " + std::to_string(further) + " further objects" : std::string()),
+                              bytes);
 }

@@ -12,6 +12,10 @@
 // takes: the bitmap, the depth buffer and coverage that the style uses, the record of the
 // samples, the drawing of a vector format and the encoder's own room.
 std::int64_t PictureMemory(const TCommandLine& commandLine, const TOutputFormat& format);
+// The most that sampling, welding and writing the mesh of the command line's objects takes: the
+// record of the samples, the grids, the welded surface (and its shell) and the mesh. A mesh format
+// is counted so by PictureMemory too.
+std::int64_t MeshMemory(const TCommandLine& commandLine);
 // What an animated file's encoder keeps besides the frames it is given.
 std::int64_t AnimationMemory(const TCommandLine& commandLine, const TOutputFormat& format);
 
@@ -26,3 +30,6 @@ int PicturesThatFit(std::int64_t bytes, std::int64_t shared, std::int64_t availa
 
 // "not enough memory for a W × H picture (about N MB)", N in millions of bytes.
 std::string NotEnoughMemoryText(int width, int height, std::int64_t bytes);
+// The same for the command line's file: its picture, or "a 201 × 201 mesh" of the panel's
+// surface's grid, with the further objects counted after it.
+std::string NotEnoughMemoryText(const TCommandLine& commandLine, const TOutputFormat& format, std::int64_t bytes);

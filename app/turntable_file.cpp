@@ -18,6 +18,7 @@
 #include "formula/fpenv.hpp"
 #include "output/scene.hpp"
 #include "plot/field_text.hpp"
+#include "plot/mesh.hpp"
 #include "view/canvas.hpp"
 
 namespace {
@@ -89,26 +90,17 @@ std::string TurntableFileName(const std::string& path, int k, int n) {
     return path.substr(0, suffix) + '-' + number + path.substr(suffix);
 }
 
-void PlotOffScreen(const TCommandLine& cl, const TPanelTexts& texts, bool vector, TDrawnPicture& picture,
-                   TProgress* progress) {
+namespace {
+
+// The plot of the state as it is set up, its message or fault kept with where it arose in the
+// texts: `plotted` are the texts the plot reads, `texts` those the user gave.
+void RunOffScreen(const TCommandLine& cl, TDrawnPicture& picture, const TPanelTexts& plotted, const TPanelTexts& texts,
+                  TProgress* progress) {
     TPlotState& plot = picture.Plot;
-    plot.Style = cl.Style;
-    plot.SkipUndefined = cl.SkipUndefined;
-    SetImageSize(plot.View.Canvas, cl.Width, cl.Height);
-    FillImage(plot.View.Canvas, 255, 255, 255);
-    TVectorRecorder recorder(plot.View);
-    if (vector) {
-        if (cl.Style.Composed())
-            plot.Vector = &picture.Drawing;
-        else
-            plot.View.Sink = &recorder;
-        // The recorder meets the raster's roundings and faults itself; a vector format needs no pixels.
-        plot.View.Raster = cl.Style.Composed();
-    }
     TPlotHooks hooks;
     hooks.ShowError = [&picture](TMessage message) { picture.Message = message; };
     if (progress) hooks.AfterCurve = [progress](int) { progress->Add(); };
-    const TMessage fault = CatchFpFault([&] { picture.End = RunPlot(plot, texts, hooks); });
+    const TMessage fault = CatchFpFault([&] { picture.End = RunPlot(plot, plotted, hooks); });
     if (fault != TMessage::None) picture.Message = fault;
     const TObjectFault& objectFault = plot.Record.ObjectFault;
     if (picture.Message != TMessage::None && objectFault.Object >= 0 &&
@@ -126,9 +118,52 @@ void PlotOffScreen(const TCommandLine& cl, const TPanelTexts& texts, bool vector
         if (picture.Place.Formula >= 0) picture.PlaceFormula = texts.*FormulaFields[picture.Place.Formula];
         picture.Detail = MessageDetail(picture.Message, picture.Place, texts);
     }
+}
+
+}  // namespace
+
+void PlotOffScreen(const TCommandLine& cl, const TPanelTexts& texts, bool vector, TDrawnPicture& picture,
+                   TProgress* progress) {
+    TPlotState& plot = picture.Plot;
+    plot.Style = cl.Style;
+    plot.SkipUndefined = cl.SkipUndefined;
+    SetImageSize(plot.View.Canvas, cl.Width, cl.Height);
+    FillImage(plot.View.Canvas, 255, 255, 255);
+    TVectorRecorder recorder(plot.View);
+    if (vector) {
+        if (cl.Style.Composed())
+            plot.Vector = &picture.Drawing;
+        else
+            plot.View.Sink = &recorder;
+        // The recorder meets the raster's roundings and faults itself; a vector format needs no pixels.
+        plot.View.Raster = cl.Style.Composed();
+    }
+    RunOffScreen(cl, picture, texts, texts, progress);
     if (vector && !cl.Style.Composed()) picture.Drawing = recorder.Picture(cl.Style.Background);
     plot.Vector = nullptr;
     plot.View.Sink = nullptr;
+}
+
+void PlotMeshOffScreen(const TCommandLine& cl, const TPanelTexts& texts, TDrawnPicture& picture, TProgress* progress) {
+    TPanelTexts plotted = texts;
+    PrepareMeshPlot(picture.Plot, cl.Style, cl.SkipUndefined, plotted);
+    RunOffScreen(cl, picture, plotted, texts, progress);
+}
+
+TMesh MeshOfPlot(const TCommandLine& cl, const TPlotState& plot) {
+    return MeshFromGrids(MeshGridsOf(plot.Record), {cl.Thickness, cl.MeshSize});
+}
+
+std::string MeshOptionsError(const TCommandLine& cl, std::string_view pictureOption) {
+    const TOutputFormat* format = cl.RenderPath.empty() ? nullptr : OutputFormatOf(cl.RenderPath);
+    const bool mesh = format && format->Mesh;
+    if (!mesh && (cl.Thickness > 0 || cl.MeshSize > 0))
+        return std::string("option '--") + (cl.Thickness > 0 ? "thickness" : "scale") +
+               "' belongs to a mesh: --render FILE with FILE ending in " + MeshSuffixes();
+    if (mesh && !pictureOption.empty())
+        return "option '--" + std::string(pictureOption) + "' belongs to a picture, and '" + cl.RenderPath +
+               "' is a mesh";
+    return {};
 }
 
 namespace {

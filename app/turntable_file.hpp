@@ -12,6 +12,7 @@
 #include "app/progress.hpp"
 #include "output/picture_file.hpp"
 #include "plot/driver.hpp"
+#include "plot/mesh.hpp"
 
 // The horizontal angle's text in picture k of an n-picture turntable: the given angle's value
 // plus k times 360/n, in doubles, as the shortest text that reads back as that double, and 360
@@ -59,6 +60,16 @@ struct TDrawnPicture {
 // memory runs out.
 void PlotOffScreen(const TCommandLine& commandLine, const TPanelTexts& texts, bool vector, TDrawnPicture& picture,
                    TProgress* progress = nullptr);
+
+// The plot of a mesh for the command line's fields and style: the closed grid of every object,
+// sampled without pixels, with the messages and faults of PlotOffScreen.
+void PlotMeshOffScreen(const TCommandLine& commandLine, const TPanelTexts& texts, TDrawnPicture& picture,
+                       TProgress* progress = nullptr);
+// The mesh of such a plot, with the command line's thickness and scale.
+TMesh MeshOfPlot(const TCommandLine& commandLine, const TPlotState& plot);
+// Why the options do not go together with the file: a mesh's options for a picture, or a
+// picture's (`pictureOption`, the first one given) for a mesh; empty when they do.
+std::string MeshOptionsError(const TCommandLine& commandLine, std::string_view pictureOption);
 
 // The turntable of --turntable N (or the animation of --animate) as the frames of one animated
 // file: frame k is the picture that --render draws with the horizontal angle of picture k (or

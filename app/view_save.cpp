@@ -12,6 +12,8 @@
 #include "app/background_save.hpp"
 #include "app/picture_file.hpp"
 #include "app/view_window.hpp"
+#include "formula/cancel.hpp"
+#include "plot/mesh.hpp"
 
 namespace {
 
@@ -39,6 +41,23 @@ TVectorPicture ShownDrawing(const TPlotRecord& record, double scale, int width, 
     return drawing;
 }
 
+// The mesh of the shown plot's fields and style, sampled anew on the closed grid: the view's own
+// samples may be the fields' open sweep. False, with the reason, when a stop ended the sampling.
+bool ShownMesh(const TPlotRecord& record, TMesh& mesh, std::string& reason) {
+    TPlotState plot;
+    TPanelTexts texts = record.Texts;
+    PrepareMeshPlot(plot, record.Style, record.SkipUndefined, texts);
+    try {
+        // The mesh holds the rows sampled before a message or a fault, as the picture holds the curves.
+        CatchFpFault([&] { RunPlot(plot, texts); });
+    } catch (const TStopped&) {
+        reason = "stopped";
+        return false;
+    }
+    mesh = MeshFromGrids(MeshGridsOf(plot.Record), {});
+    return true;
+}
+
 // What a save writes, copied from the state while it is free: the save's thread reads the copy
 // while the windows go on plotting.
 struct TShownPicture {
@@ -53,12 +72,16 @@ bool WriteShown(const QString& path, const TShownPicture& shown, std::string& re
         reason = "the name must end in " + OutputSuffixes();
         return false;
     }
+    const QByteArray name = QFile::encodeName(path);
+    const std::string_view bytes(name.constData(), static_cast<std::size_t>(name.size()));
+    if (format->Mesh) {
+        TMesh mesh;
+        return ShownMesh(shown.Record, mesh, reason) && WriteMesh(bytes, mesh, reason, control);
+    }
     TVectorPicture drawing;
     if (format->Vector) drawing = ShownDrawing(shown.Record, shown.Scale, shown.Bitmap.Width, shown.Bitmap.Height);
     // A page drawn at device pixels keeps the size of the picture on the screen.
-    const QByteArray name = QFile::encodeName(path);
-    return WritePicture(std::string_view(name.constData(), static_cast<std::size_t>(name.size())),
-                        TPictureData{shown.Bitmap, drawing, 72 * shown.Scale}, reason, control);
+    return WritePicture(bytes, TPictureData{shown.Bitmap, drawing, 72 * shown.Scale}, reason, control);
 }
 
 QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }

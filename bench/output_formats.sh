@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole-process times of the output formats: the default picture as PDF and EPS against PNG, run
 # alternately in one run, the 360-frame animated turntables of the default fields at 600 x 400, and
-# the shaded torus turning in 72 frames.
+# the shaded torus turning in 72 frames, and the 200 x 200 torus as an STL mesh against its PNG.
 # Usage: bench/output_formats.sh [ROUNDS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -51,3 +51,14 @@ for format in gif webp; do
         "$format" "$(median <"$work/$format.shaded.t")" "$(stat -c %s "$work/torus.$format")" \
         "$([ "$format" = gif ] && echo 'under 3 s and 3 MB' || echo 'under 2 MB')"
 done
+
+# A mesh against the picture of the same grid: the 200 x 200 torus as STL and as PNG, alternately.
+: >"$work/grid.png.t"
+: >"$work/grid.stl.t"
+for _ in $(seq "$rounds"); do
+    for format in png stl; do seconds "$exe" --steps 200 --render "$work/grid.$format" >>"$work/grid.$format.t"; done
+done
+png=$(median <"$work/grid.png.t")
+stl=$(median <"$work/grid.stl.t")
+printf 'veskorad --steps 200 --render grid.stl:  median %.4f s, %.2f x the PNG of %.4f s, %d bytes (target at most 2)\n' \
+    "$stl" "$(awk -v a="$stl" -v b="$png" 'BEGIN { print a / b }')" "$png" "$(stat -c %s "$work/grid.stl")"

@@ -13,6 +13,7 @@
 #include "formula/letter_case.hpp"
 #include "output/animation.hpp"
 #include "output/file_write.hpp"
+#include "output/mesh_file.hpp"
 #include "output/pdf_page.hpp"
 #include "output/vector_page.hpp"
 
@@ -230,6 +231,13 @@ const TOutputFormat Formats[] = {
      WebpMaxSide, {40, 0, 0, 4 << 20}},
     {".bmp", TPictureFormat::Bmp, "BMP image", false, WriteBmp, nullptr, nullptr, 0, {}},
     {".ppm", TPictureFormat::Ppm, "PPM image", false, WritePpm, nullptr, nullptr, 0, {}},
+    // The meshes hold the surfaces' triangles; their memory is the mesh's (MeshMemory), not a picture's.
+    {".obj", TPictureFormat::Obj, "OBJ mesh", false, nullptr, nullptr, nullptr, 0, {}, EncodeObj},
+    {".stl", TPictureFormat::Stl, "STL mesh, binary", false, nullptr, nullptr, nullptr, 0, {}, EncodeStl},
+    {".ply", TPictureFormat::Ply, "PLY mesh, binary, with vertex colours", false, nullptr, nullptr, nullptr, 0, {},
+     EncodePly},
+    {".glb", TPictureFormat::Glb, "glTF mesh, binary, with normals and vertex colours", false, nullptr, nullptr,
+     nullptr, 0, {}, EncodeGlb},
 };
 
 bool ValidName(std::string_view path, std::string& reason) {
@@ -259,15 +267,24 @@ const TOutputFormat* OutputFormatOf(std::string_view path) {
     return nullptr;
 }
 
-std::string OutputSuffixes() {
+namespace {
+
+std::string SuffixesOf(bool meshes) {
+    std::vector<std::string_view> suffixes;
+    for (const TOutputFormat& format : Formats)
+        if (!meshes || format.Mesh) suffixes.push_back(format.Suffix);
     std::string text;
-    const std::size_t count = std::size(Formats);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i) text += i + 1 == count ? " or " : ", ";
-        text += Formats[i].Suffix;
+    for (std::size_t i = 0; i < suffixes.size(); ++i) {
+        if (i) text += i + 1 == suffixes.size() ? " or " : ", ";
+        text += suffixes[i];
     }
     return text;
 }
+
+}  // namespace
+
+std::string OutputSuffixes() { return SuffixesOf(false); }
+std::string MeshSuffixes() { return SuffixesOf(true); }
 
 bool FormatHoldsSize(const TOutputFormat& format, int width, int height, std::string& reason) {
     if (format.MaxSide == 0 || (width <= format.MaxSide && height <= format.MaxSide)) return true;
@@ -286,22 +303,45 @@ bool OpenPictureFile(std::string_view path, TFileWrite& file, std::string& reaso
     return ValidName(path, reason) && file.Open(std::string(path), reason);
 }
 
-bool WritePicture(std::string_view path, const TPictureData& picture, std::string& reason, TWriteControl* control) {
-    const TOutputFormat* format = OutputFormatOf(path);
-    if (!format) {
-        reason = "the name must end in " + OutputSuffixes();
-        return false;
-    }
+namespace {
+
+// The bytes that `encode` streams into the file, which replaces the old one only when all are written.
+template <class TEncode>
+bool WriteThrough(std::string_view path, TWriteControl* control, std::string& reason, TEncode encode) {
     TFileWrite file;
     file.SetControl(control);
     if (!OpenPictureFile(path, file, reason)) return false;
-    if (!format->Encode(picture, file, reason)) {
+    if (!encode(file)) {
         if (file.Failed()) reason = file.Reason();
         return false;
     }
     return file.Commit(reason);
 }
 
+}  // namespace
+
+bool WritePicture(std::string_view path, const TPictureData& picture, std::string& reason, TWriteControl* control) {
+    const TOutputFormat* format = OutputFormatOf(path);
+    if (!format) {
+        reason = "the name must end in " + OutputSuffixes();
+        return false;
+    }
+    if (format->Mesh) {
+        reason = "a mesh is written from the surface's samples, not from a picture";
+        return false;
+    }
+    return WriteThrough(path, control, reason, [&](TFileWrite& file) { return format->Encode(picture, file, reason); });
+}
+
 bool WritePicture(std::string_view path, const TBitmap& bitmap, const TVectorPicture& drawing, std::string& reason) {
     return WritePicture(path, TPictureData{bitmap, drawing}, reason);
+}
+
+bool WriteMesh(std::string_view path, const TMesh& mesh, std::string& reason, TWriteControl* control) {
+    const TOutputFormat* format = OutputFormatOf(path);
+    if (!format || !format->Mesh) {
+        reason = "the name must end in " + MeshSuffixes();
+        return false;
+    }
+    return WriteThrough(path, control, reason, [&](TFileWrite& file) { return format->Mesh(mesh, file, reason); });
 }

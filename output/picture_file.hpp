@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "output/file_write.hpp"
+#include "plot/mesh.hpp"
 #include "plot/vector.hpp"
 #include "view/canvas.hpp"
 
-enum class TPictureFormat { Png, Svg, Bmp, Ppm, Pdf, Eps, Gif, Webp };
+enum class TPictureFormat { Png, Svg, Bmp, Ppm, Pdf, Eps, Gif, Webp, Obj, Stl, Ply, Glb };
 
 // What a picture is written from: its pixels, and the same picture as a drawing (faces, lines,
 // texts in pixel units) for the vector formats.
@@ -48,6 +49,8 @@ public:
 // The picture's bytes into `out`, from the bitmap's rows as they are (no second copy of the
 // picture). False with the reason, or with `out` failed, which then holds the reason.
 using TPictureEncoder = bool (*)(const TPictureData& picture, TByteSink& out, std::string& reason);
+// A mesh's bytes into `out`, with the same contract.
+using TMeshEncoder = bool (*)(const TMesh& mesh, TByteSink& out, std::string& reason);
 using TAnimationMaker = std::unique_ptr<TAnimationEncoder> (*)(const TAnimationOptions& options, TByteSink& out,
                                                                std::string& reason);
 
@@ -73,6 +76,8 @@ struct TOutputFormat {
     void (*Prepare)();             // loads the encoder's library ahead, while the picture is drawn; may be nullptr
     int MaxSide;                   // the most pixels a side that the format holds; 0: no limit of its own
     TEncoderMemory Memory;
+    // A mesh of the surfaces' triangles, written from their samples instead of a picture; nullptr: a picture.
+    TMeshEncoder Mesh = nullptr;
     bool Animated() const { return Animate != nullptr; }
 };
 
@@ -89,6 +94,8 @@ std::span<const TOutputFormat> OutputFormats();
 const TOutputFormat* OutputFormatOf(std::string_view path);
 // ".png, .svg, ... or .webp", for messages.
 std::string OutputSuffixes();
+// ".obj, .stl, .ply or .glb": the formats of a mesh.
+std::string MeshSuffixes();
 // The name's suffix (from its last dot, when that dot is in the last part of the path); empty when none.
 std::string_view SuffixOf(std::string_view path);
 
@@ -103,5 +110,7 @@ bool PictureFormatOf(std::string_view path, TPictureFormat& format);
 bool WritePicture(std::string_view path, const TPictureData& picture, std::string& reason,
                   TWriteControl* control = nullptr);
 bool WritePicture(std::string_view path, const TBitmap& bitmap, const TVectorPicture& drawing, std::string& reason);
+// Writes the mesh in the mesh format of the name's suffix, through a TFileWrite as WritePicture does.
+bool WriteMesh(std::string_view path, const TMesh& mesh, std::string& reason, TWriteControl* control = nullptr);
 // Starts the write of a file whose bytes an encoder streams in, with the same checks of the name.
 bool OpenPictureFile(std::string_view path, TFileWrite& file, std::string& reason);

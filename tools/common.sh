@@ -4,7 +4,8 @@
 VESKORAD_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libdeflate-dev libspng-dev zlib1g-dev help2man
                          libfreetype-dev fonts-dejavu-core libcairo2-dev libgif-dev libimagequant-dev libwebp-dev)
 VESKORAD_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev clang libclang-rt-14-dev
-                        xvfb xauth xdotool xclip imagemagick qpdf ghostscript poppler-utils python3-pil)
+                        xvfb xauth xdotool xclip imagemagick qpdf ghostscript poppler-utils python3-pil
+                        admesh)
 # The Debian package: CPack's DEB generator and dpkg-shlibdeps, and the checks of the menu entry and the file type.
 VESKORAD_PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils shared-mime-info)
 

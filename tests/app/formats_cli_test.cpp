@@ -22,6 +22,8 @@
 #include "app/cli.hpp"
 #include "app/turntable_file.hpp"
 #include "output/picture_file.hpp"
+#include "output/scene.hpp"
+#include "view/colormap.hpp"
 #include "plot/examples.hpp"
 #include "program_run.hpp"
 
@@ -92,6 +94,82 @@ double DifferentShare(const QImage& a, const QImage& b, int tolerance) {
     return static_cast<double>(different) / (a.width() * a.height());
 }
 
+// Reads a mesh file of the suffix given with Python's struct and json alone; prints the count of
+// triangles and of vertices, the edges of one triangle only, the edges met twice the same way, and
+// for PLY and glTF the colour of the first vertex as 0-255 sRGB and its height's share of the z range.
+constexpr const char* MeshReader = R"(
+import json, struct, sys
+data = open(sys.argv[1], 'rb').read()
+kind = sys.argv[1].rsplit('.', 1)[1]
+triangles, vertices, colour, heights = [], 0, None, []
+if kind == 'obj':
+    for line in data.decode().splitlines():
+        if line.startswith('v '): vertices += 1
+        if line.startswith('f '): triangles.append(tuple(int(c.split('/')[0]) for c in line.split()[1:]))
+elif kind == 'ply':
+    head, body = data.split(b'end_header\n', 1)
+    lines = head.decode().splitlines()
+    vertices = int([l for l in lines if l.startswith('element vertex')][0].split()[2])
+    faces = int([l for l in lines if l.startswith('element face')][0].split()[2])
+    stride = 6 * 4 + 3
+    colour = tuple(body[24:27])
+    heights = [struct.unpack_from('<f', body, k * stride + 8)[0] for k in range(vertices)]
+    at = vertices * stride
+    for k in range(faces):
+        assert body[at] == 3
+        triangles.append(struct.unpack_from('<3I', body, at + 1))
+        at += 13
+    assert at == len(body)
+elif kind == 'glb':
+    magic, version, length = struct.unpack_from('<3I', data, 0)
+    assert magic == 0x46546C67 and version == 2 and length == len(data)
+    size, kind_ = struct.unpack_from('<2I', data, 12)
+    gltf = json.loads(data[20:20 + size])
+    size_bin, _ = struct.unpack_from('<2I', data, 20 + size)
+    binary = data[28 + size:28 + size + size_bin]
+    base = 0
+    for mesh in gltf['meshes']:
+        primitive = mesh['primitives'][0]
+        def view(accessor):
+            a = gltf['accessors'][accessor]
+            v = gltf['bufferViews'][a['bufferView']]
+            return a, binary[v['byteOffset']:v['byteOffset'] + v['byteLength']]
+        a, positions = view(primitive['attributes']['POSITION'])
+        count = a['count']
+        heights += [struct.unpack_from('<f', positions, 12 * k + 8)[0] for k in range(count)]
+        a, colours = view(primitive['attributes']['COLOR_0'])
+        if colour is None:
+            linear = struct.unpack_from('<3f', colours, 0)
+            colour = tuple(round(255 * (12.92 * c if c <= 0.0031308 else 1.055 * c ** (1 / 2.4) - 0.055)) for c in linear)
+        a, indices = view(primitive['indices'])
+        flat = struct.unpack('<%dI' % a['count'], indices)
+        triangles += [tuple(base + i for i in flat[k:k + 3]) for k in range(0, len(flat), 3)]
+        vertices += count
+        base += count
+edges, directed = {}, set()
+twice = 0
+for t in triangles:
+    for k in range(3):
+        a, b = t[k], t[(k + 1) % 3]
+        edges[min(a, b), max(a, b)] = edges.get((min(a, b), max(a, b)), 0) + 1
+        twice += (a, b) in directed
+        directed.add((a, b))
+share = [(heights[0] - min(heights)) / (max(heights) - min(heights))] if heights else []
+print(len(triangles), vertices, sum(1 for c in edges.values() if c == 1), twice, *(colour or ()), *share)
+)";
+
+// Facets, their disconnected edges and backwards edges as admesh counts them.
+std::string StlCounts(const RunResult& admesh) {
+    std::string counts;
+    for (const char* label : {"Number of facets", "Total disconnected facets", "Backwards edges"}) {
+        const std::size_t at = admesh.out.find(label);
+        if (at == std::string::npos) return "no " + std::string(label);
+        const std::size_t colon = admesh.out.find(':', at);
+        counts += (counts.empty() ? "" : " ") + std::to_string(std::stol(admesh.out.substr(colon + 1)));
+    }
+    return counts;
+}
+
 class Formats : public ::testing::Test {
 protected:
     QString Path(const QString& name) const { return dir.filePath(name); }
@@ -151,6 +229,29 @@ TEST_F(Formats, EveryFormatOfTheTableIsReadByAnIndependentReader) {
             ASSERT_EQ(page.size(), reference.size());
             EXPECT_GT(RedOverlap(page, reference), 0.99);
             EXPECT_GT(RedOverlap(reference, page), 0.99);
+            break;
+        }
+        case TPictureFormat::Stl: {
+            // The default surface, half a torus: 50 x 50 quads, open along its four sides, where
+            // 198 triangles have an edge of their own.
+            const RunResult admesh = RunTool("admesh", {Path(name)});
+            EXPECT_EQ(admesh.status, 0) << admesh.err;
+            EXPECT_EQ(StlCounts(admesh), "5000 198 0") << admesh.out;
+            break;
+        }
+        case TPictureFormat::Obj:
+        case TPictureFormat::Ply:
+        case TPictureFormat::Glb: {
+            const RunResult read = RunTool(QStringLiteral("/usr/bin/python3"), {"-c", MeshReader, Path(name)});
+            ASSERT_EQ(read.status, 0) << read.err;
+            const QStringList counts = QString::fromStdString(read.out).trimmed().split(' ');
+            // 51 x 51 vertices.
+            EXPECT_EQ(counts.mid(0, 4).join(' ').toStdString(), "5000 2601 200 0") << read.out;
+            if (format.Format == TPictureFormat::Obj) break;
+            ASSERT_EQ(counts.size(), 8) << read.out;
+            const TRgb expected = MapColour(TColormap::Viridis, counts[7].toDouble());
+            const auto channel = [&](int k) { return static_cast<unsigned char>(counts[k].toInt()); };
+            EXPECT_EQ((TRgb{channel(4), channel(5), channel(6)}), expected) << read.out;
             break;
         }
         }
@@ -413,6 +514,54 @@ TEST_F(Formats, TurntablesOfOtherFormatsStayNumberedFilesAndMessagesAreSaidOnce)
     EXPECT_EQ(unknown.status, 2);
     EXPECT_NE(unknown.err.find(OutputSuffixes()), std::string::npos) << unknown.err;
     for (const char* bad : {"0", "51", "x", "24fps"}) EXPECT_EQ(Veskorad({"--fps", bad, "--turntable", "2", "--render", Path("b.gif")}).status, 2) << bad;
+}
+
+// A mesh's options are refused for a picture, and a picture's for a mesh, before anything is drawn.
+TEST_F(Formats, MeshOptionsBelongToMeshes) {
+    const struct {
+        QStringList args;
+        std::string message;
+    } cases[] = {
+        {{"--thickness", "1", "--render", "a.png"}, "option '--thickness' belongs to a mesh"},
+        {{"--scale", "100", "--render", "a.svg"}, "option '--scale' belongs to a mesh"},
+        {{"--turntable", "4", "--render", "a.stl"}, "option '--turntable' belongs to a picture"},
+        {{"--fit", "--render", "a.glb"}, "option '--fit' belongs to a picture"},
+        {{"--thickness", "-1", "--render", "a.stl"}, "option '--thickness' needs a thickness from 0 to 1000000"},
+        {{"--scale", "0", "--render", "a.stl"}, "option '--scale' needs a size from 0.001 to 1000000 millimetres"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const QStringList args = c.args.mid(0, c.args.size() - 1) + QStringList{Path(c.args.last())};
+        const RunResult r = Veskorad(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(QFile::exists(args.last()));
+    }
+    ASSERT_EQ(Veskorad({"--example", "moebius", "--thickness", "0.3", "--scale", "80", "--render", Path("band.stl")}).status, 0);
+    const RunResult admesh = RunTool("admesh", {Path("band.stl")});
+    // The band's 50 x 50 quads on both sheets, and its one rim of 100 edges walled: a closed solid.
+    EXPECT_EQ(StlCounts(admesh), "10200 0 0") << admesh.out;
+}
+
+// A scene of two surfaces in one file: a glTF mesh and node for each, named as the scene names them.
+TEST_F(Formats, AMeshOfASceneHoldsEveryObject) {
+    const TExample& tori = *FindExample("tori");
+    std::string reason;
+    ASSERT_TRUE(WriteSceneFile(Path("tori.vsk").toStdString(), {tori.Texts, ExampleStyle(tori, {})}, reason)) << reason;
+    ASSERT_EQ(Veskorad({Path("tori.vsk"), "--render", Path("tori.glb")}).status, 0);
+    const RunResult read = RunTool(QStringLiteral("/usr/bin/python3"),
+                                   {"-c", "import json, struct, sys\n"
+                                          "d = open(sys.argv[1], 'rb').read()\n"
+                                          "n = struct.unpack_from('<I', d, 12)[0]\n"
+                                          "g = json.loads(d[20:20 + n])\n"
+                                          "print([m['name'] for m in g['meshes']], [x['name'] for x in g['nodes']])",
+                                    Path("tori.glb")});
+    EXPECT_EQ(read.out, "['surface', 'upright ring'] ['surface', 'upright ring']\n") << read.err;
+    ASSERT_EQ(Veskorad({Path("tori.vsk"), "--render", Path("tori.stl")}).status, 0);
+    // Two closed rings of 50 x 50 quads in one STL, apart: two parts.
+    const RunResult admesh = RunTool("admesh", {Path("tori.stl")});
+    EXPECT_EQ(StlCounts(admesh), "10000 0 0") << admesh.out;
+    EXPECT_NE(admesh.out.find("Number of parts       :     2"), std::string::npos) << admesh.out;
 }
 
 // The README and --help list what the table lists.

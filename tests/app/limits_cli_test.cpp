@@ -68,6 +68,23 @@ protected:
     QTemporaryDir dir;
 };
 
+// The densest mesh, 2001 x 2001 points, is refused before it is sampled where it cannot fit, and
+// a mesh of a scene counts its further objects.
+TEST_F(Limits, AMeshBeyondTheMemoryIsRefusedAndWritesNothing) {
+    if (Sanitized) GTEST_SKIP() << "the sanitizers reserve more memory than these limits allow";
+    const QString target = Path("t.stl");
+    for (const QStringList& extra : {QStringList{}, QStringList{"--thickness", "0.1"}}) {
+        const RunResult r = Program(QStringList{"--steps", "2000", "--render", target} + extra,
+                                    "ulimit -v 204800 && exec \"$0\" \"$@\"");
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_TRUE(std::regex_match(FirstLine(r.err), std::regex("veskorad: not enough memory for a 2001 × 2001 mesh "
+                                                                  "\\(about \\d+ MB\\)")))
+            << r.err;
+        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_TRUE(Hidden(dir.path()).isEmpty()) << Hidden(dir.path()).join(' ').toStdString();
+    }
+}
+
 TEST_F(Limits, MemoryThatRunsOutEndsWithTheMessageAndKeepsThePreviousFile) {
     if (Sanitized) GTEST_SKIP() << "the sanitizers reserve more memory than these limits allow";
     struct Case {

@@ -103,6 +103,28 @@ TEST_F(SceneWindows, BadSceneChangesNothing) {
     EXPECT_TRUE(SamePixels(Bitmap(), shown));
 }
 
+// A mesh saved from the view is the shown plot's surface on its closed grid, not the changed fields'.
+TEST_F(SceneWindows, SaveWritesTheMeshOfTheSurfaceShown) {
+    Panel->PlotFromFields();
+    Panel->Edit(&TPanelTexts::EditRovZ)->setText("3*sin(s)");
+    std::string reason;
+    ASSERT_TRUE(View().SavePictureTo(dir.filePath("shown.stl"), reason)) << reason;
+    QFile stl(dir.filePath("shown.stl"));
+    ASSERT_TRUE(stl.open(QIODevice::ReadOnly));
+    const QByteArray bytes = stl.readAll();
+    // The 50 x 50 quads of the default fields, two triangles each, 50 bytes a triangle.
+    ASSERT_EQ(bytes.size(), 84 + 50 * 5000);
+    float lowest = 0;
+    for (qsizetype at = 84; at < bytes.size(); at += 50)
+        for (int corner = 0; corner < 3; ++corner) {
+            float z = 0;
+            std::memcpy(&z, bytes.constData() + at + 12 + 12 * corner + 8, sizeof z);
+            lowest = std::min(lowest, z);
+        }
+    // z = 2 sin(s), lowest near s = 3 pi / 2, where the grid comes within a hundredth of a step.
+    EXPECT_NEAR(lowest, -2, 1e-3);
+}
+
 // Fields changed after Start: the save writes the picture shown, not the fields' picture.
 TEST_F(SceneWindows, SaveWritesThePictureShownWhenTheFieldsHaveMovedOn) {
     for (const bool styled : {false, true}) {

@@ -23,9 +23,11 @@ TEST(Formats, OneRowEachSuffixFoundInAnyCase) {
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         EXPECT_EQ(OutputFormatOf("B" + upper), &format);
         EXPECT_NE(OutputSuffixes().find(format.Suffix), std::string::npos);
-        EXPECT_NE(format.Encode, nullptr);
+        // A row writes a picture or a mesh, never both.
+        EXPECT_NE(format.Encode == nullptr, format.Mesh == nullptr);
+        EXPECT_EQ(MeshSuffixes().find(format.Suffix) != std::string::npos, format.Mesh != nullptr);
     }
-    for (const char* suffix : {".png", ".svg", ".pdf", ".eps", ".gif", ".webp", ".bmp", ".ppm"})
+    for (const char* suffix : {".png", ".svg", ".pdf", ".eps", ".gif", ".webp", ".bmp", ".ppm", ".obj", ".stl", ".ply", ".glb"})
         EXPECT_TRUE(suffixes.contains(suffix)) << suffix;
     EXPECT_TRUE(OutputFormatOf("spin.gif")->Animated());
     EXPECT_TRUE(OutputFormatOf("spin.webp")->Animated());
