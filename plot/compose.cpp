@@ -229,7 +229,8 @@ void TPictureComposer::FillFaces() {
     zLow_ = zLow;
     zHigh_ = zHigh;
     for (const TObjectGrid& object : objects_) FillObjectFaces(object);
-    if (!objects_.empty()) sag_ = FacesSag();
+    // Only a curve is lifted off the faces.
+    if (std::any_of(objects_.begin(), objects_.end(), [](const TObjectGrid& o) { return o.Curve; })) sag_ = FacesSag();
     // Without hidden lines an unshaded surface hides nothing: its faces stay out of the buffer.
     if (!style_.Hidden && !style_.Shade) {
         FpClear();

@@ -61,7 +61,9 @@ void SampleObject(const TSceneObject& object, const TFormulaVariables& vars, boo
         }
         if (graph) ReadGridAsXY(code);
     }
-    double r1, r2, s1 = 0, s2 = 0;
+    const TObjectStyle& style = object.Style;
+    double r1, r2, s1 = 0, s2 = 0, rStep, sStep = 0;
+    // A limit that reads as no double, or a step that overflows, faults as the fields' would.
     try {
         FpClear();
         r1 = ReadNumber(object.R1);
@@ -70,16 +72,17 @@ void SampleObject(const TSceneObject& object, const TFormulaVariables& vars, boo
             s1 = ReadNumber(object.S1);
             s2 = ReadNumber(object.S2);
         }
+        rStep = ParameterStep(r1, r2, style.RSteps);
+        if (!curve) sStep = ParameterStep(s1, s2, style.SSteps);
     } catch (const FloatingPointError& fault) {
         FpClear();
         result.Fault = fault;
         return;
     }
-    const TObjectStyle& style = object.Style;
     TCurveSweep rSweep, sSweep;
     FpClear();
-    SweepCurve(r1, ParameterStep(r1, r2, style.RSteps), r2, CurveSamplesFor(style.RSteps), rSweep, true);
-    if (!curve) SweepCurve(s1, ParameterStep(s1, s2, style.SSteps), s2, CurveSamplesFor(style.SSteps), sSweep, true);
+    SweepCurve(r1, rStep, r2, CurveSamplesFor(style.RSteps), rSweep, true);
+    if (!curve) SweepCurve(s1, sStep, s2, CurveSamplesFor(style.SSteps), sSweep, true);
     FpClear();
     const TSamplingRule rule{&programs, true, skip};
     TCurveColumns columns;
@@ -87,7 +90,7 @@ void SampleObject(const TSceneObject& object, const TFormulaVariables& vars, boo
     const auto fail = [&](const TFormulaVariables& at, const TSampledCurve& how) {
         result.Where.AtSample = true;
         result.Where.R = at.R;
-        result.Where.S = graph ? at.S : curve ? 0 : at.S;
+        result.Where.S = curve ? 0 : at.S;
         result.Where.Formula = FailingFormula(programs, at);
         if (how.Fault)
             result.Fault = how.Fault;

@@ -213,6 +213,8 @@ TEST(Objects, AFurtherObjectsMessageNamesTheObjectAndItsSample) {
          TMessage::CompileBadFormula, false, 0, "In the surface 'b', x(r,s)"},
         {"fault", With(TObjectKind::Surface, "hot", "r", "s", "exp(100000*r)", "0", "1"), "2*sin(s)",
          TMessage::FaultOverflow, true, 0, "In the surface 'hot', z(r,s) at r = 0.25, s = 0"},
+        {"a step that overflows", With(TObjectKind::Surface, "wide", "r", "s", "0", "-1e308", "1e308", "0", "1", 1), "2*sin(s)",
+         TMessage::FaultOverflow, true, 0, "In the surface 'wide'"},
         {"the panel's message comes first", With(TObjectKind::Curve, "helix", "r", "sqrt(1-r)", "0", "0", "2"),
          "sqrt(-1)", TMessage::SquareRoot, false, -1, ""},
     };
