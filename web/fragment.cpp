@@ -69,9 +69,12 @@ bool ReadSize(std::string_view text, int& width, int& height) {
 
 bool ApplyItem(std::string_view item, TLinkScene& scene, std::string& error) {
     const std::size_t equals = item.find('=');
-    std::string bare;
+    std::string bare, whole;
+    if (!DecodePercent(item, whole)) whole = item;
+    // The command line names the whole argument that it does not know, its value too.
+    const std::string unknown = "unknown option '--" + whole + "'";
     if (!DecodePercent(item.substr(0, equals), bare)) {
-        error = "unknown option '--" + std::string(item.substr(0, equals)) + "'";
+        error = unknown;
         return false;
     }
     const std::string name = "--" + bare;
@@ -96,7 +99,7 @@ bool ApplyItem(std::string_view item, TLinkScene& scene, std::string& error) {
     const TStyleOption* option = field < PanelFields.size() ? nullptr : FindStyleItem(bare);
     const bool example = bare == "example";
     if (bare.empty() || (field == PanelFields.size() && !option && !example)) {
-        error = "unknown option '" + name + "'";
+        error = unknown;
         return false;
     }
     const bool takesValue = !option || !option->Value.empty();
@@ -148,11 +151,24 @@ int HexDigit(char c) {
     return -1;
 }
 
-// The example that these texts and objects are, or nullptr.
+// The example that these formulas and objects come from, the one with the most fields alike
+// where several share them; nullptr for none.
 const TExample* ExampleOf(const TLinkScene& scene) {
-    for (const TExample& e : Examples())
-        if (e.Texts == scene.Texts && e.Objects == scene.Style.Objects) return &e;
-    return nullptr;
+    const TExample* best = nullptr;
+    int bestAlike = -1;
+    for (const TExample& e : Examples()) {
+        if (e.Objects != scene.Style.Objects) continue;
+        if (!std::all_of(FormulaFields.begin(), FormulaFields.end(),
+                         [&](TTextField f) { return e.Texts.*f == scene.Texts.*f; }))
+            continue;
+        const auto alike = std::count_if(PanelFields.begin(), PanelFields.end(),
+                                         [&](const TPanelField& f) { return e.Texts.*f.Field == scene.Texts.*f.Field; });
+        if (alike > bestAlike) {
+            best = &e;
+            bestAlike = static_cast<int>(alike);
+        }
+    }
+    return best;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The page: the fields, the toolbar and the picture, with the engines in a worker so that a slow
 // formula never holds the page; Stop ends that worker and starts a fresh one.
 'use strict';
-const opened = performance.now();
+const scriptStart = performance.now();
 const $ = (id) => document.getElementById(id);
 const source = new Blob([$('veskorad-module').textContent, '\n', $('veskorad-worker').textContent],
                         { type: 'text/javascript' });
@@ -10,7 +10,7 @@ const workerUrl = URL.createObjectURL(source);
 const page = {
   worker: null, next: 1, waiting: new Map(), scene: null, busy: false, queued: null,
   description: null, fixedSize: null, plotted: false,
-  times: { opened, firstPicture: null, lastPlotMs: null },
+  times: { scriptStart, firstPicture: null, lastPlotMs: null },
 };
 window.veskorad = page;
 
@@ -79,7 +79,9 @@ function showPicture(result) {
   canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(result.pixels), result.width, result.height), 0, 0);
   page.plotted = true;
   page.times.lastPlotMs = result.ms;
-  if (page.times.firstPicture === null) page.times.firstPicture = performance.now() - opened;
+  // From the start of the page's loading, as the browser's clock counts.
+  if (page.times.firstPicture === null) page.times.firstPicture = performance.now();
+  page.times.drawn = performance.now();
   showMessage(result.message, result.detail);
 }
 
@@ -209,7 +211,7 @@ async function start() {
   buildPanel(page.description);
   showScene();
   wireInput();
-  const fragment = decodeURI(location.hash.slice(1)) === location.hash.slice(1) ? location.hash.slice(1) : location.hash.slice(1);
+  const fragment = location.hash.slice(1);
   let refused = null;
   if (fragment) {
     const read = await ask('readFragment', { text: fragment });
@@ -229,4 +231,5 @@ async function start() {
   if (refused) showMessage(refused, 'The link was not read; the page shows the picture it had.');
 }
 
+page.draw = draw;
 start();
