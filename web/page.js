@@ -61,9 +61,10 @@ function showMessage(message, detail) {
 }
 
 function size() {
-  if (page.fixedSize) return page.fixedSize;
+  if (page.fixedSize) return Object.assign({ ratio: window.devicePixelRatio || 1 }, page.fixedSize);
   const frame = $('frame');
-  return { width: Math.max(16, frame.clientWidth), height: Math.max(16, frame.clientHeight) };
+  return { width: Math.max(16, frame.clientWidth), height: Math.max(16, frame.clientHeight),
+           ratio: window.devicePixelRatio || 1 };
 }
 
 function showPicture(result) {

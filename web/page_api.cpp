@@ -27,6 +27,7 @@ struct TPage {
     TLinkScene Scene;         // what the fields and switches show
     TPlotState Plot;          // the last picture, at Width x Height logical pixels
     int Width = 0, Height = 0;
+    double Scale = 1;         // device pixels per logical one in the bitmap
     std::vector<unsigned char> Rgba;
     TMessage Message = TMessage::None;
     std::string Detail;
@@ -78,13 +79,17 @@ int Draw(TPage& page, bool vector) {
     const TPanelTexts& texts = page.Scene.Texts;
     page.Message = TMessage::None;
     page.Detail.clear();
-    const bool sameSize = plot.View.Canvas.Bitmap.Width == page.Width && plot.View.Canvas.Bitmap.Height == page.Height;
+    const int width = static_cast<int>(std::lround(page.Width * page.Scale));
+    const int height = static_cast<int>(std::lround(page.Height * page.Scale));
+    const bool sameSize = plot.View.Canvas.Bitmap.Width == width && plot.View.Canvas.Bitmap.Height == height &&
+                          plot.View.Scale == page.Scale;
     bool redrawn = false;
     if (!vector && sameSize && plot.Style == page.Scene.Style && SameSamples(texts, plot.Record.Texts))
         CatchFault([&] { redrawn = Redraw(plot, texts); });
     if (!redrawn) {
         plot.Style = page.Scene.Style;
-        SetImageSize(plot.View.Canvas, page.Width, page.Height);
+        plot.View.Scale = page.Scale;
+        SetImageSize(plot.View.Canvas, width, height);
         FillImage(plot.View.Canvas, 255, 255, 255);
         TPlotHooks hooks;
         hooks.ShowError = [&page](TMessage message) { page.Message = message; };
@@ -167,11 +172,14 @@ EMSCRIPTEN_KEEPALIVE int vsk_set_steps(int r, int s) {
     return 1;
 }
 
-// Draws at width x height pixels; the message's number (0: none).
-EMSCRIPTEN_KEEPALIVE int vsk_plot(int width, int height) {
+// Draws a picture of width x height logical pixels on a screen of `ratio` device pixels to one;
+// the message's number (0: none). As in the view window, smooth lines are drawn at the device
+// pixels, so that they stay crisp, and the plain raster keeps a bitmap pixel a logical one.
+EMSCRIPTEN_KEEPALIVE int vsk_plot(int width, int height, double ratio) {
     TPage& page = Page();
     page.Width = width;
     page.Height = height;
+    page.Scale = page.Scene.Style.Smooth && ratio > 1 ? ratio : 1.0;
     return Draw(page, false);
 }
 EMSCRIPTEN_KEEPALIVE const unsigned char* vsk_pixels() { return Page().Rgba.data(); }

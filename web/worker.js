@@ -31,9 +31,9 @@ function setScene({ m, withString }, scene) {
   m._vsk_set_steps(scene.rSteps, scene.sSteps);
 }
 
-function plot({ m }, width, height) {
+function plot({ m }, width, height, ratio) {
   const start = performance.now();
-  const code = m._vsk_plot(width, height);
+  const code = m._vsk_plot(width, height, ratio);
   const ms = performance.now() - start;
   const w = m._vsk_pixels_width(), h = m._vsk_pixels_height();
   const pixels = m.HEAPU8.slice(m._vsk_pixels(), m._vsk_pixels() + w * h * 4).buffer;
@@ -59,12 +59,12 @@ const operations = {
     return { error, pictureOnly: !!k.m._vsk_picture_only(), width: k.m._vsk_scene_width(), height: k.m._vsk_scene_height() };
   },
   link: (k) => ({ fragment: k.m.UTF8ToString(k.m._vsk_fragment()) }),
-  plot: (k, a) => plot(k, a.width, a.height),
-  turn: (k, a) => { k.m._vsk_turn(a.dx, a.dy); return plot(k, a.width, a.height); },
-  zoom: (k, a) => { k.m._vsk_zoom(a.notches, a.px, a.py, a.width, a.height); return plot(k, a.width, a.height); },
+  plot: (k, a) => plot(k, a.width, a.height, a.ratio),
+  turn: (k, a) => { k.m._vsk_turn(a.dx, a.dy); return plot(k, a.width, a.height, a.ratio); },
+  zoom: (k, a) => { k.m._vsk_zoom(a.notches, a.px, a.py, a.width, a.height); return plot(k, a.width, a.height, a.ratio); },
   fit: (k, a) => {
     const failure = k.m.UTF8ToString(k.m._vsk_fit(a.width, a.height));
-    return failure ? { failure } : plot(k, a.width, a.height);
+    return failure ? { failure } : plot(k, a.width, a.height, a.ratio);
   },
   svg: (k) => ({ svg: k.m.UTF8ToString(k.m._vsk_svg()) }),
 };

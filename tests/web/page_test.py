@@ -198,6 +198,14 @@ def run_checks(page, veskorad, folder):
     report("a link round-trips", same and fields == [page.field(n) for n in ("x", "alpha", "d")] and
            fragment.startswith("example=klein&"), fragment)
 
+    # #picture shows the picture alone, at its size.
+    page.open("picture&" + SIZE)
+    shown = page.driver.execute_script(
+        "const visible = (id) => document.getElementById(id).offsetParent !== null;"
+        "const c = document.getElementById('picture');"
+        "return [visible('panel'), visible('toolbar'), visible('picture'), c.clientWidth, c.clientHeight];")
+    report("#picture shows the picture alone", shown == [False, False, True, WIDTH, HEIGHT], str(shown))
+
     # A refused link shows the command line's message and still a picture.
     page.open("foo=1&" + SIZE)
     _, run = render(veskorad, ["--foo=1"], folder)
