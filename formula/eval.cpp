@@ -37,9 +37,9 @@ constexpr std::uint32_t StepBudget = 1u << 21;
 enum class TStatus : unsigned char { Ok, Message, Redo };
 
 // The extended operations behind the fast double ones, out of line: they run once in thousands.
-[[gnu::noinline, gnu::cold]] double ExtendedSum(double a, double b) { return static_cast<double>(Extended(a) + b); }
-[[gnu::noinline, gnu::cold]] double ExtendedProduct(double a, double b) { return static_cast<double>(Extended(a) * b); }
-[[gnu::noinline, gnu::cold]] double ExtendedQuotient(double a, double b) { return static_cast<double>(Extended(a) / b); }
+[[gnu::noinline, gnu::cold]] double ExtendedSum(double a, double b) { return ExtendedToDouble(Extended(a) + b); }
+[[gnu::noinline, gnu::cold]] double ExtendedProduct(double a, double b) { return ExtendedToDouble(Extended(a) * b); }
+[[gnu::noinline, gnu::cold]] double ExtendedQuotient(double a, double b) { return ExtendedToDouble(Extended(a) / b); }
 
 // Whether the extended rounding of s + e, then rounded to double, gives s, where s is the
 // double nearest to s + e. The double rounding moves off s only when s + e lies within half an
@@ -90,7 +90,7 @@ public:
 private:
     // Rounds to double through memory.
     [[gnu::always_inline]] double Store(Extended x) {
-        const double d = static_cast<double>(x);
+        const double d = ExtendedToDouble(x);
         if constexpr (Precise)
             FpCheck(d);
         else

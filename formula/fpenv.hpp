@@ -10,6 +10,12 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #define VESKORAD_X87 1
+#elif defined(__EMSCRIPTEN__)
+// WebAssembly has no status flags and a 113-bit long double: the flags live in a word of this
+// thread, and every value that the x87 would hold is rounded to its 64-bit significand.
+#define VESKORAD_SOFT_FLAGS 1
+#include <cmath>
+#include <type_traits>
 #else
 #include <cfenv>
 #include <cmath>
@@ -31,7 +37,7 @@ private:
 };
 
 // Bits of the status word that count as faults; denormal, underflow and inexact pass silently.
-#ifdef VESKORAD_X87
+#if defined(VESKORAD_X87) || defined(VESKORAD_SOFT_FLAGS)
 inline constexpr unsigned FpInvalidBit = 0x01;
 inline constexpr unsigned FpZeroDivideBit = 0x04;
 inline constexpr unsigned FpOverflowBit = 0x08;
@@ -47,10 +53,40 @@ inline constexpr unsigned FpFaultBits = FpInvalidBit | FpZeroDivideBit | FpOverf
 [[noreturn]] void RaiseFpFault(unsigned faultBits);
 [[noreturn]] void RaiseFpFault(TFpFault fault);
 
+#ifdef VESKORAD_SOFT_FLAGS
+// The sticky fault bits of this thread, raised where a result shows the fault the x87 would flag.
+inline thread_local unsigned FpSoftFlags = 0;
+
+// The value rounded to the x87's 64-bit significand, ties to even: the 113-bit significand loses
+// its 49 lowest bits, and a carry moves into the exponent, up to an infinity where the x87 overflows.
+inline long double RoundToX87(long double x) noexcept {
+    using TBits = unsigned __int128;
+    static_assert(sizeof(long double) == sizeof(TBits) && __LDBL_MANT_DIG__ == 113);
+    TBits bits = __builtin_bit_cast(TBits, x);
+    if (((bits >> 112) & 0x7FFF) == 0x7FFF) return x;
+    constexpr TBits one = TBits{1} << 49, half = TBits{1} << 48;
+    const TBits low = bits & (one - 1);
+    bits -= low;
+    if (low > half || (low == half && (bits & one))) bits += one;
+    return __builtin_bit_cast(long double, bits);
+}
+
+// A value that the x87 produced from finite operands: a NaN flags an invalid operation, an
+// infinity an overflow.
+inline void FpFlagResult(long double x) noexcept {
+    if (std::isnan(x))
+        FpSoftFlags |= FpInvalidBit;
+    else if (std::isinf(x))
+        FpSoftFlags |= FpOverflowBit;
+}
+#endif
+
 // Starts a computation: forgets every fault raised before.
 inline void FpClear() noexcept {
 #ifdef VESKORAD_X87
     asm volatile("fnclex" ::: "memory");
+#elif defined(VESKORAD_SOFT_FLAGS)
+    FpSoftFlags = 0;
 #else
     std::feclearexcept(FE_ALL_EXCEPT);
 #endif
@@ -64,6 +100,9 @@ inline unsigned FpFaultsAfter(const T& after) noexcept {
     unsigned short sw;
     asm volatile("fnstsw %0" : "=a"(sw) : "m"(after) : "memory");
     return sw & FpFaultBits;
+#elif defined(VESKORAD_SOFT_FLAGS)
+    if constexpr (std::is_floating_point_v<T>) FpFlagResult(after);
+    return FpSoftFlags & FpFaultBits;
 #else
     asm volatile("" ::"m"(after) : "memory");
     return static_cast<unsigned>(std::fetestexcept(FpFaultBits));
@@ -88,9 +127,24 @@ inline double RoundToDouble(Extended x) noexcept {
     double d;
     asm volatile("fstpl %0" : "=m"(d) : "t"(x) : "st");
     return d;
+#elif defined(VESKORAD_SOFT_FLAGS)
+    const long double held = RoundToX87(x);
+    FpFlagResult(held);
+    const double d = static_cast<double>(held);
+    if (std::isinf(d) && !std::isinf(held)) FpSoftFlags |= FpOverflowBit;
+    return d;
 #else
     volatile double d = static_cast<double>(x);
     return d;
+#endif
+}
+
+// The same rounding where no flag is read at once, which the compiler may schedule freely.
+inline double ExtendedToDouble(Extended x) noexcept {
+#ifdef VESKORAD_SOFT_FLAGS
+    return RoundToDouble(x);
+#else
+    return static_cast<double>(x);
 #endif
 }
 
@@ -108,6 +162,12 @@ inline bool TryRoundInt32(Extended x, std::int32_t& out) noexcept {
     long long wide;
     asm("fistpll %0" : "=m"(wide) : "t"(x) : "st");
     // fistpll yields 0x8000000000000000 for values beyond 64 bits (with the invalid flag).
+#elif defined(VESKORAD_SOFT_FLAGS)
+    if (!(x > -0x1p63L && x < 0x1p63L)) {
+        FpSoftFlags |= FpInvalidBit;
+        return false;
+    }
+    const long long wide = static_cast<long long>(rintl(x));
 #else
     const long long wide = std::llrint(x);
 #endif
@@ -131,8 +191,14 @@ Extended FpLn(Extended x) noexcept;      // ln 2 * log2 x
 Extended FpSqrt(Extended x) noexcept;
 Extended FpExp(Extended x) noexcept;     // 2^f scaled by 2^n, with t = x log2 e = n + f, |f| <= 1/2
 
+#ifdef VESKORAD_SOFT_FLAGS
+// The x87's own 64-bit values.
+inline constexpr Extended ExtPi = 0xC.90FDAA22168C235p-2L;
+inline constexpr Extended ExtHalfPi = 0xC.90FDAA22168C235p-3L;
+#else
 inline constexpr Extended ExtPi = 3.14159265358979323846264338327950288L;
 inline constexpr Extended ExtHalfPi = 1.57079632679489661923132169163975144L;
+#endif
 
 #ifdef VESKORAD_X87
 inline Extended FpSqrt(Extended x) noexcept {
@@ -195,6 +261,29 @@ inline Extended FpExp(Extended x) noexcept {
     Extended r;
     asm("fscale" : "=t"(r) : "0"(p), "u"(n));
     return r;
+}
+#elif defined(VESKORAD_SOFT_FLAGS)
+// The x87 instructions round their result once to 64 bits; the 113-bit functions rounded so agree
+// with them but for the last bit in rare cases, and for |x| >= 2^16, where fsin and fcos reduce by
+// a 66-bit pi, they do not emulate it.
+inline Extended FpSqrt(Extended x) noexcept { return RoundToX87(sqrtl(x)); }
+inline Extended FpArcTan(Extended x) noexcept { return RoundToX87(atanl(x)); }
+inline Extended FpLn(Extended x) noexcept { return RoundToX87(logl(x)); }
+inline Extended FpSin(Extended x) noexcept { return fabsl(x) >= 0x1p63L ? 0 : RoundToX87(sinl(x)); }
+inline Extended FpCos(Extended x) noexcept { return fabsl(x) >= 0x1p63L ? 0 : RoundToX87(cosl(x)); }
+inline void FpSinCos(Extended x, Extended& s, Extended& c) noexcept {
+    s = FpSin(x);
+    c = FpCos(x);
+}
+// fldl2e and fmulp, frndint, f2xm1 and the addition of 1, fscale: each step rounded to 64 bits.
+inline Extended FpExp(Extended x) noexcept {
+    constexpr Extended log2e = 0xB.8AA3B295C17F0BCp-3L;
+    const Extended t = RoundToX87(x * log2e);
+    if (std::isnan(t)) return t;
+    const Extended n = rintl(t);
+    const Extended f = t - n;
+    const Extended p = RoundToX87(RoundToX87(expm1l(f * 0.693147180559945309417232121458176568L)) + 1);
+    return scalbnl(p, static_cast<int>(fmaxl(fminl(n, 1e6L), -1e6L)));
 }
 #else
 inline Extended FpSqrt(Extended x) noexcept { return sqrtl(x); }

@@ -1,11 +1,13 @@
 #include "plot/field_text.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "formula/fpenv.hpp"
 #include "formula/number.hpp"
@@ -45,10 +47,50 @@ std::string DecimalText(long long k, int exponent) {
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+// Emscripten's libc++ has no std::to_chars of a double: the same text from the least count of
+// correctly rounded digits that reads back, which is the nearest of the shortest.
+char* ShortestChars(char* first, char* last, double value) {
+    std::string text;
+    if (std::signbit(value)) text = "-";
+    if (value == 0) {
+        text += "0";
+    } else {
+        char scientific[40];
+        int digits = 1;
+        for (; digits < 17; ++digits) {
+            std::snprintf(scientific, sizeof scientific, "%.*e", digits - 1, value);
+            if (std::strtod(scientific, nullptr) == value) break;
+        }
+        std::snprintf(scientific, sizeof scientific, "%.*e", digits - 1, std::fabs(value));
+        const char* e = std::strchr(scientific, 'e');
+        const int exponent = std::atoi(e + 1);
+        std::string significant(1, scientific[0]);
+        if (digits > 1) significant.append(scientific + 2, static_cast<std::size_t>(e - scientific - 2));
+        std::string fixed;
+        if (exponent >= 0 && exponent + 1 >= digits)
+            fixed = significant + std::string(static_cast<std::size_t>(exponent + 1 - digits), '0');
+        else if (exponent >= 0)
+            fixed = significant.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
+                    significant.substr(static_cast<std::size_t>(exponent + 1));
+        else
+            fixed = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + significant;
+        char exponentText[8];
+        std::snprintf(exponentText, sizeof exponentText, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        std::string sci = significant.substr(0, 1) + (digits > 1 ? "." + significant.substr(1) : "") + exponentText;
+        text += fixed.size() <= sci.size() ? fixed : sci;
+    }
+    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(last - first));
+    std::copy_n(text.data(), n, first);
+    return first + n;
+}
+#else
+char* ShortestChars(char* first, char* last, double value) { return std::to_chars(first, last, value).ptr; }
+#endif
+
 std::string ShortestFieldText(double value) {
     char buffer[40];
-    const auto shortest = std::to_chars(buffer, buffer + sizeof buffer - 1, value);
-    *shortest.ptr = '\0';
+    *ShortestChars(buffer, buffer + sizeof buffer - 1, value) = '\0';
     if (ReadsBackAs(buffer, value)) return buffer;
     // The panel reads through extended arithmetic, which can round the shortest text of the
     // nearest-double rule to a neighbour; a few more digits settle it.

@@ -9,6 +9,10 @@ double ReadNumber(const std::string& text);
 // The shortest decimal text that the panel reads back as exactly this number.
 std::string ShortestFieldText(double value);
 
+// std::to_chars's shortest text of a double that reads back as it, fixed or with an exponent part,
+// whichever is shorter; the end of what it wrote into [first, last), which holds 32 bytes at least.
+char* ShortestChars(char* first, char* last, double value);
+
 // The number rounded to two decimals, trailing zeros and a bare point dropped: 9.60 is "9.6".
 std::string TwoDecimalsText(double value);
 

@@ -256,6 +256,10 @@ void SetThreadStarter(TThreadStarter starter) {
 }
 
 int PlotThreads() {
+#ifdef __EMSCRIPTEN__
+    // A page opened from the disk is not cross-origin isolated, so the browser gives it no threads.
+    return 1;
+#endif
     if (const char* text = std::getenv("VESKORAD_THREADS"); text && *text) {
         const int threads = std::atoi(text);
         if (threads >= 1) return std::min(threads, 64);

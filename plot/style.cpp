@@ -89,10 +89,37 @@ bool ParseWhole(std::string_view text, int& value) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
+#ifdef __EMSCRIPTEN__
+// Emscripten's libc++ has no std::from_chars of a double: strtod, on the texts that from_chars
+// takes whole (a sign only in front of the exponent or as a leading minus, no spaces, no hex).
+bool ParseWhole(std::string_view text, double& value) {
+    std::size_t i = text.starts_with('-') ? 1 : 0, digits = 0;
+    const auto skipDigits = [&] {
+        std::size_t n = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) ++n;
+        return n;
+    };
+    digits += skipDigits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        digits += skipDigits();
+    }
+    if (digits == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (skipDigits() == 0) return false;
+    }
+    if (i != text.size()) return false;
+    value = std::strtod(std::string(text).c_str(), nullptr);
+    return std::isfinite(value);
+}
+#else
 bool ParseWhole(std::string_view text, double& value) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
+#endif
 
 bool SetSteps(int& steps, std::string_view text, std::string& error) {
     int value = 0;
@@ -147,7 +174,13 @@ std::string GetFlag(const TPictureStyle& style) {
 }
 
 constexpr double MinLineWidth = 0.5, MaxLineWidth = 20;
+#ifdef __EMSCRIPTEN__
+// Emscripten's clang takes no double as a template argument: the same text, held to the bounds.
+static_assert(MinLineWidth == 0.5 && MaxLineWidth == 20);
+constexpr auto LineWidthRange = TFixedText("0.5 to 20");
+#else
 constexpr auto LineWidthRange = RangeText<MinLineWidth, MaxLineWidth>;
+#endif
 
 // A colour option whose keyword ("auto", "none") leaves the colour to the picture.
 bool SetKeywordOrColour(std::optional<TRgb>& colour, std::string_view keyword, std::string_view text,

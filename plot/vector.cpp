@@ -1,13 +1,13 @@
 #include "plot/vector.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
 
 #include "formula/fpenv.hpp"
+#include "plot/field_text.hpp"
 #include "view/canvas.hpp"
 
 namespace {
@@ -20,8 +20,7 @@ TPoint2D PixelUnits(const TWindowMapping& m, const TPoint2D& f) {
 
 void AppendNumber(std::string& out, double value) {
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+    out.append(buffer, ShortestChars(buffer, buffer + sizeof buffer, value));
 }
 
 }  // namespace

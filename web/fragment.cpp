@@ -1,0 +1,250 @@
+#include "web/fragment.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "formula/eval.hpp"
+#include "formula/number.hpp"
+#include "plot/examples.hpp"
+#include "output/scene.hpp"
+#include "plot/field_text.hpp"
+#include "plot/range_text.hpp"
+
+namespace {
+
+// The field of that name, or PanelFields.size().
+std::size_t FieldIndex(std::string_view name) {
+    for (std::size_t i = 0; i < PanelFields.size(); ++i)
+        if (PanelFields[i].Name == name) return i;
+    return PanelFields.size();
+}
+
+// A style option as the command line names it: a switch by its switch, a value by its name;
+// the parameters' rows are --set's.
+const TStyleOption* FindStyleItem(std::string_view name) {
+    for (const TStyleOption& option : StyleOptions())
+        if (!option.Parameter && (option.Value.empty() ? option.Switch : option.Name) == name) return &option;
+    return nullptr;
+}
+
+// A number field's value as the command line takes it: a number, or a formula of constants,
+// written as its shortest text.
+bool ReadNumberValue(std::string& value) {
+    if (IsNumberText(value)) return true;
+    double constant = 0;
+    if (!ConstantFormulaValue(value, constant)) return false;
+    value = ShortestFieldText(constant);
+    return true;
+}
+
+std::string NotNumberHint(const std::string& text) {
+    if (text.find(',') != std::string::npos) return "; use a point for decimals";
+    if (text.find(' ') != std::string::npos) return "; write it without spaces";
+    return {};
+}
+
+constexpr auto SideRange = RangeText<MinPictureSide, MaxPictureSide>;
+
+bool ReadSide(std::string_view text, int& side) {
+    if (text.empty()) return false;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = std::min(value * 10 + (c - '0'), MaxPictureSide + 1);
+    }
+    if (value < MinPictureSide || value > MaxPictureSide) return false;
+    side = value;
+    return true;
+}
+
+bool ReadSize(std::string_view text, int& width, int& height) {
+    const std::size_t x = text.find_first_of("xX");
+    int w = 0, h = 0;
+    if (x == std::string_view::npos || !ReadSide(text.substr(0, x), w) || !ReadSide(text.substr(x + 1), h)) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+bool ApplyItem(std::string_view item, TLinkScene& scene, std::string& error) {
+    const std::size_t equals = item.find('=');
+    std::string bare, whole;
+    if (!DecodePercent(item, whole)) whole = item;
+    // The command line names the whole argument that it does not know, its value too.
+    const std::string unknown = "unknown option '--" + whole + "'";
+    if (!DecodePercent(item.substr(0, equals), bare)) {
+        error = unknown;
+        return false;
+    }
+    const std::string name = "--" + bare;
+    if (bare == "picture") {
+        if (equals != std::string_view::npos) {
+            error = "option '" + name + "' takes no value";
+            return false;
+        }
+        scene.PictureOnly = true;
+        return true;
+    }
+    if (bare == "size") {
+        std::string value;
+        if (equals == std::string_view::npos || !DecodePercent(item.substr(equals + 1), value)) value.clear();
+        if (!ReadSize(value, scene.Width, scene.Height)) {
+            error = std::string(Joined<"option '--size' needs WIDTHxHEIGHT, each from ", SideRange, ", not '">) + value + "'";
+            return false;
+        }
+        return true;
+    }
+    const std::size_t field = FieldIndex(bare);
+    const TStyleOption* option = field < PanelFields.size() ? nullptr : FindStyleItem(bare);
+    const bool example = bare == "example";
+    if (bare.empty() || (field == PanelFields.size() && !option && !example)) {
+        error = unknown;
+        return false;
+    }
+    const bool takesValue = !option || !option->Value.empty();
+    std::string value;
+    if (!takesValue) {
+        if (equals != std::string_view::npos) {
+            error = "option '" + name + "' takes no value";
+            return false;
+        }
+        value = option->Switch.starts_with("no-") ? "off" : "on";
+    } else if (equals == std::string_view::npos) {
+        error = "option '" + name + "' needs a value";
+        return false;
+    } else if (!DecodePercent(item.substr(equals + 1), value)) {
+        error = "option '" + name + "' has a '%' without two hexadecimal digits";
+        return false;
+    }
+    if (example) {
+        const TExample* found = FindExample(value);
+        if (!found) {
+            error = "no example named '" + value + "' (--list-examples shows the names)";
+            return false;
+        }
+        scene.Texts = found->Texts;
+        scene.Style = ExampleStyle(*found, scene.Style);
+        return true;
+    }
+    if (option) {
+        std::string why;
+        if (!option->Set(scene.Style, value, why)) {
+            error = "option '" + name + "' " + why;
+            return false;
+        }
+        return true;
+    }
+    const TPanelField& row = PanelFields[field];
+    if (row.Role != TFieldRole::Formula && !ReadNumberValue(value)) {
+        error = name + ": '" + value + "' is not a number" + NotNumberHint(value);
+        return false;
+    }
+    scene.Texts.*row.Field = value;
+    return true;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The example that these formulas and objects come from, the one with the most fields alike
+// where several share them; nullptr for none.
+const TExample* ExampleOf(const TLinkScene& scene) {
+    const TExample* best = nullptr;
+    int bestAlike = -1;
+    for (const TExample& e : Examples()) {
+        if (e.Objects != scene.Style.Objects) continue;
+        if (!std::all_of(FormulaFields.begin(), FormulaFields.end(),
+                         [&](TTextField f) { return e.Texts.*f == scene.Texts.*f; }))
+            continue;
+        const auto alike = std::count_if(PanelFields.begin(), PanelFields.end(),
+                                         [&](const TPanelField& f) { return e.Texts.*f.Field == scene.Texts.*f.Field; });
+        if (alike > bestAlike) {
+            best = &e;
+            bestAlike = static_cast<int>(alike);
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+bool ReadFragment(std::string_view fragment, TLinkScene& scene, std::string& error) {
+    TLinkScene read = scene;
+    while (!fragment.empty()) {
+        const std::size_t end = std::min(fragment.find('&'), fragment.size());
+        if (end > 0 && !ApplyItem(fragment.substr(0, end), read, error)) return false;
+        fragment.remove_prefix(std::min(end + 1, fragment.size()));
+    }
+    scene = read;
+    return true;
+}
+
+std::string FragmentText(const TLinkScene& scene) {
+    std::vector<std::string> items;
+    TLinkScene base;
+    if (const TExample* example = ExampleOf(scene)) {
+        items.push_back("example=" + EncodePercent(example->Name));
+        base.Texts = example->Texts;
+        base.Style = ExampleStyle(*example, base.Style);
+    }
+    for (const TPanelField& f : PanelFields)
+        if (scene.Texts.*f.Field != base.Texts.*f.Field)
+            items.push_back(std::string(f.Name) + "=" + EncodePercent(scene.Texts.*f.Field));
+    for (const TStyleOption& option : StyleOptions()) {
+        if (!option.Remembered || option.Parameter) continue;
+        const std::string value = option.Get(scene.Style);
+        if (value == option.Get(base.Style)) continue;
+        if (option.Value.empty()) {
+            // A switch is written when it differs from the base; the base's other state has no option.
+            const bool on = scene.Style.*option.Flag;
+            if (on == !option.Switch.starts_with("no-")) items.push_back(std::string(option.Switch));
+            continue;
+        }
+        items.push_back(std::string(option.Name) + "=" + EncodePercent(value));
+    }
+    if (scene.Width > 0 && scene.Height > 0)
+        items.push_back("size=" + std::to_string(scene.Width) + "x" + std::to_string(scene.Height));
+    if (scene.PictureOnly) items.push_back("picture");
+    std::string text;
+    for (const std::string& item : items) text += (text.empty() ? "" : "&") + item;
+    return text;
+}
+
+std::string EncodePercent(std::string_view text) {
+    constexpr std::string_view kept = "-._~*(),/:+^";
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+            kept.find(c) != std::string_view::npos) {
+            out += c;
+        } else {
+            out += '%';
+            out += digits[u >> 4];
+            out += digits[u & 15];
+        }
+    }
+    return out;
+}
+
+bool DecodePercent(std::string_view text, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return false;
+        const int high = HexDigit(text[i + 1]), low = HexDigit(text[i + 2]);
+        if (high < 0 || low < 0) return false;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return true;
+}
