@@ -346,8 +346,7 @@ void AddObject(const TMeshGrid& grid, double tolerance, double thickness, TMesh&
         ShellOf(welded, thickness, grid.Rows, grid.Columns, triangles);
     else
         SurfaceOf(welded, triangles);
-    const std::span<std::array<std::uint32_t, 3>> own(triangles.begin() + static_cast<std::ptrdiff_t>(firstTriangle),
-                                                      triangles.end());
+    const std::span<std::array<std::uint32_t, 3>> own(triangles.data() + firstTriangle, triangles.size() - firstTriangle);
     if (own.empty()) return;
     const std::size_t vertices = welded.Normals.size();
     // A shell keeps each vertex's point on the surface after its own, for the colour.
