@@ -256,7 +256,7 @@ void PrepareSampling(TPlotCourse& course) {
     TPlotRecord& record = course.Record;
     if (style.Composed()) course.Composer.emplace(plot.View, style, plot.Vector);
     course.Rule = TSamplingRule{&course.Programs, true, plot.SkipUndefined};
-    course.Closed = style.ClosedGrid();
+    course.Closed = style.ClosedGrid() || plot.ClosedGrid;
     record.SkipUndefined = course.Rule.Skip;
     record.Skipped = {};
     course.Helpers = PlotHelpers((static_cast<std::size_t>(style.RSteps) + 1) * (static_cast<std::size_t>(style.SSteps) + 1));

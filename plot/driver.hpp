@@ -75,6 +75,9 @@ struct TPlotState {
     // Not owned; where set, threads read the record's first family for the running plot: a plot
     // started on this state abandons them before it writes the record.
     TCurvePrefetch* ThreadsReadingRecord = nullptr;
+    // The grid samples each upper limit whatever the style: a pass without pixels that stands for
+    // a styled picture (a fit, a mesh) samples the points that picture draws.
+    bool ClosedGrid = false;
 };
 
 // What a front end does at the plot's three moments; the defaults do nothing.

@@ -192,6 +192,7 @@ TMessage AddPlaneBounds(TPlaneBounds& bounds, const TPanelTexts& texts, const TP
     plot.Style.RSteps = style.RSteps;
     plot.Style.SSteps = style.SSteps;
     plot.Style.Parameters = style.Parameters;
+    plot.ClosedGrid = style.ClosedGrid();
     plot.SkipUndefined = skipUndefined;
     plot.View.Sink = &bounds;
     plot.View.Raster = false;

@@ -449,10 +449,9 @@ void PrepareMeshPlot(TPlotState& plot, const TPictureStyle& style, bool skipUnde
     sampling.Hidden = sampling.Shade = sampling.Smooth = false;
     sampling.Axes = sampling.Box = sampling.ColorBar = false;
     sampling.Title.clear();
-    // A wireframe of every curve draws nothing that a mesh needs, but it asks for the closed grid
-    // also at the fields' own density.
-    if (!sampling.ClosedGrid()) sampling.RMesh = sampling.RSteps;
     plot.Style = sampling;
+    // The closed grid also at the fields' own density.
+    plot.ClosedGrid = true;
     plot.SkipUndefined = skipUndefined;
     // No pixels, and a window that maps every projected point to the one corner: nothing to fault.
     SetImageSize(plot.View.Canvas, 0, 0);

@@ -291,3 +291,25 @@ TEST(Box, EdgesPastThePictureAreCutAtItsEdge) {
 }
 
 }  // namespace
+
+// A shaded picture samples each upper limit, which the open sweep of the fields alone may stop
+// short of: the fit samples the same grid, so the corner at the last row lies inside too.
+TEST(Framing, AFittedShadedSurfaceHoldsItsLastRow) {
+    TPictureStyle style;
+    style.Shade = true;
+    TFramed framed;
+    // The bowl's highest corner is its grid's last one, at r = s = 3.
+    Frame(framed, "descent", style, 600, 400);
+    const TBitmap& bitmap = framed.Plot.View.Canvas.Bitmap;
+    int top = bitmap.Height, bottom = -1, left = bitmap.Width, right = -1;
+    for (int y = 0; y < bitmap.Height; ++y)
+        for (int x = 0; x < bitmap.Width; ++x) {
+            const unsigned char* px = bitmap.Row(y) + 3 * x;
+            if (px[0] == 255 && px[1] == 255 && px[2] == 255) continue;
+            top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
+        }
+    EXPECT_GT(top, 0);
+    EXPECT_GT(left, 0);
+    EXPECT_LT(bottom, bitmap.Height - 1);
+    EXPECT_LT(right, bitmap.Width - 1);
+}
