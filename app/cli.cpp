@@ -210,16 +210,6 @@ bool HideObject(TCommandLine&, const std::string&, std::string& error) {
     return false;
 }
 
-// What an object of the kind takes, for the message that refuses another text.
-std::string KindTakes(TObjectKind kind) {
-    switch (kind) {
-    case TObjectKind::Surface: break;
-    case TObjectKind::Curve: return "a curve reads r alone: it takes --x --y --z and --r1 --r2";
-    case TObjectKind::Graph: return "a graph takes --z, a formula of x and y, and --r1 --r2 --s1 --s2, its x and y ranges";
-    }
-    return {};
-}
-
 // ---- end of the further objects' options
 
 constexpr TOption Options[] = {
@@ -474,10 +464,6 @@ bool FollowsObject(std::string_view bare, const TOption* option, const TStyleOpt
                std::find(std::begin(drawNothing), std::end(drawNothing), option->Name) != std::end(drawNothing);
     }
     return FindObjectText(bare) != nullptr;
-}
-
-std::string WholePictureError(const std::string& name) {
-    return "option '" + name + "' belongs to the whole picture: give it before the first --surface, --curve or --graph";
 }
 
 // A text or style option of the last object.

@@ -1,5 +1,6 @@
 #include "plot/scene.hpp"
 
+#include "formula/plain_text.hpp"
 #include "plot/field_text.hpp"
 
 std::string ObjectFaultPlace(const TSceneObject& object, const TObjectFault& fault) {
@@ -21,4 +22,47 @@ std::string ObjectFaultPlace(const TSceneObject& object, const TObjectFault& fau
         }
     }
     return place;
+}
+
+const TObjectText* FindObjectText(std::string_view name) {
+    for (const TObjectText& text : ObjectTexts)
+        if (text.Name == name) return &text;
+    return nullptr;
+}
+
+bool KindReads(TObjectKind kind, const TObjectText& text) {
+    switch (kind) {
+    case TObjectKind::Surface: return true;
+    case TObjectKind::Curve: return text.Text != &TSceneObject::S1 && text.Text != &TSceneObject::S2;
+    case TObjectKind::Graph: return text.Text != &TSceneObject::X && text.Text != &TSceneObject::Y;
+    }
+    return false;
+}
+
+bool CheckObjectName(std::string_view name, const std::vector<TSceneObject>& others, std::string& why) {
+    if (name.empty() || name.size() > MaxObjectName || !IsPrintableText(name)) {
+        why = "needs a name of 1 to " + std::to_string(MaxObjectName) +
+              " bytes of printable UTF-8 text, without control characters, not '" + std::string(name) + "'";
+        return false;
+    }
+    for (const TSceneObject& other : others)
+        if (EqualNoCase(name, other.Name)) {
+            why = "needs a name that no other object has (case aside), not '" + std::string(name) + "' of the " +
+                  std::string(KindRow(other.Kind).Name) + " '" + other.Name + "'";
+            return false;
+        }
+    return true;
+}
+
+std::string KindTakes(TObjectKind kind) {
+    switch (kind) {
+    case TObjectKind::Surface: break;
+    case TObjectKind::Curve: return "a curve reads r alone: it takes --x --y --z and --r1 --r2";
+    case TObjectKind::Graph: return "a graph takes --z, a formula of x and y, and --r1 --r2 --s1 --s2, its x and y ranges";
+    }
+    return {};
+}
+
+std::string WholePictureError(const std::string& option) {
+    return "option '" + option + "' belongs to the whole picture: give it before the first --surface, --curve or --graph";
 }

@@ -100,6 +100,35 @@ inline TSceneObject NewObject(TObjectKind kind, std::string name) {
     return object;
 }
 
+// A further object's texts by the names that the command line and scene files give them, the
+// panel fields' names.
+struct TObjectText {
+    std::string_view Name;
+    std::string TSceneObject::*Text;
+    int Formula;  // 0, 1, 2 for x, y, z; -1 for a limit
+};
+inline constexpr std::array<TObjectText, 7> ObjectTexts = {{
+    {"x", &TSceneObject::X, 0},
+    {"y", &TSceneObject::Y, 1},
+    {"z", &TSceneObject::Z, 2},
+    {"r1", &TSceneObject::R1, -1},
+    {"r2", &TSceneObject::R2, -1},
+    {"s1", &TSceneObject::S1, -1},
+    {"s2", &TSceneObject::S2, -1},
+}};
+const TObjectText* FindObjectText(std::string_view name);
+// Whether an object of the kind draws with the text: a curve reads no s limits, a graph no x or y formula.
+bool KindReads(TObjectKind kind, const TObjectText& text);
+// Whether `name` may name a further object beside `others`: printable text of 1 to MaxObjectName
+// bytes that no other object's name equals, case aside. False with what is accepted.
+bool CheckObjectName(std::string_view name, const std::vector<TSceneObject>& others, std::string& why);
+
+// The message's ending that refuses a text an object of the kind does not read: what it takes
+// ("a curve reads r alone: ..."); empty for a surface, which reads every text.
+std::string KindTakes(TObjectKind kind);
+// The message that refuses an option of the whole picture after an object's start ("--alpha").
+std::string WholePictureError(const std::string& option);
+
 // The colours of further objects' lines, one after the other, where none is chosen: the first
 // object's red, then these.
 inline constexpr std::array<TRgb, 6> ObjectLineColours = {

@@ -6,10 +6,12 @@
 
 #include "formula/eval.hpp"
 #include "formula/number.hpp"
-#include "plot/examples.hpp"
 #include "output/scene.hpp"
+#include "plot/examples.hpp"
 #include "plot/field_text.hpp"
+#include "plot/parameters.hpp"
 #include "plot/range_text.hpp"
+#include "plot/scene.hpp"
 
 namespace {
 
@@ -67,7 +69,72 @@ bool ReadSize(std::string_view text, int& width, int& height) {
     return true;
 }
 
-bool ApplyItem(std::string_view item, TLinkScene& scene, std::string& error) {
+// --surface, --curve or --graph NAME: a further object from its kind's defaults.
+bool StartObject(const TObjectKindRow& kind, const std::string& name, TLinkScene& scene, std::string& error) {
+    const std::string option = "option '--" + std::string(kind.Name) + "' ";
+    std::vector<TSceneObject>& objects = scene.Style.Objects;
+    if (objects.size() >= static_cast<std::size_t>(MaxObjects)) {
+        error = option + "starts one object too many: a picture holds at most " + std::to_string(MaxObjects) +
+                " further objects";
+        return false;
+    }
+    std::string why;
+    if (!CheckObjectName(name, objects, why)) {
+        error = option + why;
+        return false;
+    }
+    objects.push_back(NewObject(kind.Kind, name));
+    return true;
+}
+
+// A text or style option of the last object.
+bool SetObjectItem(const std::string& name, std::string_view bare, const TStyleOption* option, std::string value,
+                   TLinkScene& scene, std::string& error) {
+    TSceneObject& object = scene.Style.Objects.back();
+    if (option) {
+        std::string why;
+        TPictureStyle own = WithObjectStyle(scene.Style, object.Style);
+        if (!option->Set(own, value, why)) {
+            error = "option '" + name + "' " + why;
+            return false;
+        }
+        object.Style = ObjectStyleOf(own);
+        return true;
+    }
+    const TObjectText& text = *FindObjectText(bare);
+    if (!KindReads(object.Kind, text)) {
+        error = "option '" + name + "' is not a " + std::string(KindRow(object.Kind).Name) + "'s: " + KindTakes(object.Kind);
+        return false;
+    }
+    if (text.Formula < 0 && !ReadNumberValue(value)) {
+        error = name + " of the " + std::string(KindRow(object.Kind).Name) + " '" + object.Name + "': '" + value +
+                "' is not a number" + NotNumberHint(value);
+        return false;
+    }
+    object.*text.Text = value;
+    return true;
+}
+
+// set=NAME=VALUE: one of the parameters, as --set gives it.
+bool SetParameterItem(const std::string& value, TLinkScene& scene, std::string& error) {
+    const std::size_t equals = value.find('=');
+    const TParameterName* parameter = equals == 1 ? FindParameter(value[0]) : nullptr;
+    const TStyleOption* row = parameter ? FindStyleOption(std::string(1, parameter->Letter)) : nullptr;
+    if (!row) {
+        error = "option '--set' needs NAME=VALUE with NAME one of k, t and n, not '" + value + "'";
+        return false;
+    }
+    const std::string number = value.substr(equals + 1);
+    std::string why;
+    if (!row->Set(scene.Style, number, why)) {
+        error = "option '--set' " + std::string(row->Name) + ": '" + number + "' is not a number" + NotNumberHint(number);
+        return false;
+    }
+    return true;
+}
+
+// `inObject`: a further object has started, and the items after it that belong to an object are its own.
+bool ApplyItem(std::string_view item, TLinkScene& scene, bool& inObject, std::string& error) {
     const std::size_t equals = item.find('=');
     std::string bare, whole;
     if (!DecodePercent(item, whole)) whole = item;
@@ -86,6 +153,10 @@ bool ApplyItem(std::string_view item, TLinkScene& scene, std::string& error) {
         scene.PictureOnly = true;
         return true;
     }
+    if (bare == "size" && inObject) {
+        error = WholePictureError(name);
+        return false;
+    }
     if (bare == "size") {
         std::string value;
         if (equals == std::string_view::npos || !DecodePercent(item.substr(equals + 1), value)) value.clear();
@@ -97,19 +168,20 @@ bool ApplyItem(std::string_view item, TLinkScene& scene, std::string& error) {
     }
     const std::size_t field = FieldIndex(bare);
     const TStyleOption* option = field < PanelFields.size() ? nullptr : FindStyleItem(bare);
-    const bool example = bare == "example";
-    if (bare.empty() || (field == PanelFields.size() && !option && !example)) {
+    const bool example = bare == "example", set = bare == "set", hide = bare == "hide";
+    const TObjectKindRow* kind = field < PanelFields.size() || option ? nullptr : FindObjectKind(bare);
+    if (bare.empty() || (field == PanelFields.size() && !option && !example && !set && !hide && !kind)) {
         error = unknown;
         return false;
     }
-    const bool takesValue = !option || !option->Value.empty();
+    const bool takesValue = hide ? false : !option || !option->Value.empty();
     std::string value;
     if (!takesValue) {
         if (equals != std::string_view::npos) {
             error = "option '" + name + "' takes no value";
             return false;
         }
-        value = option->Switch.starts_with("no-") ? "off" : "on";
+        if (option) value = option->Switch.starts_with("no-") ? "off" : "on";
     } else if (equals == std::string_view::npos) {
         error = "option '" + name + "' needs a value";
         return false;
@@ -117,6 +189,28 @@ bool ApplyItem(std::string_view item, TLinkScene& scene, std::string& error) {
         error = "option '" + name + "' has a '%' without two hexadecimal digits";
         return false;
     }
+    if (hide && !inObject) {
+        error = "option '--hide' leaves out a further object: give it after --surface, --curve or --graph NAME";
+        return false;
+    }
+    if (inObject) {
+        const bool follows = option ? option->Object : kind || hide || (!example && !set && FindObjectText(bare));
+        if (!follows) {
+            error = WholePictureError(name);
+            return false;
+        }
+        if (hide) {
+            scene.Style.Objects.back().Visible = false;
+            return true;
+        }
+        if (!kind) return SetObjectItem(name, bare, option, value, scene, error);
+    }
+    if (kind) {
+        if (!StartObject(*kind, value, scene, error)) return false;
+        inObject = true;
+        return true;
+    }
+    if (set) return SetParameterItem(value, scene, error);
     if (example) {
         const TExample* found = FindExample(value);
         if (!found) {
@@ -136,11 +230,13 @@ bool ApplyItem(std::string_view item, TLinkScene& scene, std::string& error) {
         return true;
     }
     const TPanelField& row = PanelFields[field];
-    if (row.Role != TFieldRole::Formula && !ReadNumberValue(value)) {
+    const bool autoY2 = row.Field == &TPanelTexts::EditY2 && value == "auto";
+    if (row.Role != TFieldRole::Formula && !autoY2 && !ReadNumberValue(value)) {
         error = name + ": '" + value + "' is not a number" + NotNumberHint(value);
         return false;
     }
-    scene.Texts.*row.Field = value;
+    if (row.Field == &TPanelTexts::EditY2) scene.AutoY2 = autoY2;
+    if (!autoY2) scene.Texts.*row.Field = value;
     return true;
 }
 
@@ -175,9 +271,10 @@ const TExample* ExampleOf(const TLinkScene& scene) {
 
 bool ReadFragment(std::string_view fragment, TLinkScene& scene, std::string& error) {
     TLinkScene read = scene;
+    bool inObject = false;
     while (!fragment.empty()) {
         const std::size_t end = std::min(fragment.find('&'), fragment.size());
-        if (end > 0 && !ApplyItem(fragment.substr(0, end), read, error)) return false;
+        if (end > 0 && !ApplyItem(fragment.substr(0, end), read, inObject, error)) return false;
         fragment.remove_prefix(std::min(end + 1, fragment.size()));
     }
     scene = read;
@@ -192,23 +289,48 @@ std::string FragmentText(const TLinkScene& scene) {
         base.Texts = example->Texts;
         base.Style = ExampleStyle(*example, base.Style);
     }
-    for (const TPanelField& f : PanelFields)
-        if (scene.Texts.*f.Field != base.Texts.*f.Field)
-            items.push_back(std::string(f.Name) + "=" + EncodePercent(scene.Texts.*f.Field));
-    for (const TStyleOption& option : StyleOptions()) {
-        if (!option.Remembered || option.Parameter) continue;
-        const std::string value = option.Get(scene.Style);
-        if (value == option.Get(base.Style)) continue;
-        if (option.Value.empty()) {
-            // A switch is written when it differs from the base; the base's other state has no option.
-            const bool on = scene.Style.*option.Flag;
-            if (on == !option.Switch.starts_with("no-")) items.push_back(std::string(option.Switch));
+    for (const TPanelField& f : PanelFields) {
+        if (f.Field == &TPanelTexts::EditY2 && scene.AutoY2) {
+            items.push_back("y2=auto");
             continue;
         }
-        items.push_back(std::string(option.Name) + "=" + EncodePercent(value));
+        if (scene.Texts.*f.Field != base.Texts.*f.Field)
+            items.push_back(std::string(f.Name) + "=" + EncodePercent(scene.Texts.*f.Field));
     }
+    // A switch is written when it differs from the base; the base's other state has no option.
+    const auto option = [&](const TStyleOption& row, const TPictureStyle& style, const TPictureStyle& from) {
+        const std::string value = row.Get(style);
+        if (value == row.Get(from)) return;
+        if (!row.Value.empty())
+            items.push_back(std::string(row.Name) + "=" + EncodePercent(value));
+        else if (style.*row.Flag == !row.Switch.starts_with("no-"))
+            items.push_back(std::string(row.Switch));
+    };
+    for (const TStyleOption& row : StyleOptions()) {
+        if (!row.Remembered) continue;
+        if (!row.Parameter)
+            option(row, scene.Style, base.Style);
+        else if (row.Name.size() == 1 && row.Get(scene.Style) != row.Get(base.Style))
+            // A range and step have no option of their own, as on the command line.
+            items.push_back("set=" + EncodePercent(std::string(row.Name) + "=" + row.Get(scene.Style)));
+    }
+    // Before the objects: the size belongs to the whole picture.
     if (scene.Width > 0 && scene.Height > 0)
         items.push_back("size=" + std::to_string(scene.Width) + "x" + std::to_string(scene.Height));
+    // The example's objects are the base's; others follow, each from its kind's defaults.
+    if (scene.Style.Objects != base.Style.Objects) {
+        for (const TSceneObject& object : scene.Style.Objects) {
+            const TSceneObject fresh = NewObject(object.Kind, object.Name);
+            items.push_back(std::string(KindRow(object.Kind).Name) + "=" + EncodePercent(object.Name));
+            for (const TObjectText& text : ObjectTexts)
+                if (KindReads(object.Kind, text) && object.*text.Text != fresh.*text.Text)
+                    items.push_back(std::string(text.Name) + "=" + EncodePercent(object.*text.Text));
+            const TPictureStyle own = WithObjectStyle(scene.Style, object.Style), kind = WithObjectStyle(scene.Style, fresh.Style);
+            for (const TStyleOption& row : StyleOptions())
+                if (row.Object && row.Remembered) option(row, own, kind);
+            if (!object.Visible) items.push_back("hide");
+        }
+    }
     if (scene.PictureOnly) items.push_back("picture");
     std::string text;
     for (const std::string& item : items) text += (text.empty() ? "" : "&") + item;
