@@ -1,5 +1,7 @@
 #include "plot/scene.hpp"
 
+#include <algorithm>
+
 #include "formula/plain_text.hpp"
 #include "plot/field_text.hpp"
 
@@ -65,4 +67,29 @@ std::string KindTakes(TObjectKind kind) {
 
 std::string WholePictureError(const std::string& option) {
     return "option '" + option + "' belongs to the whole picture: give it before the first --surface, --curve or --graph";
+}
+
+std::string UniqueObjectName(TObjectKind kind, const std::vector<TSceneObject>& objects) {
+    for (int n = kind == TObjectKind::Surface ? 2 : 1;; ++n) {
+        const std::string name = std::string(KindRow(kind).Name) + " " + std::to_string(n);
+        if (std::none_of(objects.begin(), objects.end(), [&](const TSceneObject& o) { return EqualNoCase(o.Name, name); }))
+            return name;
+    }
+}
+
+TRgb ObjectLineColour(const std::vector<TSceneObject>& objects, std::size_t object) {
+    const std::optional<TRgb>& chosen = objects[object].Style.LineColour;
+    return chosen ? *chosen : ObjectLineColours[object % ObjectLineColours.size()];
+}
+
+TSceneObject AddedObject(TObjectKind kind, const std::vector<TSceneObject>& objects) {
+    TSceneObject object = NewObject(kind, UniqueObjectName(kind, objects));
+    const auto unused = std::find_if(ObjectLineColours.begin(), ObjectLineColours.end(), [&](const TRgb& colour) {
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            if (ObjectLineColour(objects, i) == colour) return false;
+        return true;
+    });
+    object.Style.LineColour =
+        unused != ObjectLineColours.end() ? *unused : ObjectLineColours[objects.size() % ObjectLineColours.size()];
+    return object;
 }

@@ -134,6 +134,15 @@ std::string WholePictureError(const std::string& option);
 inline constexpr std::array<TRgb, 6> ObjectLineColours = {
     {{0, 90, 200}, {0, 140, 60}, {200, 110, 0}, {130, 40, 170}, {0, 150, 160}, {120, 120, 120}}};
 
+// The name that the Objects lists give a new object of the kind, "curve 1" or "surface 2" (the
+// fields' surface is the first): the first number that no object's name takes, case aside.
+std::string UniqueObjectName(TObjectKind kind, const std::vector<TSceneObject>& objects);
+// The colour of an object's lines: its chosen one, else the colours above in turn by its place.
+TRgb ObjectLineColour(const std::vector<TSceneObject>& objects, std::size_t object);
+// A new object as the Objects lists add it: that name, and the first of the colours that no
+// object's lines have, else the colours over again.
+TSceneObject AddedObject(TObjectKind kind, const std::vector<TSceneObject>& objects);
+
 // A further object's samples: its grid, a row for each value of r (Columns values of s each; a
 // curve has one column), NaN where a point was left out; only the rows sampled before a message.
 struct TObjectSamples {
