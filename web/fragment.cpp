@@ -247,13 +247,19 @@ int HexDigit(char c) {
     return -1;
 }
 
-// The example that these formulas and objects come from, the one with the most fields alike
-// where several share them; nullptr for none.
+// Whether the scene's objects begin with the example's, as those an example sets before others.
+bool BeginsWithObjectsOf(const TLinkScene& scene, const TExample& e) {
+    const std::vector<TSceneObject>& objects = scene.Style.Objects;
+    return e.Objects.size() <= objects.size() && std::equal(e.Objects.begin(), e.Objects.end(), objects.begin());
+}
+
+// The example that these formulas and objects come from (its objects first, others after them),
+// the one with the most fields alike where several share them; nullptr for none.
 const TExample* ExampleOf(const TLinkScene& scene) {
     const TExample* best = nullptr;
     int bestAlike = -1;
     for (const TExample& e : Examples()) {
-        if (e.Objects != scene.Style.Objects) continue;
+        if (!BeginsWithObjectsOf(scene, e)) continue;
         if (!std::all_of(FormulaFields.begin(), FormulaFields.end(),
                          [&](TTextField f) { return e.Texts.*f == scene.Texts.*f; }))
             continue;
@@ -317,19 +323,19 @@ std::string FragmentText(const TLinkScene& scene) {
     // Before the objects: the size belongs to the whole picture.
     if (scene.Width > 0 && scene.Height > 0)
         items.push_back("size=" + std::to_string(scene.Width) + "x" + std::to_string(scene.Height));
-    // The example's objects are the base's; others follow, each from its kind's defaults.
-    if (scene.Style.Objects != base.Style.Objects) {
-        for (const TSceneObject& object : scene.Style.Objects) {
-            const TSceneObject fresh = NewObject(object.Kind, object.Name);
-            items.push_back(std::string(KindRow(object.Kind).Name) + "=" + EncodePercent(object.Name));
-            for (const TObjectText& text : ObjectTexts)
-                if (KindReads(object.Kind, text) && object.*text.Text != fresh.*text.Text)
-                    items.push_back(std::string(text.Name) + "=" + EncodePercent(object.*text.Text));
-            const TPictureStyle own = WithObjectStyle(scene.Style, object.Style), kind = WithObjectStyle(scene.Style, fresh.Style);
-            for (const TStyleOption& row : StyleOptions())
-                if (row.Object && row.Remembered) option(row, own, kind);
-            if (!object.Visible) items.push_back("hide");
-        }
+    // The example's objects are the base's; those after them follow, each from its kind's defaults.
+    const std::vector<TSceneObject>& objects = scene.Style.Objects;
+    for (std::size_t i = base.Style.Objects.size(); i < objects.size(); ++i) {
+        const TSceneObject& object = objects[i];
+        const TSceneObject fresh = NewObject(object.Kind, object.Name);
+        items.push_back(std::string(KindRow(object.Kind).Name) + "=" + EncodePercent(object.Name));
+        for (const TObjectText& text : ObjectTexts)
+            if (KindReads(object.Kind, text) && object.*text.Text != fresh.*text.Text)
+                items.push_back(std::string(text.Name) + "=" + EncodePercent(object.*text.Text));
+        const TPictureStyle own = WithObjectStyle(scene.Style, object.Style), kind = WithObjectStyle(scene.Style, fresh.Style);
+        for (const TStyleOption& row : StyleOptions())
+            if (row.Object && row.Remembered) option(row, own, kind);
+        if (!object.Visible) items.push_back("hide");
     }
     if (scene.PictureOnly) items.push_back("picture");
     std::string text;

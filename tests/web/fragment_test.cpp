@@ -161,6 +161,20 @@ TEST(LinkFragment, RoundTrips) {
         EXPECT_EQ(fragment.find_first_of(" #"), std::string::npos);
     }
     EXPECT_TRUE(FragmentText(scenes.front()).starts_with("example=" + Examples().front().Name + "&"));
+    // Objects after an example's own are written after its name, the example's own not again.
+    const std::string added = FragmentText(objects);
+    EXPECT_TRUE(added.starts_with("example=" + Examples().front().Name + "&")) << added;
+    EXPECT_TRUE(added.ends_with("&curve=helix%20%26%20co&z=r/3&line-width=2&graph=saddle&r1=-1.5&shade&hide&surface=ring&picture"))
+        << added;
+    for (const TExample& e : Examples()) {
+        if (e.Objects.empty()) continue;
+        TLinkScene scene;
+        scene.Texts = e.Texts;
+        scene.Style = ExampleStyle(e, scene.Style);
+        scene.Style.Objects.push_back(NewObject(TObjectKind::Graph, "more"));
+        const std::string text = FragmentText(scene);
+        EXPECT_EQ(text, "example=" + e.Name + "&graph=more");
+    }
 }
 
 TEST(LinkFragment, PercentEscapes) {
