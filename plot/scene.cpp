@@ -56,19 +56,6 @@ bool CheckObjectName(std::string_view name, const std::vector<TSceneObject>& oth
     return true;
 }
 
-std::string KindTakes(TObjectKind kind) {
-    switch (kind) {
-    case TObjectKind::Surface: break;
-    case TObjectKind::Curve: return "a curve reads r alone: it takes --x --y --z and --r1 --r2";
-    case TObjectKind::Graph: return "a graph takes --z, a formula of x and y, and --r1 --r2 --s1 --s2, its x and y ranges";
-    }
-    return {};
-}
-
-std::string WholePictureError(const std::string& option) {
-    return "option '" + option + "' belongs to the whole picture: give it before the first --surface, --curve or --graph";
-}
-
 std::string UniqueObjectName(TObjectKind kind, const std::vector<TSceneObject>& objects) {
     for (int n = kind == TObjectKind::Surface ? 2 : 1;; ++n) {
         const std::string name = std::string(KindRow(kind).Name) + " " + std::to_string(n);

@@ -123,12 +123,6 @@ bool KindReads(TObjectKind kind, const TObjectText& text);
 // bytes that no other object's name equals, case aside. False with what is accepted.
 bool CheckObjectName(std::string_view name, const std::vector<TSceneObject>& others, std::string& why);
 
-// The message's ending that refuses a text an object of the kind does not read: what it takes
-// ("a curve reads r alone: ..."); empty for a surface, which reads every text.
-std::string KindTakes(TObjectKind kind);
-// The message that refuses an option of the whole picture after an object's start ("--alpha").
-std::string WholePictureError(const std::string& option);
-
 // The colours of further objects' lines, one after the other, where none is chosen: the first
 // object's red, then these.
 inline constexpr std::array<TRgb, 6> ObjectLineColours = {

@@ -9,7 +9,7 @@
 #include "output/scene.hpp"
 #include "plot/examples.hpp"
 #include "plot/field_text.hpp"
-#include "plot/parameters.hpp"
+#include "plot/option_text.hpp"
 #include "plot/range_text.hpp"
 #include "plot/scene.hpp"
 
@@ -28,22 +28,6 @@ const TStyleOption* FindStyleItem(std::string_view name) {
     for (const TStyleOption& option : StyleOptions())
         if (!option.Parameter && (option.Value.empty() ? option.Switch : option.Name) == name) return &option;
     return nullptr;
-}
-
-// A number field's value as the command line takes it: a number, or a formula of constants,
-// written as its shortest text.
-bool ReadNumberValue(std::string& value) {
-    if (IsNumberText(value)) return true;
-    double constant = 0;
-    if (!ConstantFormulaValue(value, constant)) return false;
-    value = ShortestFieldText(constant);
-    return true;
-}
-
-std::string NotNumberHint(const std::string& text) {
-    if (text.find(',') != std::string::npos) return "; use a point for decimals";
-    if (text.find(' ') != std::string::npos) return "; write it without spaces";
-    return {};
 }
 
 constexpr auto SideRange = RangeText<MinPictureSide, MaxPictureSide>;
@@ -66,70 +50,6 @@ bool ReadSize(std::string_view text, int& width, int& height) {
     if (x == std::string_view::npos || !ReadSide(text.substr(0, x), w) || !ReadSide(text.substr(x + 1), h)) return false;
     width = w;
     height = h;
-    return true;
-}
-
-// --surface, --curve or --graph NAME: a further object from its kind's defaults.
-bool StartObject(const TObjectKindRow& kind, const std::string& name, TLinkScene& scene, std::string& error) {
-    const std::string option = "option '--" + std::string(kind.Name) + "' ";
-    std::vector<TSceneObject>& objects = scene.Style.Objects;
-    if (objects.size() >= static_cast<std::size_t>(MaxObjects)) {
-        error = option + "starts one object too many: a picture holds at most " + std::to_string(MaxObjects) +
-                " further objects";
-        return false;
-    }
-    std::string why;
-    if (!CheckObjectName(name, objects, why)) {
-        error = option + why;
-        return false;
-    }
-    objects.push_back(NewObject(kind.Kind, name));
-    return true;
-}
-
-// A text or style option of the last object.
-bool SetObjectItem(const std::string& name, std::string_view bare, const TStyleOption* option, std::string value,
-                   TLinkScene& scene, std::string& error) {
-    TSceneObject& object = scene.Style.Objects.back();
-    if (option) {
-        std::string why;
-        TPictureStyle own = WithObjectStyle(scene.Style, object.Style);
-        if (!option->Set(own, value, why)) {
-            error = "option '" + name + "' " + why;
-            return false;
-        }
-        object.Style = ObjectStyleOf(own);
-        return true;
-    }
-    const TObjectText& text = *FindObjectText(bare);
-    if (!KindReads(object.Kind, text)) {
-        error = "option '" + name + "' is not a " + std::string(KindRow(object.Kind).Name) + "'s: " + KindTakes(object.Kind);
-        return false;
-    }
-    if (text.Formula < 0 && !ReadNumberValue(value)) {
-        error = name + " of the " + std::string(KindRow(object.Kind).Name) + " '" + object.Name + "': '" + value +
-                "' is not a number" + NotNumberHint(value);
-        return false;
-    }
-    object.*text.Text = value;
-    return true;
-}
-
-// set=NAME=VALUE: one of the parameters, as --set gives it.
-bool SetParameterItem(const std::string& value, TLinkScene& scene, std::string& error) {
-    const std::size_t equals = value.find('=');
-    const TParameterName* parameter = equals == 1 ? FindParameter(value[0]) : nullptr;
-    const TStyleOption* row = parameter ? FindStyleOption(std::string(1, parameter->Letter)) : nullptr;
-    if (!row) {
-        error = "option '--set' needs NAME=VALUE with NAME one of k, t and n, not '" + value + "'";
-        return false;
-    }
-    const std::string number = value.substr(equals + 1);
-    std::string why;
-    if (!row->Set(scene.Style, number, why)) {
-        error = "option '--set' " + std::string(row->Name) + ": '" + number + "' is not a number" + NotNumberHint(number);
-        return false;
-    }
     return true;
 }
 
@@ -203,14 +123,14 @@ bool ApplyItem(std::string_view item, TLinkScene& scene, bool& inObject, std::st
             scene.Style.Objects.back().Visible = false;
             return true;
         }
-        if (!kind) return SetObjectItem(name, bare, option, value, scene, error);
+        if (!kind) return SetObjectOption(scene.Style, name, bare, option, value, error);
     }
     if (kind) {
-        if (!StartObject(*kind, value, scene, error)) return false;
+        if (!StartObjectOption(scene.Style, kind->Kind, value, error)) return false;
         inObject = true;
         return true;
     }
-    if (set) return SetParameterItem(value, scene, error);
+    if (set) return SetParameterOption(scene.Style, value, error) != nullptr;
     if (example) {
         const TExample* found = FindExample(value);
         if (!found) {
@@ -231,7 +151,7 @@ bool ApplyItem(std::string_view item, TLinkScene& scene, bool& inObject, std::st
     }
     const TPanelField& row = PanelFields[field];
     const bool autoY2 = row.Field == &TPanelTexts::EditY2 && value == "auto";
-    if (row.Role != TFieldRole::Formula && !autoY2 && !ReadNumberValue(value)) {
+    if (row.Role != TFieldRole::Formula && !autoY2 && !ReadNumberOption(value)) {
         error = name + ": '" + value + "' is not a number" + NotNumberHint(value);
         return false;
     }
