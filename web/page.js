@@ -165,9 +165,9 @@ function showObjectForm() {
   const l = document.createElement('label'), colour = document.createElement('input');
   colour.type = 'color';
   colour.dataset.option = 'line-color';
-  const chosen = /^#[0-9a-f]{6}$/i.test(object.options['line-color']);
-  colour.value = chosen ? object.options['line-color'] : '#000000';
-  if (chosen) colour.dataset.chosen = '1';
+  // Unchosen, the lines take their place's colour, which is shown; it is written once it is picked.
+  colour.value = object.colour;
+  if (/^#[0-9a-f]{6}$/i.test(object.options['line-color'])) colour.dataset.chosen = '1';
   colour.addEventListener('change', () => { colour.dataset.chosen = '1'; draw('plot'); });
   l.title = 'The colour of the lines';
   l.append('Colour ', colour);

@@ -220,6 +220,10 @@ EMSCRIPTEN_KEEPALIVE int vsk_object_count() { return static_cast<int>(Page().Sce
 EMSCRIPTEN_KEEPALIVE const char* vsk_object_kind(int i) { return ObjectAt(i) ? Hand(std::string(KindRow(ObjectAt(i)->Kind).Name)) : ""; }
 EMSCRIPTEN_KEEPALIVE const char* vsk_object_name(int i) { return ObjectAt(i) ? Hand(ObjectAt(i)->Name) : ""; }
 EMSCRIPTEN_KEEPALIVE int vsk_object_visible(int i) { return ObjectAt(i) && ObjectAt(i)->Visible; }
+// The colour its lines are drawn in, chosen or its place's, as #rrggbb.
+EMSCRIPTEN_KEEPALIVE const char* vsk_object_colour(int i) {
+    return ObjectAt(i) ? Hand(ColourText(ObjectLineColour(Page().Scene.Style.Objects, static_cast<std::size_t>(i)))) : "";
+}
 EMSCRIPTEN_KEEPALIVE void vsk_set_object_visible(int i, int on) {
     if (ObjectAt(i)) ObjectAt(i)->Visible = on != 0;
 }

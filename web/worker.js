@@ -31,7 +31,8 @@ function sceneOf({ m, api, withString }) {
   const optionNames = text(m._vsk_object_option_names()).split(' ');
   for (let i = 0; i < m._vsk_object_count(); ++i) {
     const object = { kind: text(m._vsk_object_kind(i)), name: text(m._vsk_object_name(i)),
-                     visible: !!m._vsk_object_visible(i), texts: {}, options: {}, reads: {} };
+                     visible: !!m._vsk_object_visible(i), colour: text(m._vsk_object_colour(i)),
+                     texts: {}, options: {}, reads: {} };
     for (const t of objectTexts) {
       withString(t, (at) => { object.texts[t] = text(m._vsk_object_text(i, at)); });
       withString(object.kind, (kind) => withString(t, (at) => { object.reads[t] = !!m._vsk_kind_reads(kind, at); }));
