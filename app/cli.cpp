@@ -33,6 +33,7 @@
 #include "plot/field_text.hpp"
 #include "plot/fit.hpp"
 #include "plot/mesh.hpp"
+#include "plot/option_text.hpp"
 #include "plot/messages_explained.hpp"
 #include "plot/range_text.hpp"
 #include "plot/vector.hpp"
@@ -59,8 +60,6 @@ struct TOption {
     std::string_view Help;
     TApply Apply;
 };
-
-std::string NumberHint(const std::string& text);
 
 bool ParseInt(const std::string& text, int low, int high, int& value) {
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -137,20 +136,9 @@ bool SetRender(TCommandLine& cl, const std::string& value, std::string& error) {
 }
 
 // --set NAME=VALUE: one of the parameters, its value read as a field's number.
-bool SetParameterOption(TCommandLine& cl, const std::string& value, std::string& error) {
-    const std::size_t equals = value.find('=');
-    const TParameterName* parameter = equals == 1 ? FindParameter(value[0]) : nullptr;
-    const TStyleOption* row = parameter ? FindStyleOption(std::string(1, parameter->Letter)) : nullptr;
-    if (!row) {
-        error = "option '--set' needs NAME=VALUE with NAME one of k, t and n, not '" + value + "'";
-        return false;
-    }
-    const std::string number = value.substr(equals + 1);
-    std::string why;
-    if (!row->Set(cl.Style, number, why)) {
-        error = "option '--set' " + std::string(row->Name) + ": '" + number + "' is not a number" + NumberHint(number);
-        return false;
-    }
+bool SetParameter(TCommandLine& cl, const std::string& value, std::string& error) {
+    const TStyleOption* row = SetParameterOption(cl.Style, value, error);
+    if (!row) return false;
     cl.StyleGiven.emplace_back(row->Name);
     return true;
 }
@@ -187,19 +175,7 @@ bool SetFlag(TCommandLine& cl, const std::string&, std::string&) {
 
 template <TObjectKind Kind>
 bool StartObject(TCommandLine& cl, const std::string& value, std::string& error) {
-    const std::string option = "option '--" + std::string(KindRow(Kind).Name) + "' ";
-    std::vector<TSceneObject>& objects = cl.Style.Objects;
-    if (objects.size() >= static_cast<std::size_t>(MaxObjects)) {
-        error = option + "starts one object too many: a picture holds at most " + std::to_string(MaxObjects) +
-                " further objects";
-        return false;
-    }
-    std::string why;
-    if (!CheckObjectName(value, objects, why)) {
-        error = option + why;
-        return false;
-    }
-    objects.push_back(NewObject(Kind, value));
+    if (!StartObjectOption(cl.Style, Kind, value, error)) return false;
     cl.ObjectsGiven = true;
     return true;
 }
@@ -210,23 +186,13 @@ bool HideObject(TCommandLine&, const std::string&, std::string& error) {
     return false;
 }
 
-// What an object of the kind takes, for the message that refuses another text.
-std::string KindTakes(TObjectKind kind) {
-    switch (kind) {
-    case TObjectKind::Surface: break;
-    case TObjectKind::Curve: return "a curve reads r alone: it takes --x --y --z and --r1 --r2";
-    case TObjectKind::Graph: return "a graph takes --z, a formula of x and y, and --r1 --r2 --s1 --s2, its x and y ranges";
-    }
-    return {};
-}
-
 // ---- end of the further objects' options
 
 constexpr TOption Options[] = {
     {"example", "NAME", "none", "all fourteen fields from an example; later options change some", SetExample},
     {"scene", "FILE", "", "fields and style from a scene file (.vsk; FILE.vsk alone too)", SetScene},
     {"save-scene", "FILE", "", "write fields and style as a scene file (.vsk), no window", SetSaveScene},
-    {"set", "NAME=V", "0", "give k, t or n the value V in every formula; repeatable", SetParameterOption},
+    {"set", "NAME=V", "0", "give k, t or n the value V in every formula; repeatable", SetParameter},
     {"surface", "NAME", "", "start a further surface x(r,s), y(r,s), z(r,s) from its defaults",
      StartObject<TObjectKind::Surface>},
     {"curve", "NAME", "", "start a further curve x(r), y(r), z(r), r from --r1 to --r2", StartObject<TObjectKind::Curve>},
@@ -286,12 +252,6 @@ bool NeedsPicture(std::string_view name) {
 }
 
 // What to type instead of a text that is not a number, where a common slip explains it.
-std::string NumberHint(const std::string& text) {
-    if (text.find(',') != std::string::npos) return "; use a point for decimals";
-    if (text.find(' ') != std::string::npos) return "; write it without spaces";
-    return {};
-}
-
 std::string HelpLine(std::string left, std::string_view help, const std::string& defaultText) {
     left += std::string(left.size() < 22 ? 22 - left.size() : 1, ' ');
     std::string line = left + std::string(help);
@@ -454,14 +414,6 @@ std::string ShellWord(const std::string& word) {
 
 // A number option's text as the fields hold it: a number as a whole, or a formula of no
 // variable ("2*pi" for a limit), which stands for its value. False when it is neither.
-bool ReadNumberOption(std::string& value) {
-    if (IsNumberText(value)) return true;
-    double constant = 0;
-    if (!ConstantFormulaValue(value, constant)) return false;
-    value = ShortestFieldText(constant);
-    return true;
-}
-
 // ---- Further objects: the options given after an object's start.
 
 // Whether the option may follow an object's start: the object's texts and style options, the
@@ -476,37 +428,6 @@ bool FollowsObject(std::string_view bare, const TOption* option, const TStyleOpt
     return FindObjectText(bare) != nullptr;
 }
 
-std::string WholePictureError(const std::string& name) {
-    return "option '" + name + "' belongs to the whole picture: give it before the first --surface, --curve or --graph";
-}
-
-// A text or style option of the last object.
-bool SetObjectOption(TCommandLine& cl, const std::string& name, std::string_view bare, const TStyleOption* styleOption,
-                     std::string value, std::string& error) {
-    TSceneObject& object = cl.Style.Objects.back();
-    if (styleOption) {
-        std::string why;
-        TPictureStyle own = WithObjectStyle(cl.Style, object.Style);
-        if (!styleOption->Set(own, value, why)) {
-            error = "option '" + name + "' " + why;
-            return false;
-        }
-        object.Style = ObjectStyleOf(own);
-        return true;
-    }
-    const TObjectText& text = *FindObjectText(bare);
-    if (!KindReads(object.Kind, text)) {
-        error = "option '" + name + "' is not a " + std::string(KindRow(object.Kind).Name) + "'s: " + KindTakes(object.Kind);
-        return false;
-    }
-    if (text.Formula < 0 && !ReadNumberOption(value)) {
-        error = name + " of the " + std::string(KindRow(object.Kind).Name) + " '" + object.Name + "': '" + value +
-                "' is not a number" + NumberHint(value);
-        return false;
-    }
-    object.*text.Text = value;
-    return true;
-}
 
 // The help's paragraph on the options that may follow an object's start, from the tables.
 std::string ObjectOptionsHelp() {
@@ -596,7 +517,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& comman
                 continue;
             }
             if (!option) {
-                if (!SetObjectOption(commandLine, name, bare, styleOption, value, error)) return false;
+                if (!SetObjectOption(commandLine.Style, name, bare, styleOption, value, error)) return false;
                 continue;
             }
         }
@@ -618,7 +539,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine& comman
         const TPanelField& row = PanelFields[field];
         const bool autoY2 = row.Field == &TPanelTexts::EditY2 && value == "auto";
         if (row.Role != TFieldRole::Formula && !autoY2 && !ReadNumberOption(value)) {
-            error = name + ": '" + value + "' is not a number" + NumberHint(value);
+            error = name + ": '" + value + "' is not a number" + NotNumberHint(value);
             return false;
         }
         commandLine.Given[field] = true;

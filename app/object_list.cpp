@@ -216,32 +216,11 @@ void TObjectList::FocusFormula(int object, int formula, const TSceneObject& plot
     edit->setSelection(length(0, part.Start), length(part.Start, part.Length));
 }
 
-std::string TObjectList::UniqueName(TObjectKind kind) const {
-    // The fields' surface is the first surface.
-    for (int n = kind == TObjectKind::Surface ? 2 : 1;; ++n) {
-        const std::string name = std::string(KindRow(kind).Name) + " " + std::to_string(n);
-        if (std::none_of(objects_.begin(), objects_.end(),
-                         [&](const TSceneObject& o) { return EqualNoCase(o.Name, name); }))
-            return name;
-    }
-}
-
-TRgb TObjectList::ColourOf(std::size_t object) const {
-    const std::optional<TRgb>& chosen = objects_[object].Style.LineColour;
-    return chosen ? *chosen : ObjectLineColours[object % ObjectLineColours.size()];
-}
+TRgb TObjectList::ColourOf(std::size_t object) const { return ObjectLineColour(objects_, object); }
 
 void TObjectList::Add(TObjectKind kind) {
     if (objects_.size() >= static_cast<std::size_t>(MaxObjects)) return;
-    TSceneObject object = NewObject(kind, UniqueName(kind));
-    // The first colour that no object has, else the colours over again.
-    const auto unused = std::find_if(ObjectLineColours.begin(), ObjectLineColours.end(), [&](const TRgb& colour) {
-        for (std::size_t i = 0; i < objects_.size(); ++i)
-            if (ColourOf(i) == colour) return false;
-        return true;
-    });
-    object.Style.LineColour =
-        unused != ObjectLineColours.end() ? *unused : ObjectLineColours[objects_.size() % ObjectLineColours.size()];
+    TSceneObject object = AddedObject(kind, objects_);
     objects_.push_back(std::move(object));
     ShowObjects();
     Select(static_cast<int>(objects_.size()) - 1);

@@ -77,7 +77,6 @@ private:
     void ShowHints();     // the form's frames and tooltips
     void FormEdited();    // the form into the selected object
     void ItemChanged(QListWidgetItem* item);
-    std::string UniqueName(TObjectKind kind) const;
     TRgb ColourOf(std::size_t object) const;
 
     TDraw3D& view_;

@@ -472,33 +472,3 @@ bool IsSceneName(std::string_view path) {
     if (path.size() < SceneSuffix.size()) return false;
     return EqualNoCase(path.substr(path.size() - SceneSuffix.size()), SceneSuffix);
 }
-
-const TObjectText* FindObjectText(std::string_view name) {
-    for (const TObjectText& text : ObjectTexts)
-        if (text.Name == name) return &text;
-    return nullptr;
-}
-
-bool KindReads(TObjectKind kind, const TObjectText& text) {
-    switch (kind) {
-    case TObjectKind::Surface: return true;
-    case TObjectKind::Curve: return text.Text != &TSceneObject::S1 && text.Text != &TSceneObject::S2;
-    case TObjectKind::Graph: return text.Text != &TSceneObject::X && text.Text != &TSceneObject::Y;
-    }
-    return false;
-}
-
-bool CheckObjectName(std::string_view name, const std::vector<TSceneObject>& others, std::string& why) {
-    if (name.empty() || name.size() > MaxObjectName || !IsPrintableText(name)) {
-        why = "needs a name of 1 to " + std::to_string(MaxObjectName) +
-              " bytes of printable UTF-8 text, without control characters, not '" + std::string(name) + "'";
-        return false;
-    }
-    for (const TSceneObject& other : others)
-        if (EqualNoCase(name, other.Name)) {
-            why = "needs a name that no other object has (case aside), not '" + std::string(name) + "' of the " +
-                  std::string(KindRow(other.Kind).Name) + " '" + other.Name + "'";
-            return false;
-        }
-    return true;
-}

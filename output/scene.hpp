@@ -68,28 +68,5 @@ std::string StoredNumberText(const std::string& text);
 bool ReadSceneFile(const std::string& path, TScene& scene, std::string& error);
 bool WriteSceneFile(const std::string& path, const TScene& scene, std::string& reason,
                     TWriteControl* control = nullptr);
-// A further object's texts by the names that the command line and scene files give them, the
-// panel fields' names.
-struct TObjectText {
-    std::string_view Name;
-    std::string TSceneObject::*Text;
-    int Formula;  // 0, 1, 2 for x, y, z; -1 for a limit
-};
-inline constexpr std::array<TObjectText, 7> ObjectTexts = {{
-    {"x", &TSceneObject::X, 0},
-    {"y", &TSceneObject::Y, 1},
-    {"z", &TSceneObject::Z, 2},
-    {"r1", &TSceneObject::R1, -1},
-    {"r2", &TSceneObject::R2, -1},
-    {"s1", &TSceneObject::S1, -1},
-    {"s2", &TSceneObject::S2, -1},
-}};
-const TObjectText* FindObjectText(std::string_view name);
-// Whether an object of the kind draws with the text: a curve reads no s limits, a graph no x or y formula.
-bool KindReads(TObjectKind kind, const TObjectText& text);
-// Whether `name` may name a further object beside `others`: printable text of 1 to MaxObjectName
-// bytes that no other object's name equals, case aside. False with what is accepted.
-bool CheckObjectName(std::string_view name, const std::vector<TSceneObject>& others, std::string& why);
-
 // Whether the name ends in .vsk, in any case.
 bool IsSceneName(std::string_view path);

@@ -100,10 +100,42 @@ inline TSceneObject NewObject(TObjectKind kind, std::string name) {
     return object;
 }
 
+// A further object's texts by the names that the command line and scene files give them, the
+// panel fields' names.
+struct TObjectText {
+    std::string_view Name;
+    std::string TSceneObject::*Text;
+    int Formula;  // 0, 1, 2 for x, y, z; -1 for a limit
+};
+inline constexpr std::array<TObjectText, 7> ObjectTexts = {{
+    {"x", &TSceneObject::X, 0},
+    {"y", &TSceneObject::Y, 1},
+    {"z", &TSceneObject::Z, 2},
+    {"r1", &TSceneObject::R1, -1},
+    {"r2", &TSceneObject::R2, -1},
+    {"s1", &TSceneObject::S1, -1},
+    {"s2", &TSceneObject::S2, -1},
+}};
+const TObjectText* FindObjectText(std::string_view name);
+// Whether an object of the kind draws with the text: a curve reads no s limits, a graph no x or y formula.
+bool KindReads(TObjectKind kind, const TObjectText& text);
+// Whether `name` may name a further object beside `others`: printable text of 1 to MaxObjectName
+// bytes that no other object's name equals, case aside. False with what is accepted.
+bool CheckObjectName(std::string_view name, const std::vector<TSceneObject>& others, std::string& why);
+
 // The colours of further objects' lines, one after the other, where none is chosen: the first
 // object's red, then these.
 inline constexpr std::array<TRgb, 6> ObjectLineColours = {
     {{0, 90, 200}, {0, 140, 60}, {200, 110, 0}, {130, 40, 170}, {0, 150, 160}, {120, 120, 120}}};
+
+// The name that the Objects lists give a new object of the kind, "curve 1" or "surface 2" (the
+// fields' surface is the first): the first number that no object's name takes, case aside.
+std::string UniqueObjectName(TObjectKind kind, const std::vector<TSceneObject>& objects);
+// The colour of an object's lines: its chosen one, else the colours above in turn by its place.
+TRgb ObjectLineColour(const std::vector<TSceneObject>& objects, std::size_t object);
+// A new object as the Objects lists add it: that name, and the first of the colours that no
+// object's lines have, else the colours over again.
+TSceneObject AddedObject(TObjectKind kind, const std::vector<TSceneObject>& objects);
 
 // A further object's samples: its grid, a row for each value of r (Columns values of s each; a
 // curve has one column), NaN where a point was left out; only the rows sampled before a message.

@@ -6,10 +6,12 @@
 
 #include "formula/eval.hpp"
 #include "formula/number.hpp"
-#include "plot/examples.hpp"
 #include "output/scene.hpp"
+#include "plot/examples.hpp"
 #include "plot/field_text.hpp"
+#include "plot/option_text.hpp"
 #include "plot/range_text.hpp"
+#include "plot/scene.hpp"
 
 namespace {
 
@@ -26,22 +28,6 @@ const TStyleOption* FindStyleItem(std::string_view name) {
     for (const TStyleOption& option : StyleOptions())
         if (!option.Parameter && (option.Value.empty() ? option.Switch : option.Name) == name) return &option;
     return nullptr;
-}
-
-// A number field's value as the command line takes it: a number, or a formula of constants,
-// written as its shortest text.
-bool ReadNumberValue(std::string& value) {
-    if (IsNumberText(value)) return true;
-    double constant = 0;
-    if (!ConstantFormulaValue(value, constant)) return false;
-    value = ShortestFieldText(constant);
-    return true;
-}
-
-std::string NotNumberHint(const std::string& text) {
-    if (text.find(',') != std::string::npos) return "; use a point for decimals";
-    if (text.find(' ') != std::string::npos) return "; write it without spaces";
-    return {};
 }
 
 constexpr auto SideRange = RangeText<MinPictureSide, MaxPictureSide>;
@@ -67,7 +53,8 @@ bool ReadSize(std::string_view text, int& width, int& height) {
     return true;
 }
 
-bool ApplyItem(std::string_view item, TLinkScene& scene, std::string& error) {
+// `inObject`: a further object has started, and the items after it that belong to an object are its own.
+bool ApplyItem(std::string_view item, TLinkScene& scene, bool& inObject, std::string& error) {
     const std::size_t equals = item.find('=');
     std::string bare, whole;
     if (!DecodePercent(item, whole)) whole = item;
@@ -86,6 +73,10 @@ bool ApplyItem(std::string_view item, TLinkScene& scene, std::string& error) {
         scene.PictureOnly = true;
         return true;
     }
+    if (bare == "size" && inObject) {
+        error = WholePictureError(name);
+        return false;
+    }
     if (bare == "size") {
         std::string value;
         if (equals == std::string_view::npos || !DecodePercent(item.substr(equals + 1), value)) value.clear();
@@ -97,19 +88,20 @@ bool ApplyItem(std::string_view item, TLinkScene& scene, std::string& error) {
     }
     const std::size_t field = FieldIndex(bare);
     const TStyleOption* option = field < PanelFields.size() ? nullptr : FindStyleItem(bare);
-    const bool example = bare == "example";
-    if (bare.empty() || (field == PanelFields.size() && !option && !example)) {
+    const bool example = bare == "example", set = bare == "set", hide = bare == "hide";
+    const TObjectKindRow* kind = field < PanelFields.size() || option ? nullptr : FindObjectKind(bare);
+    if (bare.empty() || (field == PanelFields.size() && !option && !example && !set && !hide && !kind)) {
         error = unknown;
         return false;
     }
-    const bool takesValue = !option || !option->Value.empty();
+    const bool takesValue = hide ? false : !option || !option->Value.empty();
     std::string value;
     if (!takesValue) {
         if (equals != std::string_view::npos) {
             error = "option '" + name + "' takes no value";
             return false;
         }
-        value = option->Switch.starts_with("no-") ? "off" : "on";
+        if (option) value = option->Switch.starts_with("no-") ? "off" : "on";
     } else if (equals == std::string_view::npos) {
         error = "option '" + name + "' needs a value";
         return false;
@@ -117,6 +109,28 @@ bool ApplyItem(std::string_view item, TLinkScene& scene, std::string& error) {
         error = "option '" + name + "' has a '%' without two hexadecimal digits";
         return false;
     }
+    if (hide && !inObject) {
+        error = "option '--hide' leaves out a further object: give it after --surface, --curve or --graph NAME";
+        return false;
+    }
+    if (inObject) {
+        const bool follows = option ? option->Object : kind || hide || (!example && !set && FindObjectText(bare));
+        if (!follows) {
+            error = WholePictureError(name);
+            return false;
+        }
+        if (hide) {
+            scene.Style.Objects.back().Visible = false;
+            return true;
+        }
+        if (!kind) return SetObjectOption(scene.Style, name, bare, option, value, error);
+    }
+    if (kind) {
+        if (!StartObjectOption(scene.Style, kind->Kind, value, error)) return false;
+        inObject = true;
+        return true;
+    }
+    if (set) return SetParameterOption(scene.Style, value, error) != nullptr;
     if (example) {
         const TExample* found = FindExample(value);
         if (!found) {
@@ -136,11 +150,13 @@ bool ApplyItem(std::string_view item, TLinkScene& scene, std::string& error) {
         return true;
     }
     const TPanelField& row = PanelFields[field];
-    if (row.Role != TFieldRole::Formula && !ReadNumberValue(value)) {
+    const bool autoY2 = row.Field == &TPanelTexts::EditY2 && value == "auto";
+    if (row.Role != TFieldRole::Formula && !autoY2 && !ReadNumberOption(value)) {
         error = name + ": '" + value + "' is not a number" + NotNumberHint(value);
         return false;
     }
-    scene.Texts.*row.Field = value;
+    if (row.Field == &TPanelTexts::EditY2) scene.AutoY2 = autoY2;
+    if (!autoY2) scene.Texts.*row.Field = value;
     return true;
 }
 
@@ -151,13 +167,19 @@ int HexDigit(char c) {
     return -1;
 }
 
-// The example that these formulas and objects come from, the one with the most fields alike
-// where several share them; nullptr for none.
+// Whether the scene's objects begin with the example's, as those an example sets before others.
+bool BeginsWithObjectsOf(const TLinkScene& scene, const TExample& e) {
+    const std::vector<TSceneObject>& objects = scene.Style.Objects;
+    return e.Objects.size() <= objects.size() && std::equal(e.Objects.begin(), e.Objects.end(), objects.begin());
+}
+
+// The example that these formulas and objects come from (its objects first, others after them),
+// the one with the most fields alike where several share them; nullptr for none.
 const TExample* ExampleOf(const TLinkScene& scene) {
     const TExample* best = nullptr;
     int bestAlike = -1;
     for (const TExample& e : Examples()) {
-        if (e.Objects != scene.Style.Objects) continue;
+        if (!BeginsWithObjectsOf(scene, e)) continue;
         if (!std::all_of(FormulaFields.begin(), FormulaFields.end(),
                          [&](TTextField f) { return e.Texts.*f == scene.Texts.*f; }))
             continue;
@@ -175,9 +197,10 @@ const TExample* ExampleOf(const TLinkScene& scene) {
 
 bool ReadFragment(std::string_view fragment, TLinkScene& scene, std::string& error) {
     TLinkScene read = scene;
+    bool inObject = false;
     while (!fragment.empty()) {
         const std::size_t end = std::min(fragment.find('&'), fragment.size());
-        if (end > 0 && !ApplyItem(fragment.substr(0, end), read, error)) return false;
+        if (end > 0 && !ApplyItem(fragment.substr(0, end), read, inObject, error)) return false;
         fragment.remove_prefix(std::min(end + 1, fragment.size()));
     }
     scene = read;
@@ -192,23 +215,48 @@ std::string FragmentText(const TLinkScene& scene) {
         base.Texts = example->Texts;
         base.Style = ExampleStyle(*example, base.Style);
     }
-    for (const TPanelField& f : PanelFields)
-        if (scene.Texts.*f.Field != base.Texts.*f.Field)
-            items.push_back(std::string(f.Name) + "=" + EncodePercent(scene.Texts.*f.Field));
-    for (const TStyleOption& option : StyleOptions()) {
-        if (!option.Remembered || option.Parameter) continue;
-        const std::string value = option.Get(scene.Style);
-        if (value == option.Get(base.Style)) continue;
-        if (option.Value.empty()) {
-            // A switch is written when it differs from the base; the base's other state has no option.
-            const bool on = scene.Style.*option.Flag;
-            if (on == !option.Switch.starts_with("no-")) items.push_back(std::string(option.Switch));
+    for (const TPanelField& f : PanelFields) {
+        if (f.Field == &TPanelTexts::EditY2 && scene.AutoY2) {
+            items.push_back("y2=auto");
             continue;
         }
-        items.push_back(std::string(option.Name) + "=" + EncodePercent(value));
+        if (scene.Texts.*f.Field != base.Texts.*f.Field)
+            items.push_back(std::string(f.Name) + "=" + EncodePercent(scene.Texts.*f.Field));
     }
+    // A switch is written when it differs from the base; the base's other state has no option.
+    const auto option = [&](const TStyleOption& row, const TPictureStyle& style, const TPictureStyle& from) {
+        const std::string value = row.Get(style);
+        if (value == row.Get(from)) return;
+        if (!row.Value.empty())
+            items.push_back(std::string(row.Name) + "=" + EncodePercent(value));
+        else if (style.*row.Flag == !row.Switch.starts_with("no-"))
+            items.push_back(std::string(row.Switch));
+    };
+    for (const TStyleOption& row : StyleOptions()) {
+        if (!row.Remembered) continue;
+        if (!row.Parameter)
+            option(row, scene.Style, base.Style);
+        else if (row.Name.size() == 1 && row.Get(scene.Style) != row.Get(base.Style))
+            // A range and step have no option of their own, as on the command line.
+            items.push_back("set=" + EncodePercent(std::string(row.Name) + "=" + row.Get(scene.Style)));
+    }
+    // Before the objects: the size belongs to the whole picture.
     if (scene.Width > 0 && scene.Height > 0)
         items.push_back("size=" + std::to_string(scene.Width) + "x" + std::to_string(scene.Height));
+    // The example's objects are the base's; those after them follow, each from its kind's defaults.
+    const std::vector<TSceneObject>& objects = scene.Style.Objects;
+    for (std::size_t i = base.Style.Objects.size(); i < objects.size(); ++i) {
+        const TSceneObject& object = objects[i];
+        const TSceneObject fresh = NewObject(object.Kind, object.Name);
+        items.push_back(std::string(KindRow(object.Kind).Name) + "=" + EncodePercent(object.Name));
+        for (const TObjectText& text : ObjectTexts)
+            if (KindReads(object.Kind, text) && object.*text.Text != fresh.*text.Text)
+                items.push_back(std::string(text.Name) + "=" + EncodePercent(object.*text.Text));
+        const TPictureStyle own = WithObjectStyle(scene.Style, object.Style), kind = WithObjectStyle(scene.Style, fresh.Style);
+        for (const TStyleOption& row : StyleOptions())
+            if (row.Object && row.Remembered) option(row, own, kind);
+        if (!object.Visible) items.push_back("hide");
+    }
     if (scene.PictureOnly) items.push_back("picture");
     std::string text;
     for (const std::string& item : items) text += (text.empty() ? "" : "&") + item;

@@ -1,8 +1,10 @@
 #pragma once
 // The scene of a link: the URL's fragment in the command line's option names, read and written.
 //   example=klein&hidden&shade&steps=80&alpha=40
+//   example=tori&curve=helix&z=r/3&set=k%3D1.5&y2=auto
 // Each item is an option without its dashes, a switch alone or NAME=VALUE with the value
-// percent-encoded; the items apply in order, as the command line's options do. `picture` asks for
+// percent-encoded; the items apply in order, as the command line's options do, and those after
+// surface=, curve= or graph=NAME that belong to an object are that object's. `picture` asks for
 // the picture alone, `size=WxH` its size.
 
 #include <string>
@@ -15,6 +17,7 @@ struct TLinkScene {
     TPanelTexts Texts;
     TPictureStyle Style;
     int Width = 0, Height = 0;  // the picture's size in logical pixels; 0: the page's room
+    bool AutoY2 = false;        // y2=auto: y2 in the picture's proportions, as --y2 auto
     bool PictureOnly = false;
 };
 

@@ -5,11 +5,13 @@
 #include <emscripten/emscripten.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/formula_fault.hpp"
+#include "formula/compile.hpp"
 #include "formula/fpenv.hpp"
 #include "formula/messages.hpp"
 #include "plot/driver.hpp"
@@ -17,8 +19,11 @@
 #include "plot/field_text.hpp"
 #include "plot/fit.hpp"
 #include "plot/vector.hpp"
+#include "plot/parameters.hpp"
+#include "plot/scene.hpp"
 #include "plot/window_texts.hpp"
 #include "view/canvas.hpp"
+#include "web/browser_text.hpp"
 #include "web/fragment.hpp"
 
 namespace {
@@ -76,6 +81,12 @@ void TakePixels(TPage& page) {
 // change of the last picture is drawn again from its record, to the same pixels.
 int Draw(TPage& page, bool vector) {
     TPlotState& plot = page.Plot;
+    if (page.Scene.AutoY2) {
+        TWindowMapping mapping;
+        TPanelTexts& fields = page.Scene.Texts;
+        // A fault here is met again, and reported, by the plot that reads the same fields.
+        CatchFault([&] { fields.EditY2 = ComputeY2(mapping, fields.EditX1, fields.EditX2, fields.EditY1, page.Width, page.Height); });
+    }
     const TPanelTexts& texts = page.Scene.Texts;
     page.Message = TMessage::None;
     page.Detail.clear();
@@ -84,9 +95,11 @@ int Draw(TPage& page, bool vector) {
     const bool sameSize = plot.View.Canvas.Bitmap.Width == width && plot.View.Canvas.Bitmap.Height == height &&
                           plot.View.Scale == page.Scale;
     bool redrawn = false;
+    ClearBrowserTexts();
     if (!vector && sameSize && plot.Style == page.Scene.Style && SameSamples(texts, plot.Record.Texts))
         CatchFault([&] { redrawn = Redraw(plot, texts); });
     if (!redrawn) {
+        ClearBrowserTexts();
         plot.Style = page.Scene.Style;
         plot.View.Scale = page.Scale;
         SetImageSize(plot.View.Canvas, width, height);
@@ -126,6 +139,58 @@ std::vector<const TStyleOption*> Switches() {
     return rows;
 }
 
+// The letters the formulas read of k, t and n, in that order: the fields' and those of the
+// further objects drawn. A rejected formula plots nothing and reads none.
+std::string ParametersRead(const TLinkScene& scene) {
+    std::string read;
+    const auto add = [&read](const std::string& formula) {
+        TPostfixCode code;
+        if (FormulaProblem(formula) == TMessage::None && CompileFormula(formula, code) == TCompileStatus::Compiled)
+            read += VariablesRead(code);
+    };
+    for (const TTextField field : FormulaFields) add(scene.Texts.*field);
+    for (const TSceneObject& object : scene.Style.Objects)
+        if (object.Visible)
+            for (const TObjectText& text : ObjectTexts)
+                if (text.Formula >= 0 && KindReads(object.Kind, text)) add(object.*text.Text);
+    std::string letters;
+    for (const TParameterName& name : ParameterNames)
+        if (read.find(static_cast<char>(name.Letter - 'a' + 'A')) != std::string::npos) letters += name.Letter;
+    return letters;
+}
+
+const TParameterName* ParameterAt(int letter) { return FindParameter(static_cast<char>(letter)); }
+
+TSceneObject* ObjectAt(int i) {
+    std::vector<TSceneObject>& objects = Page().Scene.Style.Objects;
+    return i >= 0 && i < static_cast<int>(objects.size()) ? &objects[static_cast<std::size_t>(i)] : nullptr;
+}
+
+// An option of one object (the style table's Object column), by its name.
+const TStyleOption* ObjectOption(const char* name) {
+    const TStyleOption* option = FindStyleOption(name);
+    return option && option->Object ? option : nullptr;
+}
+
+void AppendJson(std::string& out, std::string_view text) {
+    out += '"';
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            constexpr char digits[] = "0123456789abcdef";
+            out += "\\u00";
+            out += digits[u >> 4];
+            out += digits[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
 }  // namespace
 
 extern "C" {
@@ -138,7 +203,149 @@ EMSCRIPTEN_KEEPALIVE const char* vsk_field(int i) {
     return FieldAt(i) ? Hand(Page().Scene.Texts.*FieldAt(i)->Field) : "";
 }
 EMSCRIPTEN_KEEPALIVE void vsk_set_field(int i, const char* text) {
-    if (FieldAt(i)) Page().Scene.Texts.*FieldAt(i)->Field = text;
+    TLinkScene& scene = Page().Scene;
+    if (!FieldAt(i)) return;
+    std::string& field = scene.Texts.*FieldAt(i)->Field;
+    // A y2 typed over the one worked out is the user's from then on.
+    if (FieldAt(i)->Field == &TPanelTexts::EditY2 && field != text) scene.AutoY2 = false;
+    field = text;
+}
+// Whether y2 follows the picture's proportions (a link's y2=auto).
+EMSCRIPTEN_KEEPALIVE int vsk_auto_y2() { return Page().Scene.AutoY2; }
+EMSCRIPTEN_KEEPALIVE void vsk_set_auto_y2(int on) { Page().Scene.AutoY2 = on != 0; }
+
+// The further objects: kind, name, visible, texts by the command line's names (x, y, z, r1, r2,
+// s1, s2) and options by the style table's (r-steps, shade, line-color...).
+EMSCRIPTEN_KEEPALIVE int vsk_object_count() { return static_cast<int>(Page().Scene.Style.Objects.size()); }
+EMSCRIPTEN_KEEPALIVE const char* vsk_object_kind(int i) { return ObjectAt(i) ? Hand(std::string(KindRow(ObjectAt(i)->Kind).Name)) : ""; }
+EMSCRIPTEN_KEEPALIVE const char* vsk_object_name(int i) { return ObjectAt(i) ? Hand(ObjectAt(i)->Name) : ""; }
+EMSCRIPTEN_KEEPALIVE int vsk_object_visible(int i) { return ObjectAt(i) && ObjectAt(i)->Visible; }
+// The colour its lines are drawn in, chosen or its place's, as #rrggbb.
+EMSCRIPTEN_KEEPALIVE const char* vsk_object_colour(int i) {
+    return ObjectAt(i) ? Hand(ColourText(ObjectLineColour(Page().Scene.Style.Objects, static_cast<std::size_t>(i)))) : "";
+}
+EMSCRIPTEN_KEEPALIVE void vsk_set_object_visible(int i, int on) {
+    if (ObjectAt(i)) ObjectAt(i)->Visible = on != 0;
+}
+// Whether an object of the kind reads the text, "" for a name that is none.
+EMSCRIPTEN_KEEPALIVE int vsk_kind_reads(const char* kind, const char* text) {
+    const TObjectKindRow* row = FindObjectKind(kind);
+    const TObjectText* found = FindObjectText(text);
+    return row && found && KindReads(row->Kind, *found);
+}
+EMSCRIPTEN_KEEPALIVE const char* vsk_object_text(int i, const char* name) {
+    const TObjectText* text = FindObjectText(name);
+    return ObjectAt(i) && text ? Hand(ObjectAt(i)->*text->Text) : "";
+}
+EMSCRIPTEN_KEEPALIVE void vsk_set_object_text(int i, const char* name, const char* value) {
+    if (const TObjectText* text = FindObjectText(name); ObjectAt(i) && text) ObjectAt(i)->*text->Text = value;
+}
+EMSCRIPTEN_KEEPALIVE const char* vsk_object_option(int i, const char* name) {
+    const TStyleOption* option = ObjectOption(name);
+    if (!ObjectAt(i) || !option) return "";
+    return Hand(option->Get(WithObjectStyle(Page().Scene.Style, ObjectAt(i)->Style)));
+}
+// "" when set, else why the value is refused (the object then unchanged).
+EMSCRIPTEN_KEEPALIVE const char* vsk_set_object_option(int i, const char* name, const char* value) {
+    const TStyleOption* option = ObjectOption(name);
+    if (!ObjectAt(i) || !option) return "";
+    TPictureStyle own = WithObjectStyle(Page().Scene.Style, ObjectAt(i)->Style);
+    std::string why;
+    if (!option->Set(own, value, why)) return Hand("option '--" + std::string(name) + "' " + why);
+    ObjectAt(i)->Style = ObjectStyleOf(own);
+    return "";
+}
+// The remembered options of an object, by name, separated by spaces.
+EMSCRIPTEN_KEEPALIVE const char* vsk_object_option_names() {
+    std::string names;
+    for (const TStyleOption& option : StyleOptions())
+        if (option.Object && option.Remembered) names += (names.empty() ? "" : " ") + std::string(option.Name);
+    return Hand(names);
+}
+// A further object as the desktop's Objects list adds it, with its name and colour; its index,
+// -1 when the picture holds the most.
+EMSCRIPTEN_KEEPALIVE int vsk_add_object(const char* kind) {
+    std::vector<TSceneObject>& objects = Page().Scene.Style.Objects;
+    const TObjectKindRow* row = FindObjectKind(kind);
+    if (!row || objects.size() >= static_cast<std::size_t>(MaxObjects)) return -1;
+    objects.push_back(AddedObject(row->Kind, objects));
+    return static_cast<int>(objects.size()) - 1;
+}
+// An object of that kind and name from its kind's defaults, as the page's scene holds it; false
+// for a name that another object has.
+EMSCRIPTEN_KEEPALIVE int vsk_put_object(const char* kind, const char* name) {
+    std::vector<TSceneObject>& objects = Page().Scene.Style.Objects;
+    const TObjectKindRow* row = FindObjectKind(kind);
+    std::string why;
+    if (!row || objects.size() >= static_cast<std::size_t>(MaxObjects) || !CheckObjectName(name, objects, why)) return 0;
+    objects.push_back(NewObject(row->Kind, name));
+    return 1;
+}
+EMSCRIPTEN_KEEPALIVE void vsk_remove_object(int i) {
+    if (ObjectAt(i)) Page().Scene.Style.Objects.erase(Page().Scene.Style.Objects.begin() + i);
+}
+EMSCRIPTEN_KEEPALIVE void vsk_clear_objects() { Page().Scene.Style.Objects.clear(); }
+
+// The parameters, by their letters: which ones the formulas read, each one's value, range and
+// slider positions (0 to the last, by PositionValue, as the desktop's sliders).
+EMSCRIPTEN_KEEPALIVE const char* vsk_parameters_read() { return Hand(ParametersRead(Page().Scene)); }
+EMSCRIPTEN_KEEPALIVE const char* vsk_parameter(int letter) {
+    const TParameterName* name = ParameterAt(letter);
+    return name ? Hand(ShortestFieldText((Page().Scene.Style.Parameters.*name->Member).Value)) : "";
+}
+// The value and the range as the style table writes them ("1.5", "-5:5:0.1"), set from them; ""
+// when set, else why they are refused.
+EMSCRIPTEN_KEEPALIVE const char* vsk_parameter_range(int letter) {
+    const TParameterName* name = ParameterAt(letter);
+    const TStyleOption* row = name ? FindStyleOption(std::string(1, name->Letter) + "-range") : nullptr;
+    return row ? Hand(row->Get(Page().Scene.Style)) : "";
+}
+EMSCRIPTEN_KEEPALIVE const char* vsk_set_parameter(int letter, const char* value, const char* range) {
+    const TParameterName* name = ParameterAt(letter);
+    if (!name) return "";
+    TPictureStyle style = Page().Scene.Style;
+    std::string why;
+    if (!FindStyleOption(std::string(1, name->Letter) + "-range")->Set(style, range, why) ||
+        !FindStyleOption(std::string(1, name->Letter))->Set(style, value, why))
+        return Hand(why);
+    Page().Scene.Style = style;
+    return "";
+}
+EMSCRIPTEN_KEEPALIVE int vsk_parameter_last(int letter) {
+    const TParameterName* name = ParameterAt(letter);
+    return name ? static_cast<int>(LastParameterPosition(Page().Scene.Style.Parameters.*name->Member)) : 0;
+}
+EMSCRIPTEN_KEEPALIVE int vsk_parameter_position(int letter) {
+    const TParameterName* name = ParameterAt(letter);
+    if (!name) return 0;
+    const TParameter& p = Page().Scene.Style.Parameters.*name->Member;
+    return static_cast<int>(NearestParameterPosition(p, p.Value));
+}
+// The value at a slider's position, given to the parameter; its text.
+EMSCRIPTEN_KEEPALIVE const char* vsk_set_parameter_position(int letter, int position) {
+    const TParameterName* name = ParameterAt(letter);
+    if (!name) return "";
+    TParameter& p = Page().Scene.Style.Parameters.*name->Member;
+    p.Value = PositionValue(p, position);
+    return Hand(ShortestFieldText(p.Value));
+}
+
+// The letters of the last picture, for the page to draw over its pixels: one line each,
+// {"x":..,"y":..,"text":..,"font":..,"colour":"#rrggbb","box":[left,top,right,bottom]}.
+EMSCRIPTEN_KEEPALIVE const char* vsk_texts() {
+    std::string out = "[";
+    for (const TBrowserText& t : BrowserTexts()) {
+        if (out.size() > 1) out += ',';
+        out += "{\"x\":" + std::to_string(t.X) + ",\"y\":" + std::to_string(t.Y) + ",\"text\":";
+        AppendJson(out, t.Text);
+        out += ",\"font\":";
+        AppendJson(out, BrowserFont(t.Size));
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "#%02x%02x%02x", t.Colour.R, t.Colour.G, t.Colour.B);
+        out += ",\"colour\":\"" + std::string(colour) + "\",\"box\":[" + std::to_string(t.Box.Left) + "," +
+               std::to_string(t.Box.Top) + "," + std::to_string(t.Box.Right) + "," + std::to_string(t.Box.Bottom) + "]}";
+    }
+    return Hand(out + "]");
 }
 
 EMSCRIPTEN_KEEPALIVE int vsk_example_count() { return static_cast<int>(Examples().size()); }
@@ -149,6 +356,7 @@ EMSCRIPTEN_KEEPALIVE void vsk_show_example(int i) {
     TLinkScene& scene = Page().Scene;
     scene.Texts = example.Texts;
     scene.Style = ExampleStyle(example, scene.Style);
+    scene.AutoY2 = false;
 }
 
 EMSCRIPTEN_KEEPALIVE int vsk_switch_count() { return static_cast<int>(Switches().size()); }
@@ -207,6 +415,7 @@ EMSCRIPTEN_KEEPALIVE int vsk_zoom(int notches, double px, double py, int width, 
     });
     if (fault != TMessage::None) return 0;
     texts = zoomed;
+    Page().Scene.AutoY2 = false;
     return 1;
 }
 
@@ -218,6 +427,7 @@ EMSCRIPTEN_KEEPALIVE const char* vsk_fit(int width, int height) {
     const TMessage fault =
         CatchFault([&] { fitted = FitTexts(scene.Texts, width, height, scene.Style, false, &failure); });
     if (fault != TMessage::None) return Hand(MessageText(fault));
+    if (fitted) scene.AutoY2 = false;
     return Hand(fitted ? std::string() : failure);
 }
 

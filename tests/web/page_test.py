@@ -3,8 +3,10 @@
 
 page_test.py PAGE VESKORAD: opens PAGE (build/web/veskorad.html) from the disk and checks its
 pictures pixel by pixel against VESKORAD --render at the same fields, style and size, its drag and
-wheel against --render at the texts they write, a message, Stop, a link's round trip and a
-refused link. Prints one line a check; exits 1 when any fails. A check whose pixels differ
+wheel against --render at the texts they write, the objects of an example and one added in the
+page, a parameter's slider, a link with objects and parameters, the letters the browser draws
+(the pictures compared outside their boxes), a message, Stop, a link's round trip and a refused
+link. Prints one line a check; exits 1 when any fails. A check whose pixels differ
 because of the numbers is reported with its count and place, and counts as failed unless it is
 listed in KNOWN_DIFFERENCES."""
 
@@ -15,8 +17,9 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 
-from PIL import Image, ImageChops
+from PIL import Image, ImageChops, ImageDraw
 from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
@@ -78,6 +81,20 @@ class Page:
             "const i = window.veskorad.description.fields.findIndex(f => f.name === arguments[0]);"
             "return document.getElementById('field' + i).value;", name)
 
+    def boxes(self):
+        """The boxes of the letters that the engine laid out for the picture shown."""
+        return [tuple(t["box"]) for t in self.texts()]
+
+    def texts(self):
+        return self.driver.execute_script("return window.veskorad.texts")
+
+    def link(self):
+        """The fragment that Copy link writes for what is shown."""
+        self.driver.execute_script("window.veskorad.lastLink = null")
+        self.driver.find_element("id", "link").click()
+        self.wait("window.veskorad.lastLink")
+        return self.driver.execute_script("return window.veskorad.lastLink").split("#", 1)[1]
+
     def message(self):
         return self.driver.find_element("id", "message").text
 
@@ -88,15 +105,28 @@ class Page:
 def render(veskorad, args, folder):
     out = os.path.join(folder, "desktop.png")
     env = dict(os.environ, VESKORAD_FONT="/nonexistent/no-font.ttf", XDG_CONFIG_HOME=folder)
-    run = subprocess.run([veskorad, *args, "--size", f"{WIDTH}x{HEIGHT}", "--render", out], env=env,
+    # Before the options: after a further object's start only its own options may come.
+    run = subprocess.run([veskorad, "--size", f"{WIDTH}x{HEIGHT}", "--render", out, *args], env=env,
                          capture_output=True, text=True)
     return Image.open(out).convert("RGB"), run
 
 
-def compare(name, page_picture, desktop_picture):
+def masked(picture, boxes):
+    """The picture with the letters' boxes painted over, so that only the pixels outside them count."""
+    picture = picture.copy()
+    draw = ImageDraw.Draw(picture)
+    for left, top, right, bottom in boxes:
+        draw.rectangle((left, top, right, bottom), fill=(255, 0, 255))
+    return picture
+
+
+def compare(name, page_picture, desktop_picture, boxes=()):
+    """Pixel-equal outside the boxes of the letters that the browser draws (the desktop's picture
+    is drawn without a font, so it has none)."""
     if page_picture.size != desktop_picture.size:
         report(name, False, f"sizes {page_picture.size} and {desktop_picture.size}")
         return
+    page_picture, desktop_picture = masked(page_picture, boxes), masked(desktop_picture, boxes)
     box = ImageChops.difference(page_picture, desktop_picture).getbbox()
     if box is None:
         report(name, True, "pixel-equal to --render")
@@ -108,6 +138,11 @@ def compare(name, page_picture, desktop_picture):
         print(f"KNOWN {name}: {detail} ({known})")
     else:
         report(name, False, detail)
+
+
+def arguments(fragment):
+    """The command line's options for a link's items, in order: --ITEM each, decoded."""
+    return ["--" + urllib.parse.unquote(item) for item in fragment.split("&") if item]
 
 
 def main():
@@ -133,7 +168,84 @@ def run_checks(page, veskorad, folder):
                            ("example=seashell", ["--example", "seashell"]),
                            ("example=tori&axes", ["--example", "tori", "--axes"])):
         page.open(fragment + "&" + SIZE)
-        compare(f"#{fragment}", page.picture(), render(veskorad, args, folder)[0])
+        compare(f"#{fragment}", page.picture(), render(veskorad, args, folder)[0], page.boxes())
+
+    # An example with further objects shows them in the list and draws them as the desktop does.
+    page.open("example=levels&" + SIZE)
+    names = page.driver.execute_script(
+        "return [...document.querySelectorAll('#object-list > div')].map(d => d.textContent.trim())")
+    report("an example's objects are listed", len(names) == 7 and names[1] == "curve 'level 1 right'", str(names))
+    compare("#example=levels", page.picture(), render(veskorad, ["--example", "levels"], folder)[0], page.boxes())
+
+    # A curve added in the page draws as the command line of its link draws it.
+    page.open(SIZE)
+    page.driver.execute_script(
+        "const add = document.getElementById('add-object'); add.value = 'curve';"
+        "add.dispatchEvent(new Event('change'));")
+    page.wait("window.veskorad.scene.objects.length === 1")
+    page.idle()
+    fragment = page.link()
+    report("an added curve is in the link", "&curve=curve%201&line-color=" in fragment, fragment)
+    compare("a curve added in the page", page.picture(), render(veskorad, arguments(fragment), folder)[0], page.boxes())
+
+    # A slider's position gives the value that --set draws, by the desktop's rule of positions.
+    page.open("example=wave&" + SIZE)
+    page.driver.execute_script(
+        "const s = document.getElementById('slider-t'); s.value = 17; s.dispatchEvent(new Event('input'));")
+    page.wait("document.getElementById('value-t').textContent === '1.7'")
+    page.idle()
+    value = page.driver.find_element("id", "value-t").text
+    compare("a slider moved to t = 1.7", page.picture(),
+            render(veskorad, ["--example", "wave", "--set", f"t={value}"], folder)[0], page.boxes())
+
+    # The newest value wins: a slow plot for an older one is ended, and the picture is the newest's.
+    page.open("example=wave&" + SIZE)
+    page.driver.execute_script(
+        "window.steps = [document.getElementById('rsteps').value, document.getElementById('ssteps').value];"
+        "document.getElementById('rsteps').value = 2000; document.getElementById('ssteps').value = 2000;"
+        "const s = document.getElementById('slider-t'); s.value = 5; s.dispatchEvent(new Event('input'));")
+    time.sleep(0.4)
+    busy = page.driver.execute_script("return window.veskorad.busy")
+    started = time.monotonic()
+    page.driver.execute_script(
+        "document.getElementById('rsteps').value = window.steps[0]; document.getElementById('ssteps').value = window.steps[1];"
+        "const s = document.getElementById('slider-t'); s.value = 9; s.dispatchEvent(new Event('input'));")
+    page.wait("document.getElementById('value-t').textContent === '0.9'")
+    page.idle()
+    drawn_in = time.monotonic() - started
+    report("a slow plot for an older value is ended", busy and drawn_in < 2,
+           f"busy before the move {busy}, the newest drawn {drawn_in * 1000:.0f} ms after it")
+    compare("the newest value of a slider wins", page.picture(),
+            render(veskorad, ["--example", "wave", "--set", "t=0.9"], folder)[0], page.boxes())
+
+    # A link with objects, a parameter and y2=auto draws as its command line, and round-trips.
+    scene = (SIZE + "&example=tori&set=t%3D1.5&y2=auto&curve=helix&z=r/3&line-width=2&graph=saddle&z=x*y/4"
+             "&shade&hide&surface=ring&x=2*cos(r)")
+    page.open(scene)
+    before, boxes = page.picture(), page.boxes()
+    compare("a link with objects and a parameter", before, render(veskorad, arguments(scene), folder)[0], boxes)
+    fragment = page.link()
+    page.open(fragment)
+    same = ImageChops.difference(before, page.picture()).getbbox() is None
+    objects = page.driver.execute_script("return window.veskorad.scene.objects.map(o => o.name + (o.visible ? '' : ' hidden'))")
+    report("a link with objects and a parameter round-trips",
+           same and page.link() == fragment and objects == ["upright ring", "helix", "saddle hidden", "ring"] and
+           fragment.startswith("example=tori&") and "set=t%3D1.5" in fragment and "y2=auto" in fragment,
+           f"{fragment} {objects}")
+
+    # The letters: drawn by the browser inside the boxes the engine laid them out in, and the
+    # pixels outside those boxes as the desktop draws them.
+    page.open("axes&box&title=T&" + SIZE)
+    picture, texts = page.picture(), page.texts()
+    desktop = render(veskorad, ["--axes", "--box", "--title", "T"], folder)[0]
+    compare("--axes --box --title T outside the letters", picture, desktop, [tuple(t["box"]) for t in texts])
+    inside = [t for t in texts if t["box"][0] >= 0 and t["box"][1] >= 0 and t["box"][2] < WIDTH and t["box"][3] < HEIGHT]
+    inkless = [t["text"] for t in inside
+               if ImageChops.difference(*(p.crop((t["box"][0], t["box"][1], t["box"][2] + 1, t["box"][3] + 1))
+                                          for p in (picture, desktop))).getbbox() is None]
+    words = sorted({t["text"] for t in texts} & {"T", "x", "y", "z"})
+    report("the letters are drawn in their boxes", len(inside) > 10 and not inkless and words == ["T", "x", "y", "z"],
+           f"{len(inside)} of {len(texts)} texts inside the picture, without ink: {inkless}")
 
     # A drag of 10 pixels right and 6 down turns by 5 degrees and -3 degrees, as the view does.
     page.open(SIZE)
@@ -142,7 +254,8 @@ def run_checks(page, veskorad, folder):
     page.idle()
     alpha, beta = page.field("alpha"), page.field("beta")
     report("a drag writes the angles", (alpha, beta) == ("35", "32"), f"alpha {alpha}, beta {beta}")
-    compare("the picture after a drag", page.picture(), render(veskorad, ["--alpha", alpha, "--beta", beta], folder)[0])
+    compare("the picture after a drag", page.picture(), render(veskorad, ["--alpha", alpha, "--beta", beta], folder)[0],
+            page.boxes())
 
     # One notch forward at the pixel (150, 100) keeps the plane point there, at 0.8 of the window.
     page.open(SIZE)
