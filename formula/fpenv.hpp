@@ -15,9 +15,10 @@
 // tests hold it to the hardware).
 #define VESKORAD_SOFT_FLAGS 1
 #include "formula/soft_extended.hpp"
-#elif defined(__x86_64__) || defined(__i386__)
-#define VESKORAD_X87 1
 #else
+#if defined(__x86_64__) || defined(__i386__)
+#define VESKORAD_X87 1
+#endif
 #include <cfenv>
 #endif
 
@@ -119,6 +120,26 @@ inline double ExtendedToDouble(Extended x) noexcept {
     return static_cast<double>(x);
 #endif
 }
+
+// The fault flags as they stand (with the hardware, its whole floating-point environment), to
+// be put back after work whose own faults must not reach the computation under way.
+#ifdef VESKORAD_SOFT_FLAGS
+struct TFpSaved {
+    unsigned Flags;
+};
+inline TFpSaved FpSave() noexcept { return {SoftFpSave()}; }
+inline void FpRestore(const TFpSaved& saved) noexcept { SoftFpRestore(saved.Flags); }
+#else
+struct TFpSaved {
+    std::fenv_t Environment;
+};
+inline TFpSaved FpSave() noexcept {
+    TFpSaved saved;
+    std::fegetenv(&saved.Environment);
+    return saved;
+}
+inline void FpRestore(const TFpSaved& saved) noexcept { std::fesetenv(&saved.Environment); }
+#endif
 
 // Rounds to double and throws on any fault raised since FpClear, this store's overflow included.
 inline double StoreDouble(Extended x) {

@@ -459,3 +459,11 @@ u128 TSoftExtended::ToBinary128() const noexcept {
         return sign | (static_cast<u128>(u.Exponent + Bias) << 112) | (m & ((u128{1} << 112) - 1));
     return sign | (m >> (1 - Bias - u.Exponent));
 }
+
+TSoftExtended::operator long long() const noexcept {
+    const TUnpacked u = Unpack(*this);
+    if (u.Kind == TKind::Zero || (u.Kind == TKind::Finite && u.Exponent < 0)) return 0;
+    if (u.Kind != TKind::Finite || u.Exponent >= 63) return static_cast<long long>(IntegerBit);
+    const std::uint64_t magnitude = u.Significand >> (63 - u.Exponent);
+    return static_cast<long long>(u.Negative ? 0 - magnitude : magnitude);
+}

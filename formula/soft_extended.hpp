@@ -45,6 +45,8 @@ struct TSoftExtended {
     constexpr TSoftExtended(long double x) noexcept : TSoftExtended(FromLiteral(x)) {}
 
     explicit operator double() const noexcept { return ToDouble(); }
+    // Toward zero, as a conversion of a long double to an integer, within the 64-bit range.
+    explicit operator long long() const noexcept;
 
     static constexpr TSoftExtended FromBits(std::uint16_t signExponent, std::uint64_t significand) noexcept {
         TSoftExtended x;
@@ -61,7 +63,8 @@ struct TSoftExtended {
     double ToDouble() const noexcept;
 
     static constexpr TSoftExtended FromLiteral(long double x) noexcept {
-        const bool negative = __builtin_signbit(x);
+        // A literal's zero is a positive one.
+        const bool negative = x < 0;
         if (x != x) return FromBits(0xFFFF, 0xC000000000000000ULL);
         long double m = negative ? -x : x;
         if (m == 0) return FromBits(negative ? 0x8000 : 0, 0);
