@@ -194,4 +194,63 @@ TEST(SoftAgreement, EmulatedFunctionsAgreeInNearlyAllSamples) {
     }
 }
 
+// The same functions one level down: their extended results, at extended operands with all 64
+// bits of the significand in use, as the camera's angles and the formulas' chains hand them over.
+// The processor's results are not all correctly rounded: where the exact value (of the 66-bit
+// reduction, of the 64-bit ln 2 times log2 x) lies within a few hundredths of an ulp of a tie, it
+// may round the other way, so about one extended result in a hundred differs in its last bit;
+// the doubles above differ far less often.
+TEST(SoftAgreement, EmulatedInstructionsGiveTheProcessorsExtendedResults) {
+    struct TCase {
+        const char* Name;
+        TProbeFunction Function;
+        double Low, High;
+        bool BothSigns;
+        double LeastShare;
+    };
+    const TCase cases[] = {
+        {"fsin below 2 pi", TProbeFunction::Sin, 1e-3, 6.3, true, 0.98},
+        {"fcos below 2 pi", TProbeFunction::Cos, 1e-3, 6.3, true, 0.98},
+        {"fsin 2 pi to 2^16", TProbeFunction::Sin, 6.3, 0x1p16, true, 0.98},
+        {"fsin from 2^16", TProbeFunction::Sin, 0x1p16, 0x1p62, true, 0.98},
+        {"fcos from 2^16", TProbeFunction::Cos, 0x1p16, 0x1p62, true, 0.98},
+        {"fpatan", TProbeFunction::ArcTan, 1e-8, 1e8, true, 0.98},
+        {"fyl2x", TProbeFunction::Ln, 1e-15, 1e300, false, 0.97},
+        {"exp steps", TProbeFunction::Exp, 1e-6, 700, true, 0.98},
+        {"fsqrt", TProbeFunction::Sqrt, 1e-300, 1e300, false, 1},
+    };
+    std::mt19937 random(13);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        constexpr int n = 200000;
+        std::vector<TSoftExtended> operands(n), hard(n), soft(n);
+        std::uniform_real_distribution<double> exponent(std::log(c.Low), std::log(c.High));
+        std::uniform_int_distribution<std::uint64_t> low(0, 0x7FF);
+        for (TSoftExtended& x : operands) {
+            const double d = std::exp(exponent(random));
+            x = TSoftExtended::FromDouble(c.BothSigns && (random() & 1) ? -d : d);
+            x.Significand |= low(random);
+        }
+        ProbeFunction(c.Function, operands.data(), n, hard.data());
+        SoftProbeFunction(c.Function, operands.data(), n, soft.data());
+        long agree = 0;
+        std::string differences;
+        for (int k = 0; k < n; ++k) {
+            const bool same = hard[k].Significand == soft[k].Significand && hard[k].SignExponent == soft[k].SignExponent;
+            agree += same;
+            if (!same && differences.size() < 600) {
+                char line[160];
+                std::snprintf(line, sizeof line, "at %04X:%016llX: x87 %04X:%016llX, soft %04X:%016llX\n",
+                              operands[k].SignExponent, static_cast<unsigned long long>(operands[k].Significand),
+                              hard[k].SignExponent, static_cast<unsigned long long>(hard[k].Significand),
+                              soft[k].SignExponent, static_cast<unsigned long long>(soft[k].Significand));
+                differences += line;
+            }
+        }
+        const double share = static_cast<double>(agree) / n;
+        std::printf("%-18s %ld of %d extended results agree (%.4f %%)\n", c.Name, agree, n, 100 * share);
+        EXPECT_GE(share, c.LeastShare) << differences;
+    }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "formula/eval.hpp"
 #include "formula/fpenv.hpp"
 #include "formula/messages.hpp"
+#include "formula/soft_extended.hpp"
 
 struct TProbeSample {
     double R, S;
@@ -49,7 +50,44 @@ inline void ProbeFormula(const char* text, const TProbeSample* samples, int coun
     }
 }
 
+// The extended functions of formula/fpenv.hpp at extended operands, their results as the x87 holds them.
+enum class TProbeFunction : int { Sin, Cos, ArcTan, Ln, Exp, Sqrt };
+
+inline TSoftExtended ProbeBits(Extended x) {
+#ifdef VESKORAD_SOFT_FLAGS
+    return x;
+#else
+    return TSoftExtended::FromNative(x);
+#endif
+}
+
+inline Extended ProbeValue(TSoftExtended x) {
+#ifdef VESKORAD_SOFT_FLAGS
+    return x;
+#else
+    return x.ToNative();
+#endif
+}
+
+inline void ProbeFunction(TProbeFunction function, const TSoftExtended* operands, int count, TSoftExtended* out) {
+    for (int k = 0; k < count; ++k) {
+        const Extended x = ProbeValue(operands[k]);
+        Extended y = 0;
+        switch (function) {
+        case TProbeFunction::Sin: y = FpSin(x); break;
+        case TProbeFunction::Cos: y = FpCos(x); break;
+        case TProbeFunction::ArcTan: y = FpArcTan(x); break;
+        case TProbeFunction::Ln: y = FpLn(x); break;
+        case TProbeFunction::Exp: y = FpExp(x); break;
+        case TProbeFunction::Sqrt: y = FpSqrt(x); break;
+        }
+        out[k] = ProbeBits(y);
+    }
+}
+
 }  // namespace
 
-// The software type's build of ProbeFormula (tests/soft/probe.cpp).
+// The software type's builds of ProbeFormula and ProbeFunction (tests/soft/probe.cpp).
 extern "C" void SoftProbeFormula(const char* text, const TProbeSample* samples, int count, TProbeOutcome* out);
+extern "C" void SoftProbeFunction(TProbeFunction function, const TSoftExtended* operands, int count,
+                                  TSoftExtended* out);

@@ -9,3 +9,9 @@ extern "C" __attribute__((visibility("default"))) void SoftProbeFormula(const ch
                                                                          int count, TProbeOutcome* out) {
     ProbeFormula(text, samples, count, out);
 }
+
+extern "C" __attribute__((visibility("default"))) void SoftProbeFunction(TProbeFunction function,
+                                                                          const TSoftExtended* operands, int count,
+                                                                          TSoftExtended* out) {
+    ProbeFunction(function, operands, count, out);
+}
