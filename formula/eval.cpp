@@ -21,7 +21,11 @@
 
 namespace {
 
-constexpr Extended Epsilon = 1e-15L;
+// 1e-15 at extended precision, written exactly so that a wider long double reads the same value.
+constexpr Extended Epsilon = 0x9.01D7CF73AB0ACD9p-53L;
+#ifdef VESKORAD_X87
+static_assert(Epsilon == 1e-15L);
+#endif
 // For a double d, d < Epsilon and d <= Epsilon both hold exactly when d < EpsilonAbove: no double
 // equals Epsilon, and this, the double nearest 1e-15, is the least double above it.
 constexpr double EpsilonAbove = 1e-15;
@@ -197,9 +201,10 @@ private:
 // every step grows it, and it stops only at an overflow. A rounding moves a product by a
 // relative 2^-52 at most, and the bounds keep a margin for that.
 bool StepsOutlastTheBudget(double base) {
-    const Extended m = std::fabs(Extended(base));
+    // Only a choice of method, with wide margins: the platform's own long double suffices for it.
+    const long double m = std::fabs(static_cast<long double>(base));
     if (m <= 0.5L || m >= 2 || m == 1) return false;
-    const Extended drift = 0x1p-52L, steps = StepBudget;
+    const long double drift = 0x1p-52L, steps = StepBudget;
     if (m > 1) return steps * (log1pl(m - 1) + drift) < 708;  // ln of the largest double: 709.78
     if (1 - m < 0x1p-50L) return false;
     return steps * (-log1pl(m - 1) + drift) < 700;  // ln 2^1025: 710.5
@@ -253,7 +258,7 @@ double TMachine<Precise, Fma>::Power(double base, std::int32_t exponent) {
                            : n == 0          ? 1.0
                                              : std::copysign(base, std::signbit(base) && (n & 1) ? -1.0 : 1.0);
     if (exponent >= 0) return product;
-    return Store(1.0L / product);
+    return Store(Extended(1) / product);
 }
 
 inline constexpr bool IsVariableKind(unsigned char kind) { return VariableNames.find(static_cast<char>(kind)) != std::string_view::npos; }
@@ -474,7 +479,8 @@ TStatus RunPrecisely(const TFormulaVariables& vars, const TPostfixCode& code, do
     return TMachine<true, false>().Run(vars, code, result, message);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// The software extended type stands for processors without FMA (WebAssembly), so it takes their path.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(VESKORAD_SOFT_FLAGS)
 #define VESKORAD_FMA_DISPATCH 1
 [[gnu::target("fma")]] TStatus RunPreciselyFma(const TFormulaVariables& vars, const TPostfixCode& code,
                                                double& result, TMessage& message) {

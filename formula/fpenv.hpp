@@ -3,25 +3,30 @@
 // exceptions masked, and the three faults (invalid operation, division by zero,
 // overflow) read from the sticky x87 status flags and thrown as FloatingPointError.
 
+#include <cmath>
 #include <cstdint>
 #include <exception>
 
 #include "formula/messages.hpp"
 
+#if defined(__EMSCRIPTEN__) || defined(VESKORAD_SOFT_X87)
+// WebAssembly has no x87 and no status flags: extended values are the x87's own, computed in
+// integers, with their flags kept per thread (natively too where VESKORAD_SOFT_X87 asks, so that
+// tests hold it to the hardware).
+#define VESKORAD_SOFT_FLAGS 1
+#include "formula/soft_extended.hpp"
+#else
 #if defined(__x86_64__) || defined(__i386__)
 #define VESKORAD_X87 1
-#elif defined(__EMSCRIPTEN__)
-// WebAssembly has no status flags and a 113-bit long double: the flags live in a word of this
-// thread, and every value that the x87 would hold is rounded to its 64-bit significand.
-#define VESKORAD_SOFT_FLAGS 1
-#include <cmath>
-#include <type_traits>
-#else
+#endif
 #include <cfenv>
-#include <cmath>
 #endif
 
+#ifdef VESKORAD_SOFT_FLAGS
+using Extended = TSoftExtended;
+#else
 using Extended = long double;  // x87 80-bit on x86-64
+#endif
 
 enum class TFpFault : unsigned char { InvalidOperation, DivisionByZero, Overflow };
 
@@ -53,40 +58,12 @@ inline constexpr unsigned FpFaultBits = FpInvalidBit | FpZeroDivideBit | FpOverf
 [[noreturn]] void RaiseFpFault(unsigned faultBits);
 [[noreturn]] void RaiseFpFault(TFpFault fault);
 
-#ifdef VESKORAD_SOFT_FLAGS
-// The sticky fault bits of this thread, raised where a result shows the fault the x87 would flag.
-inline thread_local unsigned FpSoftFlags = 0;
-
-// The value rounded to the x87's 64-bit significand, ties to even: the 113-bit significand loses
-// its 49 lowest bits, and a carry moves into the exponent, up to an infinity where the x87 overflows.
-inline long double RoundToX87(long double x) noexcept {
-    using TBits = unsigned __int128;
-    static_assert(sizeof(long double) == sizeof(TBits) && __LDBL_MANT_DIG__ == 113);
-    TBits bits = __builtin_bit_cast(TBits, x);
-    if (((bits >> 112) & 0x7FFF) == 0x7FFF) return x;
-    constexpr TBits one = TBits{1} << 49, half = TBits{1} << 48;
-    const TBits low = bits & (one - 1);
-    bits -= low;
-    if (low > half || (low == half && (bits & one))) bits += one;
-    return __builtin_bit_cast(long double, bits);
-}
-
-// A value that the x87 produced from finite operands: a NaN flags an invalid operation, an
-// infinity an overflow.
-inline void FpFlagResult(long double x) noexcept {
-    if (std::isnan(x))
-        FpSoftFlags |= FpInvalidBit;
-    else if (std::isinf(x))
-        FpSoftFlags |= FpOverflowBit;
-}
-#endif
-
 // Starts a computation: forgets every fault raised before.
 inline void FpClear() noexcept {
 #ifdef VESKORAD_X87
     asm volatile("fnclex" ::: "memory");
 #elif defined(VESKORAD_SOFT_FLAGS)
-    FpSoftFlags = 0;
+    SoftFpClear();
 #else
     std::feclearexcept(FE_ALL_EXCEPT);
 #endif
@@ -101,8 +78,8 @@ inline unsigned FpFaultsAfter(const T& after) noexcept {
     asm volatile("fnstsw %0" : "=a"(sw) : "m"(after) : "memory");
     return sw & FpFaultBits;
 #elif defined(VESKORAD_SOFT_FLAGS)
-    if constexpr (std::is_floating_point_v<T>) FpFlagResult(after);
-    return FpSoftFlags & FpFaultBits;
+    static_cast<void>(after);
+    return SoftFpFlags() & FpFaultBits;
 #else
     asm volatile("" ::"m"(after) : "memory");
     return static_cast<unsigned>(std::fetestexcept(FpFaultBits));
@@ -128,11 +105,7 @@ inline double RoundToDouble(Extended x) noexcept {
     asm volatile("fstpl %0" : "=m"(d) : "t"(x) : "st");
     return d;
 #elif defined(VESKORAD_SOFT_FLAGS)
-    const long double held = RoundToX87(x);
-    FpFlagResult(held);
-    const double d = static_cast<double>(held);
-    if (std::isinf(d) && !std::isinf(held)) FpSoftFlags |= FpOverflowBit;
-    return d;
+    return x.ToDouble();
 #else
     volatile double d = static_cast<double>(x);
     return d;
@@ -147,6 +120,26 @@ inline double ExtendedToDouble(Extended x) noexcept {
     return static_cast<double>(x);
 #endif
 }
+
+// The fault flags as they stand (with the hardware, its whole floating-point environment), to
+// be put back after work whose own faults must not reach the computation under way.
+#ifdef VESKORAD_SOFT_FLAGS
+struct TFpSaved {
+    unsigned Flags;
+};
+inline TFpSaved FpSave() noexcept { return {SoftFpSave()}; }
+inline void FpRestore(const TFpSaved& saved) noexcept { SoftFpRestore(saved.Flags); }
+#else
+struct TFpSaved {
+    std::fenv_t Environment;
+};
+inline TFpSaved FpSave() noexcept {
+    TFpSaved saved;
+    std::fegetenv(&saved.Environment);
+    return saved;
+}
+inline void FpRestore(const TFpSaved& saved) noexcept { std::fesetenv(&saved.Environment); }
+#endif
 
 // Rounds to double and throws on any fault raised since FpClear, this store's overflow included.
 inline double StoreDouble(Extended x) {
@@ -163,17 +156,31 @@ inline bool TryRoundInt32(Extended x, std::int32_t& out) noexcept {
     asm("fistpll %0" : "=m"(wide) : "t"(x) : "st");
     // fistpll yields 0x8000000000000000 for values beyond 64 bits (with the invalid flag).
 #elif defined(VESKORAD_SOFT_FLAGS)
-    if (!(x > -0x1p63L && x < 0x1p63L)) {
-        FpSoftFlags |= FpInvalidBit;
-        return false;
-    }
-    const long long wide = static_cast<long long>(rintl(x));
+    const long long wide = SoftRoundToInt64(x);
 #else
     const long long wide = std::llrint(x);
 #endif
     if (wide < INT32_MIN || wide > INT32_MAX) return false;
     out = static_cast<std::int32_t>(wide);
     return true;
+}
+
+// The exponent of a finite value of at least 1, as ilogb gives it.
+inline int ExtExponent(Extended x) noexcept {
+#ifdef VESKORAD_SOFT_FLAGS
+    return static_cast<int>(x.BiasedExponent()) - 16383;
+#else
+    return std::ilogb(x);
+#endif
+}
+
+// The nearest 64-bit integer, ties to even, of a value within that range, as llrint.
+inline long long ExtRoundToInt64(Extended x) noexcept {
+#ifdef VESKORAD_SOFT_FLAGS
+    return SoftRoundToInt64(x);
+#else
+    return std::llrint(x);
+#endif
 }
 
 inline std::int32_t RoundInt32(Extended x) {
@@ -192,9 +199,9 @@ Extended FpSqrt(Extended x) noexcept;
 Extended FpExp(Extended x) noexcept;     // 2^f scaled by 2^n, with t = x log2 e = n + f, |f| <= 1/2
 
 #ifdef VESKORAD_SOFT_FLAGS
-// The x87's own 64-bit values.
-inline constexpr Extended ExtPi = 0xC.90FDAA22168C235p-2L;
-inline constexpr Extended ExtHalfPi = 0xC.90FDAA22168C235p-3L;
+// The x87's own 64-bit values (fldpi rounded to nearest).
+inline constexpr Extended ExtPi = Extended::FromBits(0x4000, 0xC90FDAA22168C235ULL);
+inline constexpr Extended ExtHalfPi = Extended::FromBits(0x3FFF, 0xC90FDAA22168C235ULL);
 #else
 inline constexpr Extended ExtPi = 3.14159265358979323846264338327950288L;
 inline constexpr Extended ExtHalfPi = 1.57079632679489661923132169163975144L;
@@ -263,27 +270,11 @@ inline Extended FpExp(Extended x) noexcept {
     return r;
 }
 #elif defined(VESKORAD_SOFT_FLAGS)
-// The x87 instructions round their result once to 64 bits; the 113-bit functions rounded so agree
-// with them but for the last bit in rare cases, and for |x| >= 2^16, where fsin and fcos reduce by
-// a 66-bit pi, they do not emulate it.
-inline Extended FpSqrt(Extended x) noexcept { return RoundToX87(sqrtl(x)); }
-inline Extended FpArcTan(Extended x) noexcept { return RoundToX87(atanl(x)); }
-inline Extended FpLn(Extended x) noexcept { return RoundToX87(logl(x)); }
-inline Extended FpSin(Extended x) noexcept { return fabsl(x) >= 0x1p63L ? 0 : RoundToX87(sinl(x)); }
-inline Extended FpCos(Extended x) noexcept { return fabsl(x) >= 0x1p63L ? 0 : RoundToX87(cosl(x)); }
+// fsin, fcos, fpatan, fyl2x and f2xm1 as formula/x87_functions.cpp emulates them.
+inline Extended FpSqrt(Extended x) noexcept { return SoftSqrt(x); }
 inline void FpSinCos(Extended x, Extended& s, Extended& c) noexcept {
     s = FpSin(x);
     c = FpCos(x);
-}
-// fldl2e and fmulp, frndint, f2xm1 and the addition of 1, fscale: each step rounded to 64 bits.
-inline Extended FpExp(Extended x) noexcept {
-    constexpr Extended log2e = 0xB.8AA3B295C17F0BCp-3L;
-    const Extended t = RoundToX87(x * log2e);
-    if (std::isnan(t)) return t;
-    const Extended n = rintl(t);
-    const Extended f = t - n;
-    const Extended p = RoundToX87(RoundToX87(expm1l(f * 0.693147180559945309417232121458176568L)) + 1);
-    return scalbnl(p, static_cast<int>(fmaxl(fminl(n, 1e6L), -1e6L)));
 }
 #else
 inline Extended FpSqrt(Extended x) noexcept { return sqrtl(x); }

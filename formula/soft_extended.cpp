@@ -425,3 +425,45 @@ std::int32_t SoftRoundToInt32(TSoftExtended a) noexcept { return RoundToInt<std:
 
 TSoftOrder SoftCompareQuiet(TSoftExtended a, TSoftExtended b) noexcept { return Compare(a, b, false); }
 TSoftOrder SoftCompareSignaling(TSoftExtended a, TSoftExtended b) noexcept { return Compare(a, b, true); }
+
+TSoftExtended TSoftExtended::FromBinary128(u128 bits) noexcept {
+    const bool negative = (bits >> 127) != 0;
+    const unsigned e = static_cast<unsigned>(bits >> 112) & 0x7FFF;
+    const u128 fraction = bits & ((u128{1} << 112) - 1);
+    if (e == 0x7FFF) {
+        if (fraction == 0) return Infinity(negative);
+        const TSoftExtended nan = Signed(negative, MaxExponent, IntegerBit | static_cast<std::uint64_t>(fraction >> 49));
+        return PropagateNaN(nan, (fraction >> 111) ? TKind::QuietNaN : TKind::SignalingNaN);
+    }
+    if (e == 0) {
+        if (fraction == 0) return Zero(negative);
+        return RoundPack128(negative, 1 - Bias, fraction << 15);
+    }
+    return RoundPack128(negative, static_cast<std::int64_t>(e) - Bias, ((u128{1} << 112) | fraction) << 15);
+}
+
+u128 TSoftExtended::ToBinary128() const noexcept {
+    const TUnpacked u = Unpack(*this);
+    const u128 sign = u128{u.Negative} << 127;
+    constexpr u128 top = u128{0x7FFF} << 112;
+    switch (u.Kind) {
+    case TKind::Zero: return sign;
+    case TKind::Infinity: return sign | top;
+    case TKind::Unsupported: return u128{0xFFFF8} << 108;
+    case TKind::QuietNaN:
+    case TKind::SignalingNaN: return sign | top | (static_cast<u128>(u.Significand & ~IntegerBit) << 49);
+    case TKind::Finite: break;
+    }
+    const u128 m = static_cast<u128>(u.Significand) << 49;
+    if (u.Exponent >= 1 - Bias)
+        return sign | (static_cast<u128>(u.Exponent + Bias) << 112) | (m & ((u128{1} << 112) - 1));
+    return sign | (m >> (1 - Bias - u.Exponent));
+}
+
+TSoftExtended::operator long long() const noexcept {
+    const TUnpacked u = Unpack(*this);
+    if (u.Kind == TKind::Zero || (u.Kind == TKind::Finite && u.Exponent < 0)) return 0;
+    if (u.Kind != TKind::Finite || u.Exponent >= 63) return static_cast<long long>(IntegerBit);
+    const std::uint64_t magnitude = u.Significand >> (63 - u.Exponent);
+    return static_cast<long long>(u.Negative ? 0 - magnitude : magnitude);
+}

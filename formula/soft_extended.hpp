@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // The bits of the x87 status word, so that a reader of the hardware's flags can read these instead.
 inline constexpr unsigned SoftInvalidBit = 0x01;
@@ -32,6 +33,21 @@ struct TSoftExtended {
     std::uint64_t Significand = 0;
     std::uint16_t SignExponent = 0;
 
+    // Converting from the numbers of the language, as a long double would, so that arithmetic
+    // written for long double reads the same: a double and an integer exactly, as fld and fild.
+    constexpr TSoftExtended() noexcept = default;
+    TSoftExtended(double d) noexcept : TSoftExtended(FromDouble(d)) {}
+    template <typename Int>
+        requires(std::is_integral_v<Int> && !std::is_same_v<Int, bool>)
+    TSoftExtended(Int i) noexcept : TSoftExtended(FromInt(static_cast<std::int64_t>(i))) {}
+    // A long double literal: exact when it has at most 64 significant bits, as the constants
+    // here are written (in hexadecimal), else rounded once to nearest even.
+    constexpr TSoftExtended(long double x) noexcept : TSoftExtended(FromLiteral(x)) {}
+
+    explicit operator double() const noexcept { return ToDouble(); }
+    // Toward zero, as a conversion of a long double to an integer, within the 64-bit range.
+    explicit operator long long() const noexcept;
+
     static constexpr TSoftExtended FromBits(std::uint16_t signExponent, std::uint64_t significand) noexcept {
         TSoftExtended x;
         x.Significand = significand;
@@ -45,6 +61,35 @@ struct TSoftExtended {
 
     // Nearest even, as fstp to a double: overflow gives infinity and raises overflow.
     double ToDouble() const noexcept;
+
+    static constexpr TSoftExtended FromLiteral(long double x) noexcept {
+        // A literal's zero is a positive one.
+        const bool negative = x < 0;
+        if (x != x) return FromBits(0xFFFF, 0xC000000000000000ULL);
+        long double m = negative ? -x : x;
+        if (m == 0) return FromBits(negative ? 0x8000 : 0, 0);
+        if (m > __LDBL_MAX__) return FromBits(negative ? 0xFFFF : 0x7FFF, 0x8000000000000000ULL);
+        int exponent = 0;
+        while (m >= 0x1p64L) m *= 0x1p-64L, exponent += 64;
+        while (m < 0x1p-64L) m *= 0x1p64L, exponent -= 64;
+        while (m >= 2) m /= 2, ++exponent;
+        while (m < 1) m *= 2, --exponent;
+        const long double scaled = m * 0x1p63L;
+        std::uint64_t significand = static_cast<std::uint64_t>(scaled);
+        const long double rest = scaled - static_cast<long double>(significand);
+        if (rest > 0.5L || (rest == 0.5L && (significand & 1))) {
+            if (++significand == 0) {
+                significand = 0x8000000000000000ULL;
+                ++exponent;
+            }
+        }
+        return FromBits(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (exponent + 16383)), significand);
+    }
+
+    // IEEE binary128 (WebAssembly's long double, __float128 elsewhere): from it rounded once to
+    // nearest even with the flags of a rounding, to it exactly.
+    static TSoftExtended FromBinary128(unsigned __int128 bits) noexcept;
+    unsigned __int128 ToBinary128() const noexcept;
 
     bool Negative() const noexcept { return (SignExponent & 0x8000) != 0; }
     unsigned BiasedExponent() const noexcept { return SignExponent & 0x7FFF; }
@@ -74,6 +119,11 @@ TSoftExtended operator+(TSoftExtended a, TSoftExtended b) noexcept;
 TSoftExtended operator-(TSoftExtended a, TSoftExtended b) noexcept;
 TSoftExtended operator*(TSoftExtended a, TSoftExtended b) noexcept;
 TSoftExtended operator/(TSoftExtended a, TSoftExtended b) noexcept;
+
+inline TSoftExtended& operator+=(TSoftExtended& a, TSoftExtended b) noexcept { return a = a + b; }
+inline TSoftExtended& operator-=(TSoftExtended& a, TSoftExtended b) noexcept { return a = a - b; }
+inline TSoftExtended& operator*=(TSoftExtended& a, TSoftExtended b) noexcept { return a = a * b; }
+inline TSoftExtended& operator/=(TSoftExtended& a, TSoftExtended b) noexcept { return a = a / b; }
 
 // fchs and fabs: the sign bit alone, for every pattern, without a flag.
 inline TSoftExtended operator-(TSoftExtended a) noexcept {

@@ -1,7 +1,6 @@
 #include "plot/driver.hpp"
 
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -355,13 +354,12 @@ bool SweepFamily(TPlotCourse& course, const TSweep& outer, double& outerValue, c
     // The k, t and n that the helpers sample with; a nested plot may leave others.
     const TFormulaVariables aheadVars = plot.Sweep.Vars;
     if (first) {
-        std::fenv_t flags;
-        std::fegetenv(&flags);
+        const TFpSaved flags = FpSave();
         TCurveSweep outerSweep;
         SweepCurve(inner.Low, inner.Step, inner.High, capacity, gridS, closed);
         if (helpers > 0 && rule.Bulk)
             SweepCurve(outer.Low, outer.Step, outer.High, std::numeric_limits<int>::max(), outerSweep, closed);
-        std::fesetenv(&flags);
+        FpRestore(flags);
         expectedOuter = outerSweep.Values;
         if (expectedOuter.size() > 1)
             prefetch.emplace(

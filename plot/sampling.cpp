@@ -3,13 +3,14 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <cfenv>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <limits>
 #include <new>
 #include <system_error>
+
+#include "formula/fpenv.hpp"
 
 double Advance(double value, double step, bool& stuck) {
     const double next = StoreDouble(static_cast<Extended>(value) + step);
@@ -366,8 +367,7 @@ bool TCurvePrefetch::Take(std::size_t c, TPreparedCurve& curve) {
         }
         long long next;
         const bool claimed = Claim(next);
-        std::fenv_t environment;
-        std::fegetenv(&environment);
+        const TFpSaved environment = FpSave();
         {
             const TStopScope stoppable(stopMark_);
             if (claimed) {
@@ -377,7 +377,7 @@ bool TCurvePrefetch::Take(std::size_t c, TPreparedCurve& curve) {
                 taken = true;
             }
         }
-        std::fesetenv(&environment);
+        FpRestore(environment);
     }
     taken_.store(static_cast<long long>(c) + 1);
     if (static_cast<long long>(c) + 1 >= wakeAt_.load()) {

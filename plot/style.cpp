@@ -65,7 +65,7 @@ bool ReadParameterValue(std::string_view text, double& value) {
 
 double ParameterStep(double low, double high, int steps) {
     FpClear();
-    return StoreDouble((static_cast<Extended>(high) - low) * (1.0L / steps));
+    return StoreDouble((static_cast<Extended>(high) - low) * (Extended(1) / steps));
 }
 
 namespace {
