@@ -183,6 +183,15 @@ inline long long ExtRoundToInt64(Extended x) noexcept {
 #endif
 }
 
+// The magnitude, the sign bit cleared for every value, without a flag (fabs).
+inline Extended ExtAbs(Extended x) noexcept {
+#ifdef VESKORAD_SOFT_FLAGS
+    return SoftAbs(x);
+#else
+    return fabsl(x);
+#endif
+}
+
 inline std::int32_t RoundInt32(Extended x) {
     std::int32_t k;
     if (!TryRoundInt32(x, k)) RaiseFpFault(TFpFault::InvalidOperation);

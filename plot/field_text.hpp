@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "formula/fpenv.hpp"
+
 // Reads a numeric field as the panel does: the converted value, whether or not it converted.
 double ReadNumber(const std::string& text);
 
@@ -21,6 +23,9 @@ enum class TRounding { Down, Up, Nearest };
 // The decimal position 10^exponent that keeps `digits` significant digits of a positive extent:
 // -2 for an extent of 16 at four digits.
 int DigitPosition(double extent, int digits);
+
+// 10^n in extended precision as the texts below divide by it.
+Extended FieldPowerOfTen(int n);
 
 // The value rounded at the decimal position 10^exponent, as the shortest text of that decimal:
 // "-8.12", "1500". Rounded down, the text reads back at or below the value; up, at or above.

@@ -34,6 +34,11 @@ void TPlaneBounds::Add(const TPlaneBounds& other) {
 
 namespace {
 
+// 1e300, 1e-9 and 1e-300 as the nearest extended values.
+constexpr Extended FitLimit = 0xb.f21e44003acdd2dp+993L;
+constexpr Extended FitPointSpan = 0x8.9705f4136b4a597p-33L;
+constexpr Extended FitLeastSpan = 0xa.b70fe17c79ac6cap-1000L;
+
 // The share of each side kept free around the decorations for the rounding of the fitted texts,
 // which may widen the window by FitTextSlack of its extent and so move what is drawn.
 constexpr double DecorationSlack = 2 * FitTextSlack;
@@ -59,10 +64,10 @@ bool FitDecorated(const TPlaneBounds& bounds, int width, int height, const TFitt
             reaches.push_back(reach);
         }
     }
-    const long double roomX = width - right, bottom = height;
+    const Extended roomX = width - right, bottom = height;
     // The ranges of K x X1 and K x Y2 that keep every reach inside; empty where K is too large.
-    const auto ranges = [&](long double k, long double& u, long double& v) {
-        long double uLow = -INFINITY, uHigh = INFINITY, vLow = -INFINITY, vHigh = INFINITY;
+    const auto ranges = [&](Extended k, Extended& u, Extended& v) {
+        Extended uLow = -INFINITY, uHigh = INFINITY, vLow = -INFINITY, vHigh = INFINITY;
         for (const TReach& r : reaches) {
             uLow = std::max(uLow, k * r.At.x + r.Right - roomX);
             uHigh = std::min(uHigh, k * r.At.x - r.Left);
@@ -73,23 +78,22 @@ bool FitDecorated(const TPlaneBounds& bounds, int width, int height, const TFitt
         v = (vLow + vHigh) / 2;
         return uLow <= uHigh && vLow <= vHigh;
     };
-    const long double plainK = width / (static_cast<long double>(plain.X2) - plain.X1);
+    const Extended plainK = width / (Extended(plain.X2) - plain.X1);
     if (!(plainK > 0) || !std::isfinite(static_cast<double>(plainK))) return false;
-    long double low = plainK, high = plainK, u = 0, v = 0;
+    Extended low = plainK, high = plainK, u = 0, v = 0;
     if (!ranges(plainK, u, v)) {
         int halvings = 0;
         while (!ranges(low, u, v) && ++halvings < 80) low /= 2;
         if (halvings >= 80) return false;  // the decorations alone are larger than the picture
         high = low * 2;
         for (int i = 0; i < 60; ++i) {
-            const long double k = (low + high) / 2;
+            const Extended k = (low + high) / 2;
             (ranges(k, u, v) ? low : high) = k;
         }
     }
     ranges(low, u, v);
-    const long double x1 = u / low, x2 = x1 + width / low, y2 = v / low, y1 = y2 - height / low;
-    const long double limit = 1e300L;
-    if (!(fabsl(x1) < limit && fabsl(x2) < limit && fabsl(y1) < limit && fabsl(y2) < limit) || !(x1 < x2) ||
+    const Extended x1 = u / low, x2 = x1 + width / low, y2 = v / low, y1 = y2 - height / low;
+    if (!(ExtAbs(x1) < FitLimit && ExtAbs(x2) < FitLimit && ExtAbs(y1) < FitLimit && ExtAbs(y2) < FitLimit) || !(x1 < x2) ||
         !(y1 < y2))
         return false;
     window = {static_cast<double>(x1), static_cast<double>(x2), static_cast<double>(y1), static_cast<double>(y2)};
@@ -161,19 +165,18 @@ bool FitWindow(const TPlaneBounds& bounds, int width, int height, TFittedWindow&
         return true;
     }
     if (bounds.Empty() || width <= 0 || height <= 0) return false;
-    // Long double keeps the sums of extreme bounds finite; the window must fit in doubles.
-    const long double cx = (static_cast<long double>(bounds.MinX()) + bounds.MaxX()) / 2;
-    const long double cy = (static_cast<long double>(bounds.MinY()) + bounds.MaxY()) / 2;
-    const long double aspect = static_cast<long double>(height) / width;
-    const long double fill = 1 - 2 * FitMargin;
-    long double spanX = (static_cast<long double>(bounds.MaxX()) - bounds.MinX()) / fill;
-    spanX = std::max(spanX, (static_cast<long double>(bounds.MaxY()) - bounds.MinY()) / fill / aspect);
+    // Extended precision keeps the sums of extreme bounds finite; the window must fit in doubles.
+    const Extended cx = (Extended(bounds.MinX()) + bounds.MaxX()) / 2;
+    const Extended cy = (Extended(bounds.MinY()) + bounds.MaxY()) / 2;
+    const Extended aspect = Extended(height) / width;
+    const Extended fill = 1 - 2 * FitMargin;
+    Extended spanX = (Extended(bounds.MaxX()) - bounds.MinX()) / fill;
+    spanX = std::max(spanX, (Extended(bounds.MaxY()) - bounds.MinY()) / fill / aspect);
     // A surface that projects to one point still gets a window whose edges differ as doubles.
-    spanX = std::max({spanX, fabsl(cx) * 1e-9L, fabsl(cy) * 1e-9L / aspect, 1e-300L});
-    const long double spanY = spanX * aspect;
-    const long double x1 = cx - spanX / 2, x2 = cx + spanX / 2, y1 = cy - spanY / 2, y2 = cy + spanY / 2;
-    const long double limit = 1e300L;
-    if (!(fabsl(x1) < limit && fabsl(x2) < limit && fabsl(y1) < limit && fabsl(y2) < limit)) return false;
+    spanX = std::max({spanX, ExtAbs(cx) * FitPointSpan, ExtAbs(cy) * FitPointSpan / aspect, FitLeastSpan});
+    const Extended spanY = spanX * aspect;
+    const Extended x1 = cx - spanX / 2, x2 = cx + spanX / 2, y1 = cy - spanY / 2, y2 = cy + spanY / 2;
+    if (!(ExtAbs(x1) < FitLimit && ExtAbs(x2) < FitLimit && ExtAbs(y1) < FitLimit && ExtAbs(y2) < FitLimit)) return false;
     window = {static_cast<double>(x1), static_cast<double>(x2), static_cast<double>(y1), static_cast<double>(y2)};
     return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formula/fpenv.hpp"
 #include "plot/driver.hpp"
 #include "plot/field_text.hpp"
 
@@ -36,8 +37,8 @@ void SetWindowTexts(TPanelTexts& texts, const TWindowTexts& window) {
 
 TWindowTexts AnchoredWindowTexts(double x, double y, double px, double py, double unitsPerPixel, int width,
                                  int height) {
-    const long double s = unitsPerPixel;
-    const long double x1 = x - px * s, x2 = x1 + width * s, y1 = y - (height - py) * s;
+    const Extended s = unitsPerPixel;
+    const Extended x1 = x - px * s, x2 = x1 + width * s, y1 = y - (height - py) * s;
     const int exponent = DigitPosition(static_cast<double>(width * s), WindowDigitsFor(width, height));
     TWindowTexts texts;
     texts.X1 = RoundedFieldText(static_cast<double>(x1), exponent, TRounding::Nearest);
@@ -50,10 +51,10 @@ TWindowTexts AnchoredWindowTexts(double x, double y, double px, double py, doubl
 
 TWindowTexts ZoomedWindowTexts(const TPlaneWindow& window, int width, int height, double px, double py,
                                int notches) {
-    const long double sx = (static_cast<long double>(window.X2) - window.X1) / width;
-    const long double sy = (static_cast<long double>(window.Y2) - window.Y1) / height;
-    const long double x = window.X1 + px * sx, y = window.Y2 - py * sy;
-    long double scale = 1;
+    const Extended sx = (Extended(window.X2) - window.X1) / width;
+    const Extended sy = (Extended(window.Y2) - window.Y1) / height;
+    const Extended x = window.X1 + px * sx, y = window.Y2 - py * sy;
+    Extended scale = 1;
     for (int i = 0; i < notches; ++i) scale *= WindowZoomPerNotch;
     for (int i = 0; i > notches; --i) scale /= WindowZoomPerNotch;
     return AnchoredWindowTexts(static_cast<double>(x), static_cast<double>(y), px, py,
@@ -62,9 +63,9 @@ TWindowTexts ZoomedWindowTexts(const TPlaneWindow& window, int width, int height
 
 TWindowTexts PannedWindowTexts(const TPlaneWindow& window, int width, int height, double dx, double dy) {
     // The centre is the anchor: where the window is not in proportion, the error spreads both ways.
-    const long double sx = (static_cast<long double>(window.X2) - window.X1) / width;
-    const long double x = (static_cast<long double>(window.X1) + window.X2) / 2;
-    const long double y = (static_cast<long double>(window.Y1) + window.Y2) / 2;
+    const Extended sx = (Extended(window.X2) - window.X1) / width;
+    const Extended x = (Extended(window.X1) + window.X2) / 2;
+    const Extended y = (Extended(window.Y1) + window.Y2) / 2;
     return AnchoredWindowTexts(static_cast<double>(x), static_cast<double>(y), width / 2.0 + dx, height / 2.0 + dy,
                                static_cast<double>(sx), width, height);
 }
@@ -72,13 +73,13 @@ TWindowTexts PannedWindowTexts(const TPlaneWindow& window, int width, int height
 TWindowTexts CoveringWindowTexts(const TPlaneWindow& inner, int width, int height, int exponent) {
     TWindowTexts texts;
     texts.Y1 = RoundedFieldText(inner.Y1, exponent, TRounding::Down);
-    const long double y1 = ReadNumber(texts.Y1);
+    const Extended y1 = ReadNumber(texts.Y1);
     // The rounded lower edge moved down: the width grows so that the rule's upper edge still reaches.
-    const long double neededWidth = std::max(static_cast<long double>(inner.X2) - inner.X1,
+    const Extended neededWidth = std::max(Extended(inner.X2) - inner.X1,
                                              (inner.Y2 - y1) * width / height);
-    const long double centre = (static_cast<long double>(inner.X1) + inner.X2) / 2;
-    const auto left = static_cast<double>(std::min<long double>(centre - neededWidth / 2, inner.X1));
-    const auto right = static_cast<double>(std::max<long double>(centre + neededWidth / 2, inner.X2));
+    const Extended centre = (Extended(inner.X1) + inner.X2) / 2;
+    const auto left = static_cast<double>(std::min<Extended>(centre - neededWidth / 2, inner.X1));
+    const auto right = static_cast<double>(std::max<Extended>(centre + neededWidth / 2, inner.X2));
     texts.X1 = RoundedFieldText(left, exponent, TRounding::Down);
     texts.X2 = RoundedFieldText(right, exponent, TRounding::Up);
     const double y2 = std::max(ProportionalY2(texts.X1, texts.X2, texts.Y1, width, height), inner.Y2);
@@ -102,15 +103,15 @@ TWindowTexts ShortCoveringWindowTexts(const TPlaneWindow& inner, int width, int 
 }
 
 TWindowTexts ResizedWindowTexts(const TPlaneWindow& shown, int width, int height) {
-    const long double unitsPerPixel = std::max((static_cast<long double>(shown.X2) - shown.X1) / width,
-                                               (static_cast<long double>(shown.Y2) - shown.Y1) / height);
-    const long double cx = (static_cast<long double>(shown.X1) + shown.X2) / 2;
-    const long double cy = (static_cast<long double>(shown.Y1) + shown.Y2) / 2;
-    const long double halfWidth = unitsPerPixel * width / 2, halfHeight = unitsPerPixel * height / 2;
-    const TPlaneWindow centred{static_cast<double>(std::min<long double>(cx - halfWidth, shown.X1)),
-                               static_cast<double>(std::max<long double>(cx + halfWidth, shown.X2)),
-                               static_cast<double>(std::min<long double>(cy - halfHeight, shown.Y1)),
-                               static_cast<double>(std::max<long double>(cy + halfHeight, shown.Y2))};
+    const Extended unitsPerPixel = std::max((Extended(shown.X2) - shown.X1) / width,
+                                               (Extended(shown.Y2) - shown.Y1) / height);
+    const Extended cx = (Extended(shown.X1) + shown.X2) / 2;
+    const Extended cy = (Extended(shown.Y1) + shown.Y2) / 2;
+    const Extended halfWidth = unitsPerPixel * width / 2, halfHeight = unitsPerPixel * height / 2;
+    const TPlaneWindow centred{static_cast<double>(std::min<Extended>(cx - halfWidth, shown.X1)),
+                               static_cast<double>(std::max<Extended>(cx + halfWidth, shown.X2)),
+                               static_cast<double>(std::min<Extended>(cy - halfHeight, shown.Y1)),
+                               static_cast<double>(std::max<Extended>(cy + halfHeight, shown.Y2))};
     return CoveringWindowTexts(centred, width, height,
                                DigitPosition(centred.X2 - centred.X1, WindowDigitsFor(width, height)));
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -51,6 +53,24 @@ TEST(RoundedFieldText, RoundsAtTheDecimalPositionAndReadsBackOnItsSide) {
 }
 
 // Zoom keeps the plane point under the cursor at its pixel and scales the window by 0.8 a notch.
+// The texts divide by this machine's powl(10, n), which is not always the nearest extended value
+// (10^-2 is one unit above it): the table must stay what powl gives, or the texts move.
+TEST(FieldPowerOfTen, IsThePowerThatTheDesktopTextsWereMadeWith) {
+#if defined(VESKORAD_SOFT_FLAGS) || LDBL_MANT_DIG != 64
+    GTEST_SKIP() << "the table is held to the x87's powl";
+#else
+    for (int n = -400; n <= 400; ++n) {
+        volatile long double ten = 10;
+        const long double expected = std::pow(ten, n);
+        const long double got = FieldPowerOfTen(n);
+        EXPECT_EQ(std::memcmp(&expected, &got, 10), 0) << n;
+    }
+    // Beyond the table the last power stands in.
+    EXPECT_EQ(FieldPowerOfTen(401), FieldPowerOfTen(400));
+    EXPECT_EQ(FieldPowerOfTen(-1000), FieldPowerOfTen(-400));
+#endif
+}
+
 TEST(WindowTexts, ZoomKeepsThePointUnderTheCursor) {
     std::mt19937 rng(14);
     std::uniform_real_distribution<double> along(0, 1);
