@@ -11,15 +11,4 @@
 // from its first "." on, the first character kept and the rest in lower case.
 std::string ApplicationTitle(std::string_view executablePath);
 
-// Runs `action`; a floating-point fault that ends it comes back as its message, with the flags
-// cleared for the next computation. None when the action ran to its end.
-template <typename F>
-TMessage CatchFpFault(F&& action) {
-    try {
-        action();
-    } catch (const FloatingPointError& fault) {
-        FpClear();
-        return fault.Message();
-    }
-    return TMessage::None;
-}
+// CatchFpFault, which the windows' boxes use, is formula/fpenv.hpp's.

@@ -301,3 +301,16 @@ inline Extended FpExp(Extended x) noexcept {
     return scalbnl(exp2l(t - n), static_cast<int>(fmaxl(fminl(n, 1e6L), -1e6L)));
 }
 #endif
+
+// Runs `action`; a floating-point fault that ends it comes back as its message, with the flags
+// cleared for the next computation. None when the action ran to its end.
+template <typename F>
+TMessage CatchFpFault(F&& action) {
+    try {
+        action();
+    } catch (const FloatingPointError& fault) {
+        FpClear();
+        return fault.Message();
+    }
+    return TMessage::None;
+}

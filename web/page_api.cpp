@@ -50,17 +50,6 @@ const char* Hand(std::string text) {
     return page.Text.c_str();
 }
 
-// Runs `action`; a floating-point fault that ends it comes back as its message, the flags cleared.
-template <typename F>
-TMessage CatchFault(F&& action) {
-    try {
-        action();
-    } catch (const FloatingPointError& fault) {
-        FpClear();
-        return fault.Message();
-    }
-    return TMessage::None;
-}
 
 void TakePixels(TPage& page) {
     const TBitmap& bitmap = page.Plot.View.Canvas.Bitmap;
@@ -85,7 +74,7 @@ int Draw(TPage& page, bool vector) {
         TWindowMapping mapping;
         TPanelTexts& fields = page.Scene.Texts;
         // A fault here is met again, and reported, by the plot that reads the same fields.
-        CatchFault([&] { fields.EditY2 = ComputeY2(mapping, fields.EditX1, fields.EditX2, fields.EditY1, page.Width, page.Height); });
+        CatchFpFault([&] { fields.EditY2 = ComputeY2(mapping, fields.EditX1, fields.EditX2, fields.EditY1, page.Width, page.Height); });
     }
     const TPanelTexts& texts = page.Scene.Texts;
     page.Message = TMessage::None;
@@ -97,7 +86,7 @@ int Draw(TPage& page, bool vector) {
     bool redrawn = false;
     ClearBrowserTexts();
     if (!vector && sameSize && plot.Style == page.Scene.Style && SameSamples(texts, plot.Record.Texts))
-        CatchFault([&] { redrawn = Redraw(plot, texts); });
+        CatchFpFault([&] { redrawn = Redraw(plot, texts); });
     if (!redrawn) {
         ClearBrowserTexts();
         plot.Style = page.Scene.Style;
@@ -106,7 +95,7 @@ int Draw(TPage& page, bool vector) {
         FillImage(plot.View.Canvas, 255, 255, 255);
         TPlotHooks hooks;
         hooks.ShowError = [&page](TMessage message) { page.Message = message; };
-        const TMessage fault = CatchFault([&] { RunPlot(plot, texts, hooks); });
+        const TMessage fault = CatchFpFault([&] { RunPlot(plot, texts, hooks); });
         if (fault != TMessage::None) page.Message = fault;
         if (page.Message != TMessage::None) {
             TFormulaFault place;
@@ -410,7 +399,7 @@ EMSCRIPTEN_KEEPALIVE void vsk_turn(double dx, double dy) {
 EMSCRIPTEN_KEEPALIVE int vsk_zoom(int notches, double px, double py, int width, int height) {
     TPanelTexts& texts = Page().Scene.Texts;
     TPanelTexts zoomed = texts;
-    const TMessage fault = CatchFault([&] {
+    const TMessage fault = CatchFpFault([&] {
         SetWindowTexts(zoomed, ZoomedWindowTexts(WindowOf(zoomed), width, height, px, py, notches));
     });
     if (fault != TMessage::None) return 0;
@@ -425,7 +414,7 @@ EMSCRIPTEN_KEEPALIVE const char* vsk_fit(int width, int height) {
     std::string failure;
     bool fitted = false;
     const TMessage fault =
-        CatchFault([&] { fitted = FitTexts(scene.Texts, width, height, scene.Style, false, &failure); });
+        CatchFpFault([&] { fitted = FitTexts(scene.Texts, width, height, scene.Style, false, &failure); });
     if (fault != TMessage::None) return Hand(MessageText(fault));
     if (fitted) scene.AutoY2 = false;
     return Hand(fitted ? std::string() : failure);
@@ -445,7 +434,7 @@ EMSCRIPTEN_KEEPALIVE const char* vsk_svg() {
     else
         plot.View.Sink = &recorder;
     plot.View.Raster = plot.Style.Composed();
-    CatchFault([&] { RunPlot(plot, page.Scene.Texts, {}); });
+    CatchFpFault([&] { RunPlot(plot, page.Scene.Texts, {}); });
     if (!plot.Style.Composed()) drawing = recorder.Picture(plot.Style.Background);
     plot.Vector = nullptr;
     plot.View.Sink = nullptr;
