@@ -189,7 +189,7 @@ bool HideObject(TCommandLine&, const std::string&, std::string& error) {
 // ---- end of the further objects' options
 
 constexpr TOption Options[] = {
-    {"example", "NAME", "none", "all fourteen fields from an example; later options change some", SetExample},
+    {"example", "NAME", "none", "an example's fields and objects; later options change some", SetExample},
     {"scene", "FILE", "", "fields and style from a scene file (.vsk; FILE.vsk alone too)", SetScene},
     {"save-scene", "FILE", "", "write fields and style as a scene file (.vsk), no window", SetSaveScene},
     {"set", "NAME=V", "0", "give k, t or n the value V in every formula; repeatable", SetParameter},
